@@ -1,0 +1,88 @@
+#include "engine/bicubic_sampler.h"
+
+#include <cmath>
+
+#include "engine/checked_float.h"
+
+namespace rectiq::engine {
+
+namespace {
+constexpr float kA = -0.5f;
+}
+
+float CubicWeight(float t) {
+  const Extended x = t;
+  const Extended a = kA;
+  Extended w = 0;
+  if (x >= 0 && x <= 1) {
+    w = (a + 2) * x * x * x - (a + 3) * x * x + 1;
+  } else if (x > 1 && x <= 2) {
+    w = a * x * x * x - 5 * a * x * x + 8 * a * x - 4 * a;
+  }
+  return static_cast<float>(w);
+}
+
+// Both passes walk the taps in the same order (rows outer, columns inner) because the weight
+// sum is accumulated in single precision and the order decides its last bit.
+void BicubicSample(const std::uint8_t* const* rows, const Raster& source, std::uint8_t* pixel,
+                   float xs, float ys) {
+  const int cx = static_cast<int>(xs);  // truncation: positions are never negative
+  const int cy = static_cast<int>(ys);
+  const int lastCol = source.Width() - 1;
+  const int lastRow = source.Height() - 1;
+
+  // The squared offsets repeat along rows and columns; computing each once gives the same
+  // extended-precision values as computing them per tap.
+  Extended dx2[4];
+  Extended dy2[4];
+  bool colIn[4];
+  bool rowIn[4];
+  for (int i = 0; i < 4; ++i) {
+    const int col = cx - 1 + i;
+    const int row = cy - 1 + i;
+    const Extended dx = Extended(col) - xs;
+    const Extended dy = Extended(row) - ys;
+    dx2[i] = dx * dx;
+    dy2[i] = dy * dy;
+    colIn[i] = col >= 0 && col <= lastCol;
+    rowIn[i] = row >= 0 && row <= lastRow;
+  }
+
+  float weight[4][4];
+  float sum = 0;
+  for (int j = 0; j < 4; ++j) {
+    for (int i = 0; i < 4; ++i) {
+      if (!rowIn[j] || !colIn[i]) continue;
+      const float r = static_cast<float>(std::sqrt(dx2[i] + dy2[j]));
+      weight[j][i] = CubicWeight(r);
+      sum += weight[j][i];
+    }
+  }
+
+  Extended blue = 0;
+  Extended green = 0;
+  Extended red = 0;
+  for (int j = 0; j < 4; ++j) {
+    if (!rowIn[j]) continue;
+    const std::uint8_t* row = rows[cy - 1 + j];
+    for (int i = 0; i < 4; ++i) {
+      if (!colIn[i]) continue;
+      const float w = weight[j][i] / sum;
+      const std::uint8_t* p = row + 3 * (cx - 1 + i);
+      blue += p[0] * Extended(w);
+      green += p[1] * Extended(w);
+      red += p[2] * Extended(w);
+    }
+  }
+
+  auto toByte = [](Extended v) -> std::uint8_t {
+    if (v < 0) return 0;
+    if (v > 255) return 255;
+    return static_cast<std::uint8_t>(v);  // truncation
+  };
+  pixel[0] = toByte(blue);
+  pixel[1] = toByte(green);
+  pixel[2] = toByte(red);
+}
+
+}  // namespace rectiq::engine

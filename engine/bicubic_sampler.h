@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/raster.h"
+
+namespace rectiq::engine {
+
+// Keys' cubic convolution kernel with a = -0.5, evaluated in extended precision.
+float CubicWeight(float t);
+
+// Colour at (xs, ys) from the 4 x 4 pixels around it, weighted by their straight-line distance;
+// pixels outside the raster are left out and the rest renormalised. The caller guarantees
+// 0 <= xs <= Width - 1 and 0 <= ys <= Height - 1. Writes blue, green, red to pixel.
+void BicubicSample(const std::uint8_t* const* rows, const Raster& source, std::uint8_t* pixel,
+                   float xs, float ys);
+
+}  // namespace rectiq::engine

@@ -1,0 +1,242 @@
+#include "engine/keystone_warp.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/errors.h"
+
+namespace rectiq::engine {
+namespace {
+
+// Records what the main window would have shown, in order.
+struct RecordingOutlets : WarpOutlets {
+  bool bicubic = false;
+  std::vector<std::string> log;
+  std::vector<std::string> texts;  // every text Edit2 was given
+  std::vector<std::string> events;
+  int shown = 0;
+  Raster lastShown;
+
+  bool BicubicChecked() override {
+    events.push_back("checkbox");
+    return bicubic;
+  }
+  void AppendLog(const std::string& line) override {
+    log.push_back(line);
+    events.push_back("log");
+  }
+  void SetResultText(const std::string& text) override {
+    texts.push_back(text);
+    events.push_back("text");
+  }
+  void ShowCorrected(const Raster& r) override {
+    ++shown;
+    lastShown = r;
+    events.push_back("show");
+  }
+  void PumpMessages() override { events.push_back("pump"); }
+};
+
+// A pattern with distinct colours so that any misplaced pixel shows.
+Raster Pattern(int w, int h) {
+  Raster r(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      r.SetPixel(x, y, std::uint8_t(x * 7 + y), std::uint8_t(y * 13 + x * 3), std::uint8_t(x ^ y));
+  return r;
+}
+
+TEST(CorrectTrapezoid, WorkedExampleThousandBySevenFifty) {
+  Raster source(1000, 750);
+  Raster corrected;
+  RecordingOutlets out;
+  CorrectTrapezoid({{{50, 650}, {100, 50}, {900, 100}, {950, 700}}}, 0, 0, source, corrected, out);
+
+  EXPECT_EQ(out.log, (std::vector<std::string>{"1:100, 50", "2:900, 100", "3:950, 700",
+                                                "0:50, 650"}));
+  EXPECT_EQ(corrected.Width(), 852);
+  EXPECT_EQ(corrected.Height(), 639);
+  ASSERT_EQ(out.texts.size(), 64u);
+  for (int i = 0; i < 63; ++i) EXPECT_EQ(out.texts[i], std::to_string((i + 1) * 10) + " / 639");
+  EXPECT_EQ(out.texts.back(), "852 x 639");
+  EXPECT_EQ(out.shown, 1);
+  EXPECT_EQ(out.lastShown, corrected);
+
+  // Order of the outlets: the check box first, four log lines, then text + pump pairs, and the
+  // final text, the picture and one more pump.
+  EXPECT_EQ(out.events.front(), "checkbox");
+  EXPECT_EQ(std::count(out.events.begin(), out.events.end(), "checkbox"), 1);
+  const std::vector<std::string> tail(out.events.end() - 5, out.events.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"text", "pump", "text", "show", "pump"}));
+}
+
+TEST(CorrectTrapezoid, IdentityQuadInEveryVertexOrder) {
+  const Raster source = Pattern(7, 5);
+  const PixelPoint c[4] = {{0, 0}, {6, 0}, {6, 4}, {0, 4}};
+  for (int start = 0; start < 4; ++start) {
+    for (int dir : {1, -1}) {
+      PixelQuad quad;
+      for (int i = 0; i < 4; ++i) quad[i] = c[((start + dir * i) % 4 + 4) % 4];
+      Raster src = source;
+      Raster corrected;
+      RecordingOutlets out;
+      CorrectTrapezoid(quad, 0, 0, src, corrected, out);
+      EXPECT_EQ(corrected, source) << "start " << start << " dir " << dir;
+      EXPECT_EQ(out.texts, std::vector<std::string>{"7 x 5"});  // fewer than 10 rows
+    }
+  }
+}
+
+TEST(CorrectTrapezoid, IdentityWithBicubicSharpensLikeTheSampler) {
+  Raster source(3, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) source.SetPixel(x, y, 200, 200, 200);
+  Raster corrected;
+  RecordingOutlets out;
+  out.bicubic = true;
+  CorrectTrapezoid({{{0, 0}, {2, 0}, {2, 2}, {0, 2}}}, 0, 0, source, corrected, out);
+  EXPECT_EQ(corrected.Pixel(1, 1)[0], 200);  // interior keeps its value
+  EXPECT_EQ(corrected.Pixel(0, 0)[0], 199);  // corner loses a level to truncation
+}
+
+TEST(CorrectTrapezoid, GivenExtentIsUsedOnlyWhenBothAreNonZero) {
+  struct Case {
+    std::int32_t w, h;
+    int cols, rows;
+  } cases[] = {{20, 30, 21, 31}, {20, 0, 7, 5}, {0, 30, 7, 5}};
+  for (const Case& c : cases) {
+    Raster src = Pattern(7, 5);
+    Raster corrected;
+    RecordingOutlets out;
+    CorrectTrapezoid({{{0, 0}, {6, 0}, {6, 4}, {0, 4}}}, c.w, c.h, src, corrected, out);
+    EXPECT_EQ(corrected.Width(), c.cols) << c.w << "," << c.h;
+    EXPECT_EQ(corrected.Height(), c.rows) << c.w << "," << c.h;
+  }
+}
+
+TEST(CorrectTrapezoid, TiesChooseLowerIndexAndBadSumKeepsPolylineOrder) {
+  // Every point lies beyond the diagonal from each raster corner, so each corner keeps
+  // index 0; the sum 0 is not 6 and the polyline order is used.
+  Raster src = Pattern(4, 4);
+  Raster corrected;
+  RecordingOutlets out;
+  const PixelQuad far = {{{100, 100}, {110, 100}, {110, 110}, {100, 110}}};
+  CorrectTrapezoid(far, 0, 0, src, corrected, out);
+  EXPECT_EQ(out.log, (std::vector<std::string>{"0:100, 100", "0:100, 100", "0:100, 100",
+                                                "0:100, 100"}));
+  EXPECT_EQ(corrected.Width(), 11);
+  // Everything maps outside the 4 x 4 source: black.
+  EXPECT_EQ(corrected, Raster(11, 11));
+
+  // Two points at the same distance from the top-left corner: the lower index wins.
+  Raster src2 = Pattern(11, 11);
+  RecordingOutlets out2;
+  CorrectTrapezoid({{{10, 10}, {0, 3}, {3, 0}, {10, 0}}}, 0, 0, src2, corrected, out2);
+  EXPECT_EQ(out2.log[0], "1:0, 3");
+}
+
+TEST(CorrectTrapezoid, ZeroZeroThreeThreeSumsToSixAndFails) {
+  // Points 0 and 3 lie near the top corners, 1 and 2 far off: the corners pick 0, 0, 3, 3.
+  Raster src(100, 100);
+  Raster corrected;
+  RecordingOutlets out;
+  const PixelQuad quad = {{{10, 10}, {50, 500}, {60, 500}, {10, 90}}};
+  try {
+    CorrectTrapezoid(quad, 0, 0, src, corrected, out);
+    FAIL() << "expected a floating-point error";
+  } catch (const FloatError&) {
+  }
+  ASSERT_EQ(out.log.size(), 4u);
+  int sum = 0;
+  for (const auto& line : out.log) sum += line[0] - '0';
+  EXPECT_EQ(sum, 6);
+  EXPECT_TRUE(out.texts.empty());
+  EXPECT_EQ(out.shown, 0);
+}
+
+TEST(CorrectTrapezoid, DegenerateQuadsRaiseTypedFaults) {
+  struct Case {
+    const char* name;
+    PixelQuad quad;
+    std::int32_t w, h;
+    FloatFault fault;
+  } cases[] = {
+      // All four corners on one pixel: every side 0, the ratio is 0 / 0.
+      {"point", {{{5, 5}, {5, 5}, {5, 5}, {5, 5}}}, 0, 0, FloatFault::kInvalidOperation},
+      // P1, P2, P3 on one line with a given size: D = 0 with a nonzero numerator.
+      {"collinear", {{{0, 0}, {9, 0}, {9, 5}, {9, 9}}}, 9, 9, FloatFault::kDivideByZero},
+  };
+  for (const Case& c : cases) {
+    Raster src(10, 10);
+    Raster corrected;
+    RecordingOutlets out;
+    try {
+      CorrectTrapezoid(c.quad, c.w, c.h, src, corrected, out);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const FloatError& e) {
+      EXPECT_EQ(e.Fault(), c.fault) << c.name;
+    }
+    EXPECT_EQ(out.shown, 0) << c.name;
+  }
+}
+
+TEST(CorrectTrapezoid, ThreeCornersOnALineFailAtTheFourthCornersPixel) {
+  // P1 lies on the diagonal P0-P2: q is 0 at the output corner that maps to P3, in the last
+  // row. The rows done before keep their progress texts; the picture is not shown.
+  Raster src(200, 200);
+  Raster corrected;
+  RecordingOutlets out;
+  EXPECT_THROW(CorrectTrapezoid({{{0, 0}, {50, 50}, {100, 100}, {0, 100}}}, 100, 100, src,
+                                corrected, out),
+               FloatError);
+  EXPECT_EQ(corrected.Width(), 101);  // the new size stays
+  ASSERT_FALSE(out.texts.empty());
+  EXPECT_EQ(out.texts.back(), "100 / 101");
+  EXPECT_EQ(out.shown, 0);
+}
+
+TEST(CorrectTrapezoid, NearestTruncatesTheSourcePosition) {
+  // xs = col / 10 and ys = row / 100: output (109, 499) samples (10.9, 4.99), which truncation
+  // takes from column 10, row 4 (rounding would take 11, 5).
+  Raster src = Pattern(12, 6);
+  Raster corrected;
+  RecordingOutlets out;
+  CorrectTrapezoid({{{0, 0}, {11, 0}, {11, 5}, {0, 5}}}, 110, 500, src, corrected, out);
+  const std::uint8_t* got = corrected.Pixel(109, 499);
+  const std::uint8_t* want = src.Pixel(10, 4);
+  EXPECT_EQ(got[0], want[0]);
+  EXPECT_EQ(got[1], want[1]);
+  EXPECT_EQ(got[2], want[2]);
+  // The last column and row of the source are inside (inclusive limits), not black.
+  EXPECT_EQ(corrected.Pixel(110, 500)[1], src.Pixel(11, 5)[1]);
+  EXPECT_NE(src.Pixel(11, 5)[1], 0);
+}
+
+TEST(CorrectTrapezoid, RefusesAnAbsurdExtentBeforeAllocating) {
+  // A sliver: the left side is one pixel, the right one thousand, so the width is stretched
+  // by sqrt(1000) and the height... estimated far beyond any sensible raster.
+  Raster src(100, 100);
+  Raster corrected;
+  RecordingOutlets out;
+  EXPECT_THROW(CorrectTrapezoid({{{0, 0}, {5, 0}, {5, 2000000000}, {0, 1}}}, 0, 0, src, corrected,
+                                out),
+               SizeError);
+  EXPECT_THROW(CorrectTrapezoid({{{0, 0}, {9, 0}, {9, 9}, {0, 9}}}, 70000, 70000, src, corrected,
+                                out),
+               SizeError);
+  EXPECT_EQ(out.shown, 0);
+}
+
+TEST(CorrectTrapezoid, MoreThan32768RowsWork) {
+  Raster src = Pattern(2, 40000);
+  Raster corrected;
+  RecordingOutlets out;
+  CorrectTrapezoid({{{0, 0}, {1, 0}, {1, 39999}, {0, 39999}}}, 0, 0, src, corrected, out);
+  EXPECT_EQ(corrected, src);
+}
+
+}  // namespace
+}  // namespace rectiq::engine
