@@ -1,0 +1,161 @@
+#include "app/cli/cli.h"
+
+#include <charconv>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+
+#include "engine/errors.h"
+#include "engine/keystone_warp.h"
+#include "engine/outline.h"
+#include "platform/image_codec.h"
+
+namespace rectiq::app {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: rectiq-cli correct INPUT OUTPUT.png --quad X0,Y0,X1,Y1,X2,Y2,X3,Y3\n"
+    "                          [--extent W,H] [--bicubic] [--outline]\n"
+    "       rectiq-cli --help | --version\n";
+
+constexpr const char* kHelp =
+    "Rectiq corrects the keystone distortion of a photographed rectangle.\n"
+    "\n"
+    "  correct INPUT OUTPUT.png --quad X0,Y0,X1,Y1,X2,Y2,X3,Y3\n"
+    "      Warps the quadrilateral with the four integer pixel corners (in outline order,\n"
+    "      starting anywhere, either direction) to an upright rectangle and writes it as\n"
+    "      PNG. INPUT is decoded by its extension: .png, .jpg/.jpeg, anything else as a\n"
+    "      Windows bitmap.\n"
+    "      --extent W,H  last output column and row (default 0,0: the size is estimated\n"
+    "                    from the quadrilateral)\n"
+    "      --bicubic     bicubic resampling instead of the nearest pixel\n"
+    "      --outline     draw the quadrilateral's outline in red on the source first\n"
+    "\n"
+    "Exit status: 0 success, 1 failure, 2 usage error.\n";
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Parses exactly `count` comma-separated 32-bit integers.
+std::vector<std::int32_t> ParseIntegers(const std::string& text, std::size_t count,
+                                        const std::string& option) {
+  std::vector<std::int32_t> values;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (true) {
+    std::int32_t v = 0;
+    const auto [next, ec] = std::from_chars(p, end, v);
+    if (ec != std::errc() || next == p) break;
+    values.push_back(v);
+    p = next;
+    if (p == end) {
+      if (values.size() == count) return values;
+      break;
+    }
+    if (*p != ',') break;
+    ++p;
+  }
+  throw UsageError(option + " takes " + std::to_string(count) +
+                   " comma-separated integers, not \"" + text + "\"");
+}
+
+class ConsoleOutlets : public engine::WarpOutlets {
+ public:
+  ConsoleOutlets(bool bicubic, std::ostream& out, std::ostream& err, bool progress)
+      : bicubic_(bicubic), out_(out), err_(err), progress_(progress) {}
+  bool BicubicChecked() override { return bicubic_; }
+  void AppendLog(const std::string& line) override { out_ << line << '\n'; }
+  void SetResultText(const std::string& text) override {
+    last_ = text;
+    if (progress_) err_ << '\r' << text << "   " << std::flush;
+  }
+  void ShowCorrected(const engine::Raster&) override {
+    if (progress_) err_ << '\r' << std::string(last_.size() + 3, ' ') << '\r' << std::flush;
+  }
+  void PumpMessages() override {}
+
+ private:
+  bool bicubic_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool progress_;
+  std::string last_;
+};
+
+int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            bool progress) {
+  std::vector<std::string> positional;
+  std::optional<std::vector<std::int32_t>> quadValues;
+  std::vector<std::int32_t> extent{0, 0};
+  bool bicubic = false;
+  bool outline = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--quad") {
+      quadValues = ParseIntegers(value(), 8, "--quad");
+    } else if (a == "--extent") {
+      extent = ParseIntegers(value(), 2, "--extent");
+    } else if (a == "--bicubic") {
+      bicubic = true;
+    } else if (a == "--outline") {
+      outline = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw UsageError("unknown option " + a);
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) throw UsageError("correct needs INPUT and OUTPUT.png");
+  if (!quadValues) throw UsageError("correct needs --quad");
+
+  engine::PixelQuad quad;
+  for (int i = 0; i < 4; ++i) quad[i] = {(*quadValues)[2 * i], (*quadValues)[2 * i + 1]};
+
+  engine::Raster source = platform::LoadSourceRaster(positional[0]);
+  if (outline) {
+    engine::DrawQuadOutline(source, quad, engine::OutlinePenWidth(source.Width()));
+  }
+  engine::Raster corrected;
+  ConsoleOutlets outlets(bicubic, out, err, progress);
+  engine::CorrectTrapezoid(quad, extent[0], extent[1], source, corrected, outlets);
+  platform::SaveCorrectedPng(corrected, positional[1]);
+  out << corrected.Width() << " x " << corrected.Height() << '\n';
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           bool progressIsTerminal) {
+  try {
+    if (args.empty()) throw UsageError("no command given");
+    const std::string& command = args[0];
+    if (command == "--help" || command == "-h" || command == "help") {
+      out << kUsage << '\n' << kHelp;
+      return kExitOk;
+    }
+    if (command == "--version") {
+      out << "rectiq-cli " << RECTIQ_VERSION << '\n';
+      return kExitOk;
+    }
+    if (command == "correct") return Correct(args, out, err, progressIsTerminal);
+    throw UsageError("unknown command \"" + command + "\"");
+  } catch (const UsageError& e) {
+    err << "rectiq-cli: " << e.what() << '\n' << kUsage;
+    return kExitUsage;
+  } catch (const engine::FloatError& e) {
+    err << "rectiq-cli: error: the quadrilateral cannot be corrected (" << e.what() << ")\n";
+  } catch (const std::exception& e) {
+    err << "rectiq-cli: error: " << e.what() << '\n';
+  }
+  return kExitFailure;
+}
+
+}  // namespace rectiq::app

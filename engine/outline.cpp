@@ -1,0 +1,90 @@
+#include "engine/outline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace rectiq::engine {
+
+namespace {
+
+__extension__ typedef __int128 Int128;  // products of two 33-bit differences
+
+void Plot(Raster& r, std::int64_t x, std::int64_t y) {
+  if (x < 0 || y < 0 || x >= r.Width() || y >= r.Height()) return;
+  r.SetPixel(int(x), int(y), 0, 0, 255);
+}
+
+// A thin line: one pixel per step along the longer axis, the other coordinate taken at the
+// nearest pixel (midpoint rule, as Bresenham's). The end point is left to the next segment, as
+// LineTo does. Only the steps that can land inside the raster are walked, so a vertex far off
+// the picture costs nothing.
+void ThinLine(Raster& r, PixelPoint a, PixelPoint b) {
+  const std::int64_t dx = std::int64_t(b.x) - a.x;
+  const std::int64_t dy = std::int64_t(b.y) - a.y;
+  const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+  const std::int64_t major0 = xMajor ? a.x : a.y;
+  const std::int64_t minor0 = xMajor ? a.y : a.x;
+  const std::int64_t dMajor = std::llabs(xMajor ? dx : dy);
+  const std::int64_t dMinor = std::llabs(xMajor ? dy : dx);
+  const int sMajor = (xMajor ? dx : dy) < 0 ? -1 : 1;
+  const int sMinor = (xMajor ? dy : dx) < 0 ? -1 : 1;
+  const std::int64_t limit = (xMajor ? r.Width() : r.Height()) - 1;
+  if (dMajor == 0) return;
+  // Steps i in [0, dMajor) with 0 <= major0 + sMajor * i <= limit.
+  std::int64_t first = sMajor > 0 ? -major0 : major0 - limit;
+  std::int64_t last = sMajor > 0 ? limit - major0 : major0;
+  first = std::max<std::int64_t>(first, 0);
+  last = std::min<std::int64_t>(last, dMajor - 1);
+  for (std::int64_t i = first; i <= last; ++i) {
+    const Int128 num = Int128(2) * dMinor * i + dMajor;
+    const std::int64_t minor = minor0 + sMinor * std::int64_t(num / (2 * Int128(dMajor)));
+    const std::int64_t major = major0 + sMajor * i;
+    if (xMajor) {
+      Plot(r, major, minor);
+    } else {
+      Plot(r, minor, major);
+    }
+  }
+}
+
+// A wide line: every pixel whose centre lies within half the pen width of the segment, which
+// gives the round ends and joins of a geometric pen.
+void WideLine(Raster& r, PixelPoint a, PixelPoint b, int penWidth) {
+  const double half = penWidth / 2.0;
+  const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+  const double vx = bx - ax, vy = by - ay;
+  const double len2 = vx * vx + vy * vy;
+  const std::int64_t x0 = std::max<std::int64_t>(0, std::int64_t(std::floor(std::min(ax, bx) - half)));
+  const std::int64_t x1 =
+      std::min<std::int64_t>(r.Width() - 1, std::int64_t(std::ceil(std::max(ax, bx) + half)));
+  const std::int64_t y0 = std::max<std::int64_t>(0, std::int64_t(std::floor(std::min(ay, by) - half)));
+  const std::int64_t y1 =
+      std::min<std::int64_t>(r.Height() - 1, std::int64_t(std::ceil(std::max(ay, by) + half)));
+  for (std::int64_t y = y0; y <= y1; ++y) {
+    for (std::int64_t x = x0; x <= x1; ++x) {
+      double t = len2 > 0 ? ((x - ax) * vx + (y - ay) * vy) / len2 : 0;
+      t = std::clamp(t, 0.0, 1.0);
+      const double ex = ax + t * vx - x, ey = ay + t * vy - y;
+      if (ex * ex + ey * ey <= half * half) Plot(r, x, y);
+    }
+  }
+}
+
+}  // namespace
+
+int OutlinePenWidth(int rasterWidth) { return std::max(1, int(rasterWidth * 0.005)); }
+
+void DrawQuadOutline(Raster& raster, const PixelQuad& quad, int penWidth) {
+  for (int i = 0; i < 4; ++i) {
+    const PixelPoint a = quad[i], b = quad[(i + 1) % 4];
+    if (penWidth <= 1) {
+      ThinLine(raster, a, b);
+    } else {
+      WideLine(raster, a, b, penWidth);
+    }
+  }
+}
+
+}  // namespace rectiq::engine
