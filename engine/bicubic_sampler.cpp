@@ -53,8 +53,14 @@ void BicubicSample(const std::uint8_t* const* rows, const Raster& source, std::u
   for (int j = 0; j < 4; ++j) {
     for (int i = 0; i < 4; ++i) {
       if (!rowIn[j] || !colIn[i]) continue;
-      const float r = static_cast<float>(std::sqrt(dx2[i] + dy2[j]));
-      weight[j][i] = CubicWeight(r);
+      const Extended d2 = dx2[i] + dy2[j];
+      // At a distance of 2 or more the kernel is exactly 0, and adding or weighing by 0 changes
+      // no sum: skipping the root and the kernel there leaves every bit as it was.
+      if (d2 >= 4) {
+        weight[j][i] = 0;
+        continue;
+      }
+      weight[j][i] = CubicWeight(static_cast<float>(std::sqrt(d2)));
       sum += weight[j][i];
     }
   }
@@ -66,7 +72,7 @@ void BicubicSample(const std::uint8_t* const* rows, const Raster& source, std::u
     if (!rowIn[j]) continue;
     const std::uint8_t* row = rows[cy - 1 + j];
     for (int i = 0; i < 4; ++i) {
-      if (!colIn[i]) continue;
+      if (!colIn[i] || weight[j][i] == 0) continue;
       const float w = weight[j][i] / sum;
       const std::uint8_t* p = row + 3 * (cx - 1 + i);
       blue += p[0] * Extended(w);

@@ -1,0 +1,65 @@
+// The warp on a photograph-sized source: 4000 x 3000 with a realistic keystone trapezoid and
+// the automatic output size, nearest and bicubic.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/keystone_warp.h"
+
+namespace {
+
+using rectiq::engine::PixelQuad;
+using rectiq::engine::Raster;
+
+class QuietOutlets : public rectiq::engine::WarpOutlets {
+ public:
+  explicit QuietOutlets(bool bicubic) : bicubic_(bicubic) {}
+  bool BicubicChecked() override { return bicubic_; }
+  void AppendLog(const std::string&) override {}
+  void SetResultText(const std::string&) override {}
+  void ShowCorrected(const Raster&) override {}
+  void PumpMessages() override {}
+
+ private:
+  bool bicubic_;
+};
+
+const Raster& Photo() {
+  static const Raster photo = [] {
+    Raster r(4000, 3000);
+    std::uint32_t s = 12345;
+    for (int y = 0; y < r.Height(); ++y) {
+      std::uint8_t* row = r.Row(y);
+      for (int x = 0; x < r.Width() * 3; ++x) {
+        s = s * 1664525u + 1013904223u;
+        row[x] = std::uint8_t((x / 3 + y) / 30 + (s >> 28));
+      }
+    }
+    return r;
+  }();
+  return photo;
+}
+
+// A sheet photographed from lower left: the kind of trapezoid users trace.
+const PixelQuad kQuad = {{{420, 380}, {3580, 610}, {3790, 2720}, {230, 2560}}};
+
+void BM_Warp(benchmark::State& state) {
+  const bool bicubic = state.range(0) != 0;
+  Raster source = Photo();
+  QuietOutlets outlets(bicubic);
+  Raster corrected;
+  for (auto _ : state) {
+    rectiq::engine::CorrectTrapezoid(kQuad, 0, 0, source, corrected, outlets);
+    benchmark::DoNotOptimize(corrected.Row(0));
+  }
+  const double pixels = double(corrected.Width()) * corrected.Height();
+  state.counters["out_px"] = pixels;
+  state.counters["Mpx/s"] =
+      benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.SetLabel(std::to_string(corrected.Width()) + " x " + std::to_string(corrected.Height()) +
+                 (bicubic ? " bicubic" : " nearest"));
+}
+BENCHMARK(BM_Warp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
