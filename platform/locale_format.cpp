@@ -1,0 +1,92 @@
+#include "platform/locale_format.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace rectiq::platform {
+
+namespace {
+
+#ifndef _WIN32
+// The user's separator as the C library's locale from the environment tells it (LC_NUMERIC).
+class PosixLocale : public LocaleSettings {
+ public:
+  char DecimalSeparator() override {
+    static const char separator = [] {
+      const char* name = std::getenv("LC_ALL");
+      if (!name || !*name) name = std::getenv("LC_NUMERIC");
+      if (!name || !*name) name = std::getenv("LANG");
+      char result = '.';
+      if (name && *name) {
+        const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+        if (std::setlocale(LC_NUMERIC, name)) {
+          const char* point = std::localeconv()->decimal_point;
+          if (point && point[0] && !point[1]) result = point[0];
+        }
+        std::setlocale(LC_NUMERIC, previous.c_str());
+      }
+      return result;
+    }();
+    return separator;
+  }
+};
+#endif
+
+std::string WithSeparator(std::string text, char separator) {
+  for (char& c : text)
+    if (c == '.') c = separator;
+  return text;
+}
+
+}  // namespace
+
+#ifndef _WIN32
+template <>
+LocaleSettings& Seam<LocaleSettings>::Default() {
+  static PosixLocale locale;
+  return locale;
+}
+#endif
+
+std::string FormatFixed3(double value, char separator) {
+  char text[512];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return WithSeparator(text, separator);
+}
+
+std::string FormatGeneral(double value, char separator) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  if (value == 0) return "0";
+  // 15 significant digits: d.dddddddddddddde±x.
+  char text[64];
+  std::snprintf(text, sizeof text, "%.14e", value);
+  std::string s = text;
+  const bool negative = s[0] == '-';
+  if (negative) s.erase(0, 1);
+  const std::size_t e = s.find('e');
+  const int exponent = std::atoi(s.c_str() + e + 1);
+  std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  std::string out;
+  if (exponent < -5 || exponent >= 15) {
+    out = digits.substr(0, 1);
+    if (digits.size() > 1) out += separator + digits.substr(1);
+    out += "E" + std::to_string(exponent);
+  } else if (exponent < 0) {
+    out = "0" + std::string(1, separator) + std::string(std::size_t(-exponent - 1), '0') + digits;
+  } else {
+    const std::size_t integerDigits = std::size_t(exponent) + 1;
+    if (digits.size() <= integerDigits) {
+      out = digits + std::string(integerDigits - digits.size(), '0');
+    } else {
+      out = digits.substr(0, integerDigits) + separator + digits.substr(integerDigits);
+    }
+  }
+  return negative ? "-" + out : out;
+}
+
+}  // namespace rectiq::platform
