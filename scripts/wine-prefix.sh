@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
-# Creates (once) the Wine prefix the Windows tests run in: Tahoma and Japanese fonts included,
-# so that screenshots show legible captions.
-set -e
+# Creates (once) the Wine prefix that the Windows build's tests run in, by default build/wineprefix
+# in the source tree (never the user's own ~/.wine). Tahoma and a Japanese fallback font are set up
+# so that captions and edit fields show legible text in screenshots.
+#
+# Safe to run concurrently (ctest starts tests in parallel): creation holds a lock, and the prefix
+# counts as ready only once every step has finished.
+set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$here/build/wineprefix}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-if [ -f "$WINEPREFIX/.rectiq-ready" ]; then exit 0; fi
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko: nothing here needs .NET or the HTML engine, and their installers would prompt.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml="}
+case "$WINEPREFIX" in
+  /*) ;;
+  *) WINEPREFIX=$PWD/$WINEPREFIX ;;
+esac
+ready="$WINEPREFIX/.rectiq-ready"
+if [ -f "$ready" ]; then exit 0; fi
+
 mkdir -p "$WINEPREFIX"
+exec 9>"$WINEPREFIX.lock"
+flock 9
+if [ -f "$ready" ]; then exit 0; fi
+
+echo "wine-prefix: creating $WINEPREFIX"
 wine wineboot --init
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 mkdir -p "$fonts"
-cp -n /usr/share/wine/fonts/tahoma*.ttf "$fonts/" 2>/dev/null || true
-wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic\0MSGOTHIC.TTC,MS UI Gothic' /f
+cp -n /usr/share/wine/fonts/tahoma*.ttf "$fonts/"
+# Buttons and labels: Tahoma falls back to IPAGothic for characters it lacks.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
+  /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic\0MSGOTHIC.TTC,MS UI Gothic' /f
+# Edit controls lay text out through Uniscribe, which has its own fallback per script (kana, han).
 wine reg add 'HKCU\Software\Wine\Uniscribe\Fallback' /v 616e616b /d IPAGothic /f
 wine reg add 'HKCU\Software\Wine\Uniscribe\Fallback' /v 696e6168 /d IPAGothic /f
+# The registry reaches the disk when the server ends.
 wineserver -w
-touch "$WINEPREFIX/.rectiq-ready"
+touch "$ready"
+echo "wine-prefix: ready"
