@@ -1,0 +1,60 @@
+#include "cad/message_filter.h"
+
+namespace rectiq::cad {
+
+namespace {
+
+// IMessageFilter answers.
+constexpr std::int32_t kServerCallIsHandled = 0;    // SERVERCALL_ISHANDLED
+constexpr std::uint32_t kServerCallRetryLater = 2;  // SERVERCALL_RETRYLATER
+constexpr std::int32_t kRetryAfterMs = 1000;
+constexpr std::int32_t kCancelCall = -1;
+constexpr std::int32_t kPendingMsgWaitNoProcess = 1;  // PENDINGMSG_WAITNOPROCESS
+
+}  // namespace
+
+TMessageFilter* TMessageFilter::Create() {
+  return new TMessageFilter();
+}
+
+void TMessageFilter::RegisterFilter() {
+  CurrentMessageFilterRegistry().Register(this, FoldFilter.put());
+}
+
+void TMessageFilter::RevokeFilter() {
+  // The registry hands this object back with the reference it held; dropping that reference at
+  // the end of this scope frees the object when nobody else holds one.
+  RefPtr<MessageFilterInterface> handedBack;
+  CurrentMessageFilterRegistry().Register(FoldFilter.get(), handedBack.put());
+}
+
+std::uint32_t TMessageFilter::AddRef() {
+  return ++refCount_;
+}
+
+std::uint32_t TMessageFilter::Release() {
+  const std::uint32_t count = --refCount_;
+  if (count == 0) delete this;
+  return count;
+}
+
+std::int32_t TMessageFilter::HandleInComingCall(std::uint32_t, std::intptr_t, std::uint32_t,
+                                                void*) {
+  return kServerCallIsHandled;
+}
+
+// A CAD application busy with a command rejects calls with "retry later"; waiting a second and
+// trying again, without limit, is what lets a long command finish. Any other rejection fails the
+// call in the caller.
+std::int32_t TMessageFilter::RetryRejectedCall(std::intptr_t, std::uint32_t,
+                                               std::uint32_t dwRejectType) {
+  return dwRejectType == kServerCallRetryLater ? kRetryAfterMs : kCancelCall;
+}
+
+// Dispatching window messages in the middle of a call could start another command of the tool
+// inside this one; they wait until the call returns.
+std::int32_t TMessageFilter::MessagePending(std::intptr_t, std::uint32_t, std::uint32_t) {
+  return kPendingMsgWaitNoProcess;
+}
+
+}  // namespace rectiq::cad

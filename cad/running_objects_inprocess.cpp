@@ -1,0 +1,59 @@
+#include <algorithm>
+
+#include "cad/automation_error.h"
+#include "cad/running_objects.h"
+
+namespace rectiq::cad {
+
+namespace {
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+}  // namespace
+
+bool InProcessRunningObjects::NoCaseLess::operator()(const std::string& a,
+                                                     const std::string& b) const {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return Upper(x) < Upper(y); });
+}
+
+DispatchPtr InProcessRunningObjects::GetActiveObject(const std::string& progId) {
+  const auto found = entries_.find(progId);
+  if (progId.empty() || found == entries_.end()) {
+    throw AutomationError("CLSIDFromProgID", hresult::kInvalidClassString, "Invalid class string");
+  }
+  if (!found->second) {
+    throw AutomationError("GetActiveObject", hresult::kOperationUnavailable,
+                          "Operation unavailable");
+  }
+  return found->second;
+}
+
+void InProcessRunningObjects::RegisterProgID(const std::string& progId) {
+  entries_.try_emplace(progId, nullptr);
+}
+
+void InProcessRunningObjects::Register(const std::string& progId, DispatchPtr object) {
+  entries_[progId] = std::move(object);
+}
+
+void InProcessRunningObjects::Revoke(const std::string& progId) {
+  const auto found = entries_.find(progId);
+  if (found != entries_.end()) found->second.reset();
+}
+
+}  // namespace rectiq::cad
+
+namespace rectiq::platform {
+
+// Until the Windows build has its CLSIDFromProgID + GetActiveObject implementation, every build
+// looks up the objects registered in this process.
+template <>
+cad::RunningObjects& Seam<cad::RunningObjects>::Default() {
+  static cad::InProcessRunningObjects registry;
+  return registry;
+}
+
+}  // namespace rectiq::platform

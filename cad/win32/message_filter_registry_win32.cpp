@@ -1,0 +1,165 @@
+// The thread's OLE message filter through CoRegisterMessageFilter.
+// Supports: registering our filters (wrapped as IMessageFilter for COM), putting back whatever
+// COM held before, ours or another module's. Does not: register filters on other threads.
+
+#include <objbase.h>
+#include <windows.h>
+
+#include <set>
+
+#include "cad/automation_error.h"
+#include "cad/message_filter.h"
+
+namespace rectiq::cad {
+
+namespace {
+
+// Our filter as COM sees it.
+class ComFilter final : public IMessageFilter {
+ public:
+  explicit ComFilter(MessageFilterInterface* inner)
+      : inner_(RefPtr<MessageFilterInterface>::Share(inner)) {
+    Ours().insert(this);
+  }
+
+  // Filters of ours handed back by COM are recognised by address: a foreign COM object cannot
+  // be asked for its C++ type.
+  static std::set<IMessageFilter*>& Ours() {
+    static std::set<IMessageFilter*> ours;
+    return ours;
+  }
+  MessageFilterInterface* Inner() const { return inner_.get(); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMessageFilter)) {
+      *object = static_cast<IMessageFilter*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refCount_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG count = --refCount_;
+    if (count == 0) delete this;
+    return count;
+  }
+  DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD callType, HTASK caller, DWORD tickCount,
+                                             LPINTERFACEINFO info) override {
+    return DWORD(inner_->HandleInComingCall(callType, reinterpret_cast<std::intptr_t>(caller),
+                                            tickCount, info));
+  }
+  DWORD STDMETHODCALLTYPE RetryRejectedCall(HTASK callee, DWORD tickCount,
+                                            DWORD rejectType) override {
+    return DWORD(
+        inner_->RetryRejectedCall(reinterpret_cast<std::intptr_t>(callee), tickCount, rejectType));
+  }
+  DWORD STDMETHODCALLTYPE MessagePending(HTASK callee, DWORD tickCount,
+                                         DWORD pendingType) override {
+    return DWORD(
+        inner_->MessagePending(reinterpret_cast<std::intptr_t>(callee), tickCount, pendingType));
+  }
+
+ private:
+  ~ComFilter() { Ours().erase(this); }
+
+  RefPtr<MessageFilterInterface> inner_;
+  ULONG refCount_ = 1;
+};
+
+// Another module's filter, held so that it can be put back.
+class ForeignFilter final : public MessageFilterInterface {
+ public:
+  explicit ForeignFilter(IMessageFilter* adopted) : com_(adopted) { All().insert(this); }
+  IMessageFilter* Com() const { return com_; }
+
+  std::uint32_t AddRef() override { return ++refCount_; }
+  std::uint32_t Release() override {
+    const std::uint32_t count = --refCount_;
+    if (count == 0) delete this;
+    return count;
+  }
+  std::int32_t HandleInComingCall(std::uint32_t callType, std::intptr_t caller,
+                                  std::uint32_t tickCount, void* info) override {
+    return std::int32_t(com_->HandleInComingCall(callType, reinterpret_cast<HTASK>(caller),
+                                                 tickCount, static_cast<LPINTERFACEINFO>(info)));
+  }
+  std::int32_t RetryRejectedCall(std::intptr_t callee, std::uint32_t tickCount,
+                                 std::uint32_t rejectType) override {
+    return std::int32_t(
+        com_->RetryRejectedCall(reinterpret_cast<HTASK>(callee), tickCount, rejectType));
+  }
+  std::int32_t MessagePending(std::intptr_t callee, std::uint32_t tickCount,
+                              std::uint32_t pendingType) override {
+    return std::int32_t(
+        com_->MessagePending(reinterpret_cast<HTASK>(callee), tickCount, pendingType));
+  }
+
+  // Recognised by address, like ours on the COM side.
+  static std::set<MessageFilterInterface*>& All() {
+    static std::set<MessageFilterInterface*> all;
+    return all;
+  }
+
+ private:
+  ~ForeignFilter() {
+    All().erase(this);
+    com_->Release();
+  }
+
+  IMessageFilter* com_;
+  std::uint32_t refCount_ = 1;
+};
+
+class ComMessageFilterRegistry final : public MessageFilterRegistry {
+ public:
+  void Register(MessageFilterInterface* filter, MessageFilterInterface** previous) override {
+    // What COM gets: a foreign filter as it was, ours wrapped (the wrapper's creation reference
+    // goes when this scope ends; COM keeps its own).
+    IMessageFilter* comFilter = nullptr;
+    IMessageFilter* created = nullptr;
+    if (filter && ForeignFilter::All().count(filter)) {
+      comFilter = static_cast<ForeignFilter*>(filter)->Com();
+    } else if (filter) {
+      created = new ComFilter(filter);
+      comFilter = created;
+    }
+    IMessageFilter* old = nullptr;
+    const HRESULT result = CoRegisterMessageFilter(comFilter, &old);
+    if (created) created->Release();
+    if (FAILED(result)) {
+      throw AutomationError("CoRegisterMessageFilter", std::int32_t(result),
+                            "The message filter could not be registered");
+    }
+
+    MessageFilterInterface* handedBack = nullptr;
+    if (old && ComFilter::Ours().count(old)) {
+      handedBack = static_cast<ComFilter*>(old)->Inner();
+      handedBack->AddRef();
+      old->Release();
+    } else if (old) {
+      handedBack = new ForeignFilter(old);
+    }
+    if (previous) {
+      *previous = handedBack;
+    } else if (handedBack) {
+      handedBack->Release();
+    }
+  }
+};
+
+}  // namespace
+
+}  // namespace rectiq::cad
+
+namespace rectiq::platform {
+
+template <>
+cad::MessageFilterRegistry& Seam<cad::MessageFilterRegistry>::Default() {
+  static cad::ComMessageFilterRegistry registry;
+  return registry;
+}
+
+}  // namespace rectiq::platform
