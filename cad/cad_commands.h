@@ -1,0 +1,42 @@
+#pragma once
+// The two commands that hand work over to the CAD application by typing AutoLISP into its
+// command line: attaching the corrected image, and loading and running imgSize from
+// "imageSize.lsp" beside the executable.
+
+#include <optional>
+#include <string>
+
+namespace rectiq::cad {
+
+// The main window as the commands see it: minimised while the CAD application works.
+class CommandWindow {
+ public:
+  virtual ~CommandWindow() = default;
+  virtual void MinimizeMainWindow() = 0;
+  virtual void RestoreMainWindow() = 0;  // window state back to normal
+};
+
+// `path` written as the contents of an AutoLISP string that reads back as exactly `path`:
+// backslashes doubled and double quotes escaped. Nothing when the path holds a control
+// character, which no file name needs and which could end the typed line early.
+std::optional<std::string> EscapeLispPath(const std::string& path);
+
+// The typed lines, each ending in a carriage return. `progId` chooses the attach command's form
+// ("Brics" in it, exact case: "-IMAGEATTACH"; otherwise "-IMAGE" "A"). Nothing when the path
+// cannot be escaped.
+std::optional<std::string> AttachLine(const std::string& path, const std::string& progId);
+std::optional<std::string> LoadLine(const std::string& path);
+inline constexpr const char* kRunImageSizeLine = "imgSize\r";
+
+// The AutoLISP file beside the executable that defines imgSize.
+inline constexpr const char* kImageSizeLispFile = "imageSize.lsp";
+
+// Attaches the image file at `path` (the output path field) to the current drawing of the CAD
+// application under TargetProgID; the user places it. Waits up to about a minute for that.
+void AttachCorrectedImage(const std::string& path, CommandWindow& window);
+
+// Loads imageSize.lsp from the executable's folder and starts imgSize; waits up to about two
+// minutes for the user to finish it.
+void ChangeImageRealSize(CommandWindow& window);
+
+}  // namespace rectiq::cad

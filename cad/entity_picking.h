@@ -1,0 +1,58 @@
+#pragma once
+// The one on-screen selection that starts both correction workflows: the user picks the raster
+// image and the trapezoid polyline together; the picking reads the image's placement, keeps the
+// last lightweight polyline and logs what it met.
+
+#include <cstdint>
+#include <string>
+
+#include "cad/variant.h"
+
+namespace rectiq::cad {
+
+enum class PickRoute {
+  FileRoute,     // image-file workflow: keeps the raster image's values
+  CaptureRoute,  // screen-capture workflow: needs the polyline only
+};
+
+// What the picking found. The raster fields describe the last raster image met and mean
+// something only when ImageFound is true.
+struct PickResult {
+  Variant Polyline;  // the last "AcDbPolyline" picked, or empty
+  std::int32_t PolylineCount = 0;
+  bool ImageFound = false;  // stays false on the capture route
+  std::string ImagePath;
+  std::int32_t PixelWidth = 0;
+  std::int32_t PixelHeight = 0;
+  double DrawingWidth = 0;
+  double DrawingHeight = 0;
+  double ImageRotation = 0;  // radians
+  Variant BoxMin;            // points: arrays of three doubles
+  Variant BoxMax;
+};
+
+// The main window as the picking sees it. The main window implements it; tests record it.
+class PickOutlets {
+ public:
+  virtual ~PickOutlets() = default;
+  virtual void ShowSourcePath(const std::string& path) = 0;  // Edit3
+  virtual void ShowSourceSize(const std::string& size) = 0;  // Edit1, "640 x 480"
+  virtual void AppendLog(const std::string& line) = 0;       // Memo1
+  virtual void ClearImageViews() = 0;                        // Image1 and Image2 emptied
+  virtual void RestoreMainWindow() = 0;                      // window state back to normal
+  virtual void ShowMessage(const std::string& text) = 0;     // message box, default position
+};
+
+// The text the user sees when the selection held no lightweight polyline.
+inline constexpr const char* kNoPolylineMessage = "ポリラインが含まれていません。";
+
+// The document's selection set "ssTemp", empty: an existing one cleared, or a new one added.
+// Failures of the CAD calls propagate.
+Variant GetTempSelectionSet(const Variant& document);
+
+// Lets the user pick the raster image and the polyline in `document` and reads them. Failures
+// of the selection itself end it silently; failures outside it (the selection set's lookup or
+// deletion) propagate to the calling workflow.
+PickResult PickImageAndPolyline(const Variant& document, PickRoute route, PickOutlets& outlets);
+
+}  // namespace rectiq::cad
