@@ -1,0 +1,174 @@
+// JPEG files through libjpeg-turbo.
+//
+// Supported: baseline, extended and progressive JPEG; YCbCr and RGB colour, greyscale, and CMYK
+// or YCCK (converted to RGB as described at CmykToBgr). Pixels as stored: EXIF orientation is
+// not applied, because the CAD application reports and places the stored pixel size; no ICC
+// profile is applied. Not supported: 12-bit and lossless JPEG.
+// A file that ends early is refused (libjpeg would fill the rest with grey and only warn), and
+// so are files asking for more memory or scans than any photograph needs.
+//
+// libjpeg reports errors through error_exit, which here longjmps back into the function that
+// started the step. Those functions hold no object with a destructor; the raster and the
+// buffers live in the caller, outside the jump.
+
+#include "platform/posix/jpeg_decoder.h"
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <algorithm>
+#include <csetjmp>
+#include <vector>
+
+#include "engine/errors.h"
+#include "platform/image_codec.h"
+#include "platform/read_file.h"
+
+namespace rectiq::platform {
+
+namespace {
+
+// Progressive files keep all coefficients in memory while decoding: about 1.5 bytes per pixel
+// and component for 4:2:0 colour, so 1 GiB covers every picture within engine::kMaxRasterPixels
+// in the usual samplings while refusing headers that would need much more.
+constexpr long kMaxDecoderMemory = 1L << 30;
+// Real progressive files have about ten scans; a file with thousands only burns time.
+constexpr int kMaxScans = 1000;
+
+struct JpegReader {
+  jpeg_decompress_struct info{};
+  jpeg_error_mgr errorManager{};
+  jpeg_progress_mgr progress{};
+  std::jmp_buf jump{};
+  char message[JMSG_LENGTH_MAX] = "";
+
+  JpegReader() = default;
+  JpegReader(const JpegReader&) = delete;
+  JpegReader& operator=(const JpegReader&) = delete;
+  // Safe also when creation failed: the library leaves `mem` null then and destroys nothing.
+  ~JpegReader() { jpeg_destroy_decompress(&info); }
+};
+
+JpegReader& ReaderOf(j_common_ptr info) {
+  return *static_cast<JpegReader*>(info->client_data);
+}
+
+void OnJpegError(j_common_ptr info) {
+  JpegReader& reader = ReaderOf(info);
+  (*info->err->format_message)(info, reader.message);
+  std::longjmp(reader.jump, 1);
+}
+
+// Warnings (level -1) are tolerated, as every viewer does, except a premature end of the file:
+// the picture would come out partly grey without anyone noticing.
+void OnJpegMessage(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) OnJpegError(info);
+}
+
+void OnJpegProgress(j_common_ptr info) {
+  const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number > kMaxScans) {
+    JpegReader& reader = ReaderOf(info);
+    std::snprintf(reader.message, sizeof reader.message, "more than %d scans", kMaxScans);
+    std::longjmp(reader.jump, 1);
+  }
+}
+
+bool IsCmyk(const jpeg_decompress_struct& info) {
+  return info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+}
+
+bool ReadHeader(JpegReader& reader, std::FILE* file) {
+  if (setjmp(reader.jump)) return false;
+  jpeg_create_decompress(&reader.info);  // keeps `err` and `client_data`
+  reader.info.mem->max_memory_to_use = kMaxDecoderMemory;
+  reader.info.progress = &reader.progress;
+  jpeg_stdio_src(&reader.info, file);
+  jpeg_read_header(&reader.info, TRUE);
+  // CMYK and YCCK come out as CMYK and are converted here; everything else the library turns
+  // into blue, green, red itself.
+  reader.info.out_color_space = IsCmyk(reader.info) ? JCS_CMYK : JCS_EXT_BGR;
+  return true;
+}
+
+bool StartDecompress(JpegReader& reader) {
+  if (setjmp(reader.jump)) return false;
+  jpeg_start_decompress(&reader.info);
+  return true;
+}
+
+// Adobe applications, which write nearly all CMYK JPEG files and mark them with their APP14
+// marker, store the ink amounts inverted (255 = no ink); files without that marker store them
+// plainly. Without a colour profile we use the simple complement model: each of red, green and
+// blue is what its complementary ink and the black ink leave of full light,
+// R = (255 - C) * (255 - K) / 255, rounded.
+void CmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, JDIMENSION width, bool inverted) {
+  for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+    const unsigned c = inverted ? cmyk[0] : 255u - cmyk[0];
+    const unsigned m = inverted ? cmyk[1] : 255u - cmyk[1];
+    const unsigned y = inverted ? cmyk[2] : 255u - cmyk[2];
+    const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+    // c, m, y, k now hold what is left of the light: 255 - ink.
+    bgr[0] = std::uint8_t((y * k + 127) / 255);
+    bgr[1] = std::uint8_t((m * k + 127) / 255);
+    bgr[2] = std::uint8_t((c * k + 127) / 255);
+  }
+}
+
+bool ReadPixels(JpegReader& reader, engine::Raster& raster, JSAMPLE* cmykRow) {
+  if (setjmp(reader.jump)) return false;
+  jpeg_decompress_struct& info = reader.info;
+  const bool inverted = info.saw_Adobe_marker;
+  while (info.output_scanline < info.output_height) {
+    const int y = int(info.output_scanline);
+    if (cmykRow != nullptr) {
+      JSAMPROW row = cmykRow;
+      if (jpeg_read_scanlines(&info, &row, 1) == 1) {
+        CmykToBgr(cmykRow, raster.Row(y), info.output_width, inverted);
+      }
+    } else {
+      JSAMPROW rows[16];
+      const int count = std::min(16, raster.Height() - y);
+      for (int i = 0; i < count; ++i) rows[i] = raster.Row(y + i);
+      jpeg_read_scanlines(&info, rows, JDIMENSION(count));
+    }
+  }
+  jpeg_finish_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+engine::Raster DecodeJpegFile(const std::string& path) {
+  const UniqueFile file = OpenForReading(path);
+  JpegReader reader;
+  reader.info.err = jpeg_std_error(&reader.errorManager);
+  reader.errorManager.error_exit = OnJpegError;
+  reader.errorManager.emit_message = OnJpegMessage;
+  reader.info.client_data = &reader;
+  reader.progress.progress_monitor = OnJpegProgress;
+  const auto fail = [&] {
+    return CodecError(path + ": not a readable JPEG file: " + reader.message);
+  };
+
+  if (!ReadHeader(reader, file.get())) throw fail();
+  try {
+    engine::CheckRasterSize(reader.info.image_width, reader.info.image_height);
+  } catch (const engine::SizeError& e) {
+    throw CodecError(path + ": JPEG header asks for too large a picture: " + e.what());
+  }
+  if (!StartDecompress(reader)) throw fail();
+
+  engine::Raster raster(int(reader.info.output_width), int(reader.info.output_height));
+  std::vector<JSAMPLE> cmykRow;
+  if (reader.info.out_color_space == JCS_CMYK) cmykRow.resize(std::size_t(raster.Width()) * 4);
+  if (!ReadPixels(reader, raster, cmykRow.empty() ? nullptr : cmykRow.data())) throw fail();
+  return raster;
+}
+
+}  // namespace rectiq::platform
