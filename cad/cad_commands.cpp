@@ -1,0 +1,132 @@
+#include "cad/cad_commands.h"
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "cad/cad_connection.h"
+#include "cad/dispatch.h"
+#include "cad/target_cad.h"
+#include "platform/desktop.h"
+#include "platform/executable_path.h"
+#include "platform/utf8_path.h"
+
+namespace rectiq::cad {
+
+namespace {
+
+// How many busy answers a command waits through, 100 ms apart: the attachment waits for the
+// user to place the image (about a minute), imgSize for a pick and a typed width (about two).
+constexpr int kAttachMaxPolls = 601;
+constexpr int kImageSizeMaxPolls = 1201;
+
+// BricsCAD's command-line image attachment is its own command; the others take the "A" option
+// of -IMAGE.
+constexpr const char* kBricsCADMark = "Brics";
+constexpr const char* kAttachPrefixBricsCAD = "(vl-cmdf \"-IMAGEATTACH\" \"";
+constexpr const char* kAttachPrefixOthers = "(vl-cmdf \"-IMAGE\" \"A\" \"";
+// PAUSE lets the user pick the insertion point; then scale 1 and rotation 0. (princ) keeps the
+// expression's value off the command line.
+constexpr const char* kAttachSuffix = "\" PAUSE 1 0)(princ)";
+constexpr const char* kLoadPrefix = "(load \"";
+constexpr const char* kLoadSuffix = "\")(princ)";
+constexpr const char* kLineEnd = "\r";
+
+bool IsControlCharacter(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// A directory or nothing at all is no file to attach or load.
+bool FileExists(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code error;
+  return std::filesystem::is_regular_file(platform::PathFromUtf8(path), error);
+}
+
+// The window handle as a 32-bit integer, as the connection takes it.
+std::int64_t WindowHandle(Dispatch& application) {
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(application.Get("HWND").AsInt64() & 0xFFFFFFFF));
+}
+
+void SendCommand(const Variant& document, const std::string& line) {
+  document.AsDispatch()->Call("SendCommand", {Variant(line)});
+}
+
+}  // namespace
+
+// AutoLISP reads \\ as one backslash and \" as a quote inside a string; every other character
+// stands for itself except the control characters (and the escapes \n, \r, \t, \e, \nnn, which
+// need a backslash and so cannot arise once backslashes are doubled). A path that still held a
+// carriage return would end the typed line in the middle of the string and let the rest of the
+// path run as commands: such a path is refused.
+std::optional<std::string> EscapeLispPath(const std::string& path) {
+  std::string escaped;
+  escaped.reserve(path.size() + 8);
+  for (const char c : path) {
+    if (IsControlCharacter(static_cast<unsigned char>(c))) return std::nullopt;
+    if (c == '\\' || c == '"') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+std::optional<std::string> AttachLine(const std::string& path, const std::string& progId) {
+  const std::optional<std::string> escaped = EscapeLispPath(path);
+  if (!escaped) return std::nullopt;
+  const bool bricsCAD = progId.find(kBricsCADMark) != std::string::npos;
+  return std::string(bricsCAD ? kAttachPrefixBricsCAD : kAttachPrefixOthers) + *escaped +
+         kAttachSuffix + kLineEnd;
+}
+
+std::optional<std::string> LoadLine(const std::string& path) {
+  const std::optional<std::string> escaped = EscapeLispPath(path);
+  if (!escaped) return std::nullopt;
+  return kLoadPrefix + *escaped + kLoadSuffix + kLineEnd;
+}
+
+void AttachCorrectedImage(const std::string& path, CommandWindow& window) {
+  const std::optional<std::string> line = AttachLine(path, TargetProgID);
+  Variant app;
+  if (line && FileExists(path) && GetTargetCAD(app, true)) {
+    window.MinimizeMainWindow();
+    try {
+      const DispatchPtr application = app.AsDispatch();
+      const Variant document = application->Get("ActiveDocument");
+      // The CAD window must have the focus when the user is asked for the insertion point.
+      platform::CurrentDesktop().SetForegroundWindow(WindowHandle(*application));
+      SendCommand(document, *line);
+      WaitUntilCADIdle(app, kAttachMaxPolls);
+    } catch (const std::exception&) {
+      // No document, a rejected call: the command ends without a word.
+    }
+  }
+  // Also when nothing was sent: the window is always left in its normal state.
+  window.RestoreMainWindow();
+}
+
+void ChangeImageRealSize(CommandWindow& window) {
+  std::optional<std::string> loadLine;
+  try {
+    const std::string file = platform::ExecutableFolder() + kImageSizeLispFile;
+    if (FileExists(file)) loadLine = LoadLine(file);
+  } catch (const std::exception&) {
+    // Where the executable lives cannot be told: as if the file were missing.
+  }
+  if (!loadLine) return;
+
+  Variant app;
+  if (!GetTargetCAD(app, true)) return;
+  window.MinimizeMainWindow();
+  try {
+    const Variant document = app.AsDispatch()->Get("ActiveDocument");
+    // The CAD application queues both lines: imgSize runs once the file has been loaded.
+    SendCommand(document, *loadLine);
+    SendCommand(document, kRunImageSizeLine);
+    WaitUntilCADIdle(app, kImageSizeMaxPolls);
+  } catch (const std::exception&) {
+    // The command ends without a word.
+  }
+  window.RestoreMainWindow();
+}
+
+}  // namespace rectiq::cad

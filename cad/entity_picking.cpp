@@ -1,0 +1,188 @@
+#include "cad/entity_picking.h"
+
+#include <exception>
+#include <numbers>
+
+#include "cad/dispatch.h"
+#include "engine/checked_float.h"
+#include "platform/locale_format.h"
+
+namespace rectiq::cad {
+
+namespace {
+
+constexpr const char* kSelectionSetName = "ssTemp";
+// Group code 0 selects by entity type; the patterns admit raster images and every kind of
+// polyline. Heavy polylines pass too and are told apart by their entity name.
+constexpr std::int16_t kEntityTypeGroupCode = 0;
+constexpr const char* kEntityTypeFilter = "IMAGE,*POLYLINE";
+constexpr const char* kLightweightPolyline = "AcDbPolyline";
+constexpr const char* kRasterImage = "AcDbRasterImage";
+
+constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
+
+// Width and Height are doubles in the object model; the pixel size is their whole part.
+std::int32_t TruncatePixels(const Variant& value) {
+  return engine::CheckedTrunc(engine::Extended(value.AsDouble()));
+}
+
+// One raster image's values, read in the object model's order.
+struct RasterValues {
+  std::string imagePath;
+  std::int32_t pixelWidth = 0;
+  std::int32_t pixelHeight = 0;
+  double drawingWidth = 0;
+  double drawingHeight = 0;
+  double rotationDegrees = 0;
+  double rotation = 0;
+  Variant boxMin;
+  Variant boxMax;
+};
+
+void ReadBoundingBox(Dispatch& entity, RasterValues& values) {
+  Variant boxMin;
+  Variant boxMax;
+  entity.Call("GetBoundingBox", {Argument::ByRef(boxMin), Argument::ByRef(boxMax)});
+  values.boxMin = std::move(boxMin);
+  values.boxMax = std::move(boxMax);
+}
+
+// The capture route needs the box of the image as if it were not turned: it turns the image to
+// 0 for the reading and back afterwards. If a call fails in between, the image is still turned
+// back, so that the user's drawing is left as it was; the failure then goes on as any other.
+void ReadUnrotatedBoundingBox(Dispatch& entity, RasterValues& values) {
+  entity.Put("Rotation", Variant(0.0));
+  try {
+    entity.Call("Update");
+    ReadBoundingBox(entity, values);
+  } catch (const std::exception&) {
+    try {
+      entity.Put("Rotation", Variant(values.rotation));
+    } catch (const std::exception&) {
+      // Best effort: the first failure is the one that ends the selection.
+    }
+    throw;
+  }
+  entity.Put("Rotation", Variant(values.rotation));
+}
+
+RasterValues ReadRasterImage(Dispatch& entity, PickRoute route, PickOutlets& outlets) {
+  RasterValues values;
+  values.imagePath = entity.Get("ImageFile").AsString();
+  outlets.ShowSourcePath(values.imagePath);
+  values.pixelWidth = TruncatePixels(entity.Get("Width"));
+  values.pixelHeight = TruncatePixels(entity.Get("Height"));
+  if (route == PickRoute::FileRoute) {
+    outlets.ShowSourceSize(std::to_string(values.pixelWidth) + " x " +
+                           std::to_string(values.pixelHeight));
+  }
+  values.drawingWidth = entity.Get("ImageWidth").AsDouble();
+  values.drawingHeight = entity.Get("ImageHeight").AsDouble();
+  values.rotationDegrees = entity.Get("Rotation").AsDouble() * kDegreesPerRadian;
+  values.rotation = entity.Get("Rotation").AsDouble();
+  if (route == PickRoute::CaptureRoute) {
+    ReadUnrotatedBoundingBox(entity, values);
+  } else {
+    ReadBoundingBox(entity, values);
+  }
+  return values;
+}
+
+void LogRasterImage(const RasterValues& values, PickOutlets& outlets) {
+  using platform::FormatFixed3;
+  using platform::FormatGeneral;
+  const std::vector<double> boxMin = values.boxMin.AsDoubles();
+  const std::vector<double> boxMax = values.boxMax.AsDoubles();
+  // A point with fewer than two coordinates is a broken answer, like any failing call.
+  const std::string origin = FormatGeneral(boxMin.at(0)) + "," + FormatGeneral(boxMax.at(1));
+
+  outlets.AppendLog(values.imagePath);
+  outlets.AppendLog("元画像のサイズ：pxW=" + std::to_string(values.pixelWidth) +
+                    ", pxH=" + std::to_string(values.pixelHeight));
+  outlets.AppendLog("CAD 上のサイズ：mmW=" + FormatFixed3(values.drawingWidth) +
+                    ", mmH=" + FormatFixed3(values.drawingHeight));
+  outlets.AppendLog("CAD 上の回転角度：rotDeg=" + FormatFixed3(values.rotationDegrees));
+  outlets.AppendLog("CAD 上の左上原点：" + origin);
+}
+
+// The raster fields go into the result together, once the image has been read whole: a read
+// that fails half-way must not leave one image's path beside another image's box.
+void KeepRasterImage(RasterValues values, PickResult& result) {
+  result.ImagePath = std::move(values.imagePath);
+  result.PixelWidth = values.pixelWidth;
+  result.PixelHeight = values.pixelHeight;
+  result.DrawingWidth = values.drawingWidth;
+  result.DrawingHeight = values.drawingHeight;
+  result.ImageRotation = values.rotation;
+  result.BoxMin = std::move(values.boxMin);
+  result.BoxMax = std::move(values.boxMax);
+  result.ImageFound = true;
+}
+
+void WalkSelection(Dispatch& selectionSet, std::int32_t count, PickRoute route,
+                   PickOutlets& outlets, PickResult& result) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const Variant item = selectionSet.Get("Item", {Variant(i)});
+    const DispatchPtr entity = item.AsDispatch();
+    const std::string name = entity->Get("EntityName").AsString();
+    outlets.AppendLog(name);
+    if (name == kLightweightPolyline) {
+      result.Polyline = item;
+      ++result.PolylineCount;
+    } else if (name == kRasterImage) {
+      RasterValues values = ReadRasterImage(*entity, route, outlets);
+      LogRasterImage(values, outlets);
+      if (route == PickRoute::FileRoute) KeepRasterImage(std::move(values), result);
+    }
+  }
+}
+
+}  // namespace
+
+Variant GetTempSelectionSet(const Variant& document) {
+  const DispatchPtr sets = document.AsDispatch()->Get("SelectionSets").AsDispatch();
+  const std::int32_t count = sets->Get("Count").AsInt();
+  for (std::int32_t i = 0; i < count; ++i) {
+    const Variant set = sets->Get("Item", {Variant(i)});
+    if (set.AsDispatch()->Get("Name").AsString() == kSelectionSetName) {
+      // Left over from a request that ended early: reuse it rather than fail on a second Add.
+      set.AsDispatch()->Call("Clear");
+      return set;
+    }
+  }
+  Variant name(kSelectionSetName);
+  return sets->Call("Add", {Argument::ByRef(name)});
+}
+
+PickResult PickImageAndPolyline(const Variant& document, PickRoute route, PickOutlets& outlets) {
+  PickResult result;
+  const DispatchPtr selectionSet = GetTempSelectionSet(document).AsDispatch();
+  Variant filterTypes = Variant::Int16s({kEntityTypeGroupCode});
+  Variant filterData = Variant::Array(VarType::kVariant, {Variant(kEntityTypeFilter)});
+
+  // The selection block: the user may cancel, the CAD application may fail any call. Either
+  // way the picking ends quietly with what it has gathered, and the set is still deleted.
+  try {
+    selectionSet->Call("Clear");
+    selectionSet->Call("SelectOnScreen",
+                       {Argument::ByRef(filterTypes), Argument::ByRef(filterData)});
+    // The capture workflow has the whole view to zoom and copy yet: the window comes back as
+    // soon as the user has finished picking.
+    if (route == PickRoute::CaptureRoute) outlets.RestoreMainWindow();
+    const std::int32_t count = selectionSet->Get("Count").AsInt();
+    if (count > 0) {
+      if (route == PickRoute::CaptureRoute) outlets.ClearImageViews();
+      WalkSelection(*selectionSet, count, route, outlets, result);
+      selectionSet->Call("Clear");
+    }
+  } catch (const std::exception&) {
+    // Cancelled or failed: nothing is said; the message below tells of a missing polyline.
+  }
+
+  selectionSet->Call("Delete");
+  if (route == PickRoute::FileRoute) outlets.RestoreMainWindow();
+  if (result.PolylineCount < 1) outlets.ShowMessage(kNoPolylineMessage);
+  return result;
+}
+
+}  // namespace rectiq::cad
