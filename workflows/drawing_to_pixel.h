@@ -1,0 +1,35 @@
+#pragma once
+// From the trapezoid polyline in drawing units to pixels of the raster image's file.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "engine/pixel_quad.h"
+#include "workflows/geometry.h"
+#include "workflows/log_list.h"
+
+namespace rectiq::workflows {
+
+// Centre of a raster image's bounding box: the base point about which the polyline is turned
+// into the image's own frame. The sums are rounded to four decimals before halving; z is that
+// of boxMin.
+Point3 BoxCentre(const Point3& boxMin, const Point3& boxMax);
+
+struct PixelMapping {
+  Point2 imageOrigin;                // upper-left corner of the image in the image frame
+  std::array<Point2, 4> relative{};  // vertices from that corner, y downward, drawing units
+  double bmpsc = 0;                  // drawing units per pixel
+  engine::PixelQuad quad{};          // the trapezoid in pixels, polyline order
+};
+
+// Maps the four vertices (x0, y0, ..., x3, y3, in the image frame) to pixels of an image that
+// lies axis-parallel with its centre at `centre`, and appends the thirteen lines of this stage
+// to `log`. Throws std::invalid_argument unless `vertices` holds 8 numbers, and FloatError for
+// a pixelHeight of 0 (or any other step that a floating-point unit would refuse); the lines
+// written before the failure stay.
+PixelMapping MapPolylineToPixels(std::span<const double> vertices, const Point3& centre,
+                                 double drawingWidth, double drawingHeight,
+                                 std::int32_t pixelHeight, LogList& log);
+
+}  // namespace rectiq::workflows
