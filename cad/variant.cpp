@@ -125,41 +125,42 @@ std::string ShortestDouble(double value) {
 }  // namespace
 
 Variant Variant::Array(VarType elementType, std::vector<Variant> elements) {
-  for (Variant& element : elements) {
-    switch (elementType) {
-      case VarType::kVariant:
-        break;
-      case VarType::kBool:
-        element = Variant(element.AsBool());
-        break;
-      case VarType::kInt16:
-        element = Variant(element.AsInt16());
-        break;
-      case VarType::kInt32:
-        element = Variant(element.AsInt());
-        break;
-      case VarType::kInt64:
-        element = Variant(element.AsInt64());
-        break;
-      case VarType::kDouble:
-        element = Variant(element.AsDouble());
-        break;
-      case VarType::kString:
-        element = Variant(element.AsString());
-        break;
-      case VarType::kDispatch:
-        element = Variant(element.AsDispatch());
-        break;
-      case VarType::kEmpty:
-      case VarType::kArray:
-        throw VariantError(hresult::kTypeMismatch,
-                           std::string("No array of ") + TypeName(elementType));
-    }
+  if (elementType == VarType::kEmpty || elementType == VarType::kArray) {
+    throw VariantError(hresult::kTypeMismatch, std::string("No array of ") + TypeName(elementType));
   }
+  for (Variant& element : elements) element = element.ChangeType(elementType);
   Variant result;
   result.value_ = std::move(elements);
   result.elementType_ = elementType;
   return result;
+}
+
+Variant Variant::ChangeType(VarType type) const {
+  switch (type) {
+    case VarType::kVariant:
+      return *this;
+    case VarType::kEmpty:
+      if (IsEmpty()) return *this;
+      break;
+    case VarType::kBool:
+      return Variant(AsBool());
+    case VarType::kInt16:
+      return Variant(AsInt16());
+    case VarType::kInt32:
+      return Variant(AsInt());
+    case VarType::kInt64:
+      return Variant(AsInt64());
+    case VarType::kDouble:
+      return Variant(AsDouble());
+    case VarType::kString:
+      return Variant(AsString());
+    case VarType::kDispatch:
+      return Variant(AsDispatch());
+    case VarType::kArray:
+      if (IsArray()) return *this;
+      break;
+  }
+  Mismatch(Type(), TypeName(type));
 }
 
 Variant Variant::Doubles(const std::vector<double>& values) {

@@ -63,6 +63,8 @@ class Variant {
   DispatchPtr AsDispatch() const;  // never null
   const std::vector<Variant>& Elements() const;
   std::vector<double> AsDoubles() const;  // every element as a double
+  // This value as `type` (a scalar type; kVariant leaves it as it is).
+  Variant ChangeType(VarType type) const;
 
   // Type and value as text, e.g. I4(3), R8(0.5), BSTR("x"), R8[](1, 2, 0); for journals.
   std::string Describe() const;

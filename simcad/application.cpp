@@ -1,0 +1,83 @@
+#include "simcad/application.h"
+
+namespace simcad {
+
+namespace hresult = rectiq::cad::hresult;
+
+std::shared_ptr<Application> Application::Create(std::string progId) {
+  Personality personality = Personality::ForProgID(progId);
+  return Create(std::move(progId), std::move(personality));
+}
+
+std::shared_ptr<Application> Application::Create(std::string progId, Personality personality) {
+  return std::make_shared<Application>(std::make_shared<Context>(), std::move(progId),
+                                       std::move(personality));
+}
+
+Application::Application(std::shared_ptr<Context> context, std::string progId,
+                         Personality personality)
+    : Object(context, "Application"),
+      progId_(std::move(progId)),
+      personality_(std::move(personality)),
+      document_(std::make_shared<Document>(context)) {
+  DefineGet("WindowState", [this](Args args) {
+    ExpectArgs(args, 0);
+    return Variant(windowState_);
+  });
+  DefinePut("WindowState", [this](const Variant& value) {
+    const std::int32_t state = value.AsInt();
+    if (state < kWindowNormal || state > kWindowMaximized) InvalidArgument("Invalid window state");
+    windowState_ = state;
+  });
+  DefineGet("HWND", [this](Args args) {
+    ExpectArgs(args, 0);
+    return Variant(windowHandle_);
+  });
+  DefineGet("ActiveDocument", [this](Args args) {
+    ExpectArgs(args, 0);
+    return Variant(DispatchPtr(document_));
+  });
+  DefineStateMethod("GetAcadState", &Personality::acadState, "AcadState");
+  DefineStateMethod("GetGcadState", &Personality::gcadState, "GcadState");
+  DefineStateMethod("GetZcadState", &Personality::zcadState, "ZcadState");
+}
+
+void Application::DefineStateMethod(const std::string& member, Availability Personality::*field,
+                                    const std::string& stateName) {
+  // The personality is read at each call, so that a test may change it after creation.
+  DefineMethod(member, [this, field, stateName, member](Args args) -> Variant {
+    switch (personality_.*field) {
+      case Availability::kAbsent:
+        throw rectiq::cad::AutomationError(member, hresult::kUnknownName, "Unknown name.");
+      case Availability::kFails:
+        throw rectiq::cad::AutomationError(member, hresult::kException,
+                                           personality_.product + " has no " + member);
+      case Availability::kWorks:
+        break;
+    }
+    ExpectArgs(args, 0);
+    return Variant(DispatchPtr(std::make_shared<StateObject>(SharedContext(), stateName)));
+  });
+}
+
+void Application::RegisterIn(rectiq::cad::InProcessRunningObjects& registry) {
+  registry.Register(progId_, shared_from_this());
+}
+
+void Application::FailMember(const std::string& member, Fault fault) {
+  GetContext().faults[member] = std::move(fault);
+}
+
+void Application::ClearFault(const std::string& member) {
+  GetContext().faults.erase(member);
+}
+
+StateObject::StateObject(std::shared_ptr<Context> context, std::string name)
+    : Object(std::move(context), std::move(name)) {
+  DefineGet("IsQuiescent", [this](Args args) {
+    ExpectArgs(args, 0);
+    return Variant(GetContext().busy.Quiescent());
+  });
+}
+
+}  // namespace simcad

@@ -1,0 +1,68 @@
+#pragma once
+// The simulated CAD application object: window state and handle, the active document, and the
+// state objects that say whether it is busy, as the product personality offers them.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cad/running_objects.h"
+#include "simcad/document.h"
+#include "simcad/object.h"
+#include "simcad/personality.h"
+
+namespace simcad {
+
+// AutoCAD-compatible window states.
+inline constexpr std::int32_t kWindowNormal = 1;
+inline constexpr std::int32_t kWindowMinimized = 2;
+inline constexpr std::int32_t kWindowMaximized = 3;
+
+class Application : public Object {
+ public:
+  // The personality follows the ProgID unless given.
+  static std::shared_ptr<Application> Create(std::string progId);
+  static std::shared_ptr<Application> Create(std::string progId, Personality personality);
+
+  Application(std::shared_ptr<Context> context, std::string progId, Personality personality);
+
+  // Runs under its ProgID in `registry`.
+  void RegisterIn(rectiq::cad::InProcessRunningObjects& registry);
+
+  const std::string& ProgID() const { return progId_; }
+  Personality& GetPersonality() { return personality_; }
+  const std::shared_ptr<Document>& ActiveDocument() const { return document_; }
+
+  std::int32_t WindowState() const { return windowState_; }
+  void SetWindowState(std::int32_t state) { windowState_ = state; }
+  std::int64_t WindowHandle() const { return windowHandle_; }
+  void SetWindowHandle(std::int64_t handle) { windowHandle_ = handle; }
+
+  BusyScript& Busy() { return GetContext().busy; }
+  Journal& GetJournal() { return GetContext().journal; }
+
+  // `member` ("Member" on any object of this application, or "Object.Member") fails as `fault`
+  // says.
+  void FailMember(const std::string& member, Fault fault = {});
+  void ClearFault(const std::string& member);
+  // The application is gone: every call to any of its objects fails with RPC_E_DISCONNECTED.
+  void Disconnect() { GetContext().disconnected = true; }
+
+ private:
+  void DefineStateMethod(const std::string& member, Availability Personality::*field,
+                         const std::string& stateName);
+
+  std::string progId_;
+  Personality personality_;
+  std::shared_ptr<Document> document_;
+  std::int32_t windowState_ = kWindowNormal;
+  std::int64_t windowHandle_ = 0x20A3C;
+};
+
+// The object GetAcadState (and its kin) returns: IsQuiescent follows the busy script.
+class StateObject : public Object {
+ public:
+  StateObject(std::shared_ptr<Context> context, std::string name);
+};
+
+}  // namespace simcad

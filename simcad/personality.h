@@ -1,0 +1,26 @@
+#pragma once
+// What sets one CAD product apart for the tool: which state object methods it offers.
+
+#include <string>
+
+namespace simcad {
+
+enum class Availability {
+  kAbsent,  // the member does not exist (DISP_E_UNKNOWNNAME)
+  kFails,   // the member exists but fails
+  kWorks,
+};
+
+struct Personality {
+  std::string product;  // e.g. "BricsCAD"
+  Availability acadState = Availability::kWorks;
+  Availability gcadState = Availability::kAbsent;
+  Availability zcadState = Availability::kAbsent;
+
+  // The product a ProgID names: GstarCAD ("GCAD", any letter case) offers GetGcadState before
+  // version 24 (the last two characters; otherwise 20) and GetAcadState from 24 on; ZWCAD offers
+  // GetZcadState; everything else (AutoCAD, BricsCAD, DraftSight, ...) GetAcadState.
+  static Personality ForProgID(const std::string& progId);
+};
+
+}  // namespace simcad
