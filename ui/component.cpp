@@ -17,7 +17,7 @@ void Component::Changed(Property property) {
 }
 
 Control::Control(ComponentKind kind, Control* parent, std::string name)
-    : Component(kind, std::move(name)), parent_(parent) {
+    : Component(kind, std::move(name)), parent_(parent), visible_(kind != ComponentKind::kForm) {
   if (parent_) parent_->children_.push_back(this);
 }
 

@@ -142,7 +142,7 @@ class Control : public Component {
   Control* parent_;
   std::vector<Control*> children_;
   Bounds bounds_;
-  bool visible_ = true;
+  bool visible_;  // forms start hidden, controls visible
   bool enabled_ = true;
   std::string hint_;
   bool showHint_ = false;

@@ -228,6 +228,14 @@ void ListBox::ClearItems() {
   Changed(Property::kItems);
 }
 
+void ListBox::SetItems(std::vector<std::string> items) {
+  items_ = std::move(items);
+  // One sort instead of an insertion per item: a list file of many lines loads in n log n.
+  if (sorted_) std::stable_sort(items_.begin(), items_.end(), SortsBefore);
+  itemIndex_ = -1;
+  Changed(Property::kItems);
+}
+
 void ListBox::SetItemIndex(int index) {
   itemIndex_ = index >= 0 && index < Count() ? index : -1;
   Changed(Property::kItemIndex);

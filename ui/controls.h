@@ -178,6 +178,9 @@ class ListBox : public Control {
   // Removes item `index`; removing the selected item leaves nothing selected.
   void DeleteItem(int index);
   void ClearItems();
+  // Replaces all items; nothing is selected. A sorted list sorts them, equal ones in the order
+  // given, as adding them one by one would.
+  void SetItems(std::vector<std::string> items);
 
   // -1 when nothing is selected.
   int ItemIndex() const { return itemIndex_; }

@@ -7,9 +7,7 @@
 
 namespace rectiq::ui {
 
-Form::Form(std::string name) : Control(ComponentKind::kForm, nullptr, std::move(name)) {
-  SetVisible(false);
-}
+Form::Form(std::string name) : Control(ComponentKind::kForm, nullptr, std::move(name)) {}
 
 void Form::SetCaption(std::string caption) {
   if (caption == caption_) return;

@@ -1,0 +1,230 @@
+#include "app/rectiqUnit.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/TaregetCADUnit.h"
+#include "app/command_in_progress.h"
+#include "platform/desktop.h"
+#include "platform/executable_path.h"
+#include "platform/file_error.h"
+#include "platform/ini_file.h"
+#include "platform/utf8_path.h"
+#include "ui/application.h"
+#include "workflows/output_file.h"
+
+namespace rectiq::app {
+
+cad::TMessageFilter* MessageFilter = nullptr;
+TForm102* Form102 = nullptr;
+
+namespace {
+
+constexpr const char* kFormSection = "Form";
+constexpr const char* kTargetSection = "TargetCAD";
+constexpr const char* kOptionsSection = "Rectiq";
+
+// A path Explorer can be pointed at with the file selected: an existing file whose name cannot
+// break out of the quotes we put around it. Windows file names never hold quotes or control
+// characters, so refusing them loses no real file.
+bool IsSelectableFile(const std::string& path) {
+  if (path.empty()) return false;
+  for (const char c : path) {
+    if (c == '"' || (c >= 0 && c < 0x20)) return false;
+  }
+  std::error_code error;
+  return std::filesystem::is_regular_file(platform::PathFromUtf8(path), error);
+}
+
+}  // namespace
+
+std::string SettingsFilePath() {
+  return platform::ExecutablePathWithExtension(".ini");
+}
+
+std::string MainCaption(const std::string& targetName) {
+  return ui::Application::Current().Title() + " [ " + targetName + " ]";
+}
+
+TForm102::TForm102() : ui::Form("Form102") {
+  Form102 = this;
+  SetBorder(ui::BorderStyle::kSingle, {.systemMenu = true, .minimize = true, .maximize = false});
+  SetClientSize(650, 445);
+  SetTopmost(true);
+  SetFont({.name = "Tahoma", .size = 8});
+
+  struct ButtonLayout {
+    ui::Button& button;
+    const char* caption;
+    const char* hint;
+    ui::Bounds bounds;
+  };
+  const ButtonLayout buttons[] = {
+      {Button4, "CAD", "ターゲット CAD を変更", {2, 2, 59, 25}},
+      {Button6,
+       "画像と台形ポリラインを一緒に選択",
+       "画像と台形補正用のポリランを選択",
+       {67, 2, 200, 25}},
+      {Button7, "補正画像をアタッチ", "イメージアタッチを実行", {273, 2, 126, 25}},
+      {Button9, "画像の実寸を変更", "画像の実寸を変更", {405, 1, 113, 25}},
+      {Button8, "出力フォルダを開く", "台形補正後のファイルフォルダを開く", {524, 1, 120, 25}},
+  };
+  for (const ButtonLayout& b : buttons) {
+    b.button.SetCaption(b.caption);
+    b.button.SetHint(b.hint);
+    b.button.SetBounds(b.bounds.left, b.bounds.top, b.bounds.width, b.bounds.height);
+  }
+
+  CheckBox3.SetCaption("画面キャプチャを使う");
+  CheckBox3.SetBounds(67, 33, 115, 17);
+  CheckBox1.SetCaption("画像上に台形ポリラインを描く");
+  CheckBox1.SetBounds(202, 33, 159, 17);
+  CheckBox2.SetCaption("バイキュービックを使う");
+  CheckBox2.SetBounds(372, 33, 123, 17);
+
+  Label1.SetCaption("元画像");
+  Label1.SetBounds(14, 58, 0, 0);
+  Label2.SetCaption("作成画像");
+  Label2.SetBounds(2, 78, 0, 0);
+
+  // The status fields: not reached by the Tab key; the two path fields accept typing, so a path
+  // may be entered by hand for the attach and open-folder commands.
+  Edit3.SetBounds(56, 53, 588, 22);
+  Edit4.SetBounds(56, 74, 588, 22);
+  Edit1.SetBounds(2, 98, 317, 22);
+  Edit2.SetBounds(325, 98, 319, 22);
+  for (ui::Edit* edit : {&Edit3, &Edit4, &Edit1, &Edit2}) {
+    edit->SetTabStop(false);
+    edit->SetFont({.name = "Tahoma", .size = 9});
+  }
+  for (ui::Edit* edit : {&Edit1, &Edit2}) {
+    edit->SetReadOnly(true);
+    edit->SetAlignment(ui::Alignment::kCenter);
+  }
+  Edit2.SetText("0 x 0");
+
+  Image1.SetBounds(2, 126, 320, 315);
+  Image2.SetBounds(325, 126, 320, 315);
+  for (ui::Image* image : {&Image1, &Image2}) image->SetLayout(true, true, true);
+
+  Memo1.SetVisible(false);
+  Memo1.SetScrollBars(ui::ScrollBars::kVertical);
+
+  OnCreate = [this](ui::Component* sender) { FormCreate(sender); };
+  OnDestroy = [this](ui::Component* sender) { FormDestroy(sender); };
+  Button4.OnClick = [this](ui::Component* sender) { Button4Click(sender); };
+  Button6.OnClick = [this](ui::Component* sender) { Button6Click(sender); };
+  Button8.OnClick = [this](ui::Component* sender) { Button8Click(sender); };
+  // Button7 and Button9 get their handlers together with the CAD commands.
+}
+
+TForm102::~TForm102() {
+  if (Form102 == this) Form102 = nullptr;
+}
+
+void TForm102::FormCreate(ui::Component*) {
+  TargetProgID = kDefaultTargetProgID;
+  Edit1.SetText(std::to_string(Image1.Picture().Width()) + " x " +
+                std::to_string(Image1.Picture().Height()));
+
+  {
+    const platform::IniFile settings(SettingsFilePath());
+    const platform::ScreenSize screen = platform::CurrentDesktop().PrimaryScreenSize();
+    int left = settings.ReadInteger(kFormSection, "Left", (screen.width - Width()) / 2);
+    int top = settings.ReadInteger(kFormSection, "Top", (screen.height - Height()) / 2);
+    // Only the right and bottom edges are pulled back on screen; a negative left or top edge is
+    // kept, it may belong to a monitor left of or above the primary one.
+    if (left + Width() > screen.width) left = screen.width - Width();
+    if (top + Height() > screen.height) top = screen.height - Height();
+    SetBounds(left, top, Width(), Height());
+
+    TargetProgID = settings.ReadString(kTargetSection, "ProgID", TargetProgID);
+    TargetName = settings.ReadString(kTargetSection, "Name", kDefaultTargetName);
+    CheckBox1.SetChecked(settings.ReadBool(kOptionsSection, "DrawLine", true));
+    CheckBox2.SetChecked(settings.ReadBool(kOptionsSection, "UseBicubic", false));
+    CheckBox3.SetChecked(settings.ReadBool(kOptionsSection, "UseCapture", true));
+  }
+
+  SetCaption(MainCaption(TargetName));
+
+  // The workflows report a folder they cannot write to when they save; nothing to say here.
+  std::error_code ignored;
+  std::filesystem::create_directories(platform::PathFromUtf8(workflows::OutputFolder()), ignored);
+
+  MessageFilter = cad::TMessageFilter::Create();
+  MessageFilter->RegisterFilter();
+}
+
+void TForm102::FormDestroy(ui::Component*) {
+  try {
+    platform::IniFile settings(SettingsFilePath());
+    settings.WriteInteger(kFormSection, "Left", Left());
+    settings.WriteInteger(kFormSection, "Top", Top());
+    settings.WriteString(kTargetSection, "ProgID", TargetProgID);
+    settings.WriteString(kTargetSection, "Name", TargetName);
+    settings.WriteBool(kOptionsSection, "DrawLine", CheckBox1.Checked());
+    settings.WriteBool(kOptionsSection, "UseBicubic", CheckBox2.Checked());
+    settings.WriteBool(kOptionsSection, "UseCapture", CheckBox3.Checked());
+    settings.UpdateFile();
+  } catch (const platform::FileError& e) {
+    ui::ShowMessage("設定ファイルに書き込めませんでした。\n" + std::string(e.what()));
+  }
+  // The filter goes in any case: a settings file that cannot be written is no reason to leave
+  // the thread with a filter that is about to be freed.
+  if (MessageFilter) {
+    MessageFilter->RevokeFilter();
+    MessageFilter->Release();
+    MessageFilter = nullptr;
+  }
+}
+
+void TForm102::Button4Click(ui::Component*) {
+  const CommandInProgress command;
+  if (!command.Entered()) return;
+  TTargetCADForm& dialog = *TargetCADForm;
+  SelectedProgID = TargetProgID;
+
+  // While the dialog is open it lies above the main window, which otherwise stays above all.
+  SetTopmost(false);
+  dialog.SetTopmost(true);
+  struct RestoreBand {
+    TForm102& main;
+    TTargetCADForm& dialog;
+    ~RestoreBand() {
+      dialog.SetTopmost(false);
+      main.SetTopmost(true);
+    }
+  } restoreBand{*this, dialog};
+
+  if (dialog.ShowModal() == ui::ModalResult::kOk) {
+    SetCaption(MainCaption(dialog.Edit1.Text()));
+    TargetName = dialog.Edit1.Text();
+    TargetProgID = dialog.Edit2.Text();
+  }
+}
+
+void TForm102::Button6Click(ui::Component*) {
+  const CommandInProgress command;
+  if (!command.Entered()) return;
+  if (CheckBox3.Checked()) {
+    UseCapture();
+  } else {
+    UseImageFile();
+  }
+}
+
+void TForm102::Button8Click(ui::Component*) {
+  const std::string path = Edit4.Text();
+  // The path goes in quotes: typed by hand, it could otherwise carry a comma and further
+  // Explorer switches after the one we give.
+  platform::CurrentDesktop().StartExplorer(IsSelectableFile(path) ? "/select,\"" + path + "\""
+                                                                  : workflows::OutputFolder());
+}
+
+// PLACEHOLDER until the screen-capture workflow lands: does nothing.
+void TForm102::UseCapture() {}
+
+// PLACEHOLDER until the image-file workflow lands: does nothing.
+void TForm102::UseImageFile() {}
+
+}  // namespace rectiq::app

@@ -1,0 +1,29 @@
+#include "app/startup.h"
+
+namespace rectiq::app {
+
+namespace {
+
+// The steps before the first window, in their order; run from the member initialisers so the
+// windows are created after them.
+ui::Application& Prepared(ui::Application& application) {
+  application.Initialize();
+  application.SetMainFormOnTaskBar(true);
+  application.ApplyStyle(kVisualStyle);
+  application.SetTitle(kApplicationTitle);
+  return application;
+}
+
+}  // namespace
+
+RectiqApplication::RectiqApplication()
+    : mainForm_(Prepared(application_).CreateForm<TForm102>()),
+      targetCADForm_(application_.CreateForm<TTargetCADForm>()) {}
+
+int RunRectiq() {
+  RectiqApplication rectiq;
+  rectiq.Run();
+  return 0;
+}
+
+}  // namespace rectiq::app
