@@ -30,8 +30,8 @@ std::string CoordinatePair(double x, double y) {
 Point3 BoxCentre(const Point3& boxMin, const Point3& boxMax) {
   // The rounded sum keeps the centre of an image whose box the CAD application reports with
   // noise in the last digits at the same place for both turns of the polyline.
-  return {RoundToFourDecimals(boxMin.x + boxMax.x) / 2, RoundToFourDecimals(boxMin.y + boxMax.y) / 2,
-          boxMin.z};
+  return {RoundToFourDecimals(boxMin.x + boxMax.x) / 2,
+          RoundToFourDecimals(boxMin.y + boxMax.y) / 2, boxMin.z};
 }
 
 PixelMapping MapPolylineToPixels(std::span<const double> vertices, const Point3& centre,
@@ -42,7 +42,8 @@ PixelMapping MapPolylineToPixels(std::span<const double> vertices, const Point3&
   }
   PixelMapping m;
   for (int i = 0; i < 4; ++i) {
-    log.AppendLog("台形ポリラインの実座標= " + CoordinatePair(vertices[2 * i], vertices[2 * i + 1]));
+    log.AppendLog("台形ポリラインの実座標= " +
+                  CoordinatePair(vertices[2 * i], vertices[2 * i + 1]));
   }
 
   m.imageOrigin = {centre.x - drawingWidth / 2, centre.y + drawingHeight / 2};

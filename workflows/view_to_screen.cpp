@@ -25,7 +25,9 @@ engine::Extended SideLength(std::span<const double> v, int a, int b) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-cad::Variant PointVariant(const Point3& p) { return cad::Variant::Point(p.x, p.y, p.z); }
+cad::Variant PointVariant(const Point3& p) {
+  return cad::Variant::Point(p.x, p.y, p.z);
+}
 
 // The first `count` numbers of a system variable that should hold at least that many.
 std::vector<double> Numbers(const cad::Variant& value, const char* name, std::size_t count) {
@@ -119,8 +121,7 @@ void ZoomToBox(const cad::Variant& application, const cad::Variant& document, co
     app->Call("ZoomWindow", {cad::Argument::ByRef(upperLeft), cad::Argument::ByRef(lowerRight)});
     if (progId.find("Gcad") != std::string::npos) {
       // GstarCAD is asked twice: its view is not always fitted to the box after the first call.
-      app->Call("ZoomWindow",
-                {cad::Argument::ByRef(upperLeft), cad::Argument::ByRef(lowerRight)});
+      app->Call("ZoomWindow", {cad::Argument::ByRef(upperLeft), cad::Argument::ByRef(lowerRight)});
     }
     platform::CurrentClock().Sleep(kZoomWindowPauseMs);
   } else {

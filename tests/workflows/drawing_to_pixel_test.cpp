@@ -48,8 +48,8 @@ struct VertexCase {
 
 TEST(MapPolylineToPixelsTest, WorkedExamples) {
   const VertexCase cases[] = {
-      {-156, 178, 0, 0, 0, 0, "0.000,0.000"},                      // upper-left corner
-      {100, 50, 256, 128, 1024, 512, "256.000,128.000"},           // centre
+      {-156, 178, 0, 0, 0, 0, "0.000,0.000"},                       // upper-left corner
+      {100, 50, 256, 128, 1024, 512, "256.000,128.000"},            // centre
       {355.9, -77.9, 511.9, 255.9, 2047, 1023, "511.900,255.900"},  // truncated, not rounded
       {356, -78, 512, 256, 2048, 1024, "512.000,256.000"},          // one past, not clamped
       {-200, 190, -44, -12, -176, 48, "-44.000,-12.000"},           // left of and above

@@ -72,10 +72,10 @@ TEST(ViewToScreenTest, MarginRounding) {
     double unitsPerPixel, margin;
   };
   const Case cases[] = {
-      {0.01, 0},       // 0.32
-      {1.0 / 64, 0},   // exactly 0.5: to the even 0
-      {0.078125, 2},   // 2.5: to the even 2
-      {0.109375, 4},   // 3.5: to the even 4
+      {0.01, 0},      // 0.32
+      {1.0 / 64, 0},  // exactly 0.5: to the even 0
+      {0.078125, 2},  // 2.5: to the even 2
+      {0.109375, 4},  // 3.5: to the even 4
       {0.25, 8},
   };
   for (const Case& c : cases) {

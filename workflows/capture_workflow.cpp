@@ -1,0 +1,228 @@
+#include "workflows/capture_workflow.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+
+#include "cad/cad_connection.h"
+#include "cad/dispatch.h"
+#include "cad/entity_picking.h"
+#include "cad/target_cad.h"
+#include "engine/keystone_warp.h"
+#include "engine/outline.h"
+#include "platform/clock.h"
+#include "platform/executable_path.h"
+#include "platform/file_error.h"
+#include "platform/image_codec.h"
+#include "platform/screen.h"
+#include "platform/utf8_path.h"
+#include "workflows/output_file.h"
+#include "workflows/request_steps.h"
+#include "workflows/view_to_screen.h"
+
+namespace rectiq::workflows {
+
+namespace {
+
+constexpr int kCaptureOutlinePenWidth = 3;
+constexpr int kExportPauseMs = 500;
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(platform::PathFromUtf8(path), error);
+}
+
+void DeleteFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(platform::PathFromUtf8(path), error);
+  if (error) {
+    // A stale export left in place would be taken for the new one.
+    throw platform::FileError("cannot delete " + path + ": " + error.message());
+  }
+}
+
+// FILEDIA is the user's setting: after the export it is 1 again, also when the export command
+// fails (best effort then), so that the CAD application's file dialogs come back.
+class FileDialogsOff {
+ public:
+  explicit FileDialogsOff(cad::DispatchPtr document) : document_(std::move(document)) { Set(0); }
+  ~FileDialogsOff() {
+    if (restored_) return;
+    try {
+      Set(1);
+    } catch (const std::exception&) {
+      // The request is failing already.
+    }
+  }
+  FileDialogsOff(const FileDialogsOff&) = delete;
+  FileDialogsOff& operator=(const FileDialogsOff&) = delete;
+
+  void Restore() {
+    restored_ = true;
+    Set(1);
+  }
+
+ private:
+  void Set(std::int32_t value) {
+    document_->Call("SetVariable", {cad::Variant("FILEDIA"), cad::Variant(value)});
+  }
+
+  cad::DispatchPtr document_;
+  bool restored_ = false;
+};
+
+// Has the CAD application write its view as a bitmap file beside the executable and crops the
+// capture rectangle out of it. Nothing when no file came.
+std::optional<engine::Raster> ExportedView(const cad::Variant& document,
+                                           const CaptureLayout& layout) {
+  const std::string exportPath = platform::ExecutablePathWithExtension(".bmp");
+  const std::string command = BitmapExportCommand(exportPath);
+  if (FileExists(exportPath)) DeleteFile(exportPath);
+  {
+    FileDialogsOff fileDialogs(document.AsDispatch());
+    document.AsDispatch()->Call("SendCommand", {cad::Variant(command)});
+    fileDialogs.Restore();
+  }
+  platform::CurrentClock().Sleep(kExportPauseMs);
+  if (!FileExists(exportPath)) return std::nullopt;
+  const engine::Raster view = platform::LoadSourceRaster(exportPath);
+  return CropRaster(view, layout.left, layout.top, layout.width(), layout.height());
+}
+
+void Correct(const cad::Variant& application, const cad::Variant& document,
+             CorrectionWindow& window) {
+  const cad::PickResult pick =
+      cad::PickImageAndPolyline(document, cad::PickRoute::CaptureRoute, window.PickingOutlets());
+  if (!IsLightweightPolyline(pick.Polyline)) return;
+
+  // The polyline's box and vertices in the drawing.
+  cad::Variant boxMin, boxMax;
+  pick.Polyline.AsDispatch()->Call("GetBoundingBox",
+                                   {cad::Argument::ByRef(boxMin), cad::Argument::ByRef(boxMax)});
+  const ZoomBox box =
+      ZoomBoxFromBounds(PointFromVariant(boxMin, "minimum"), PointFromVariant(boxMax, "maximum"));
+  const TDblAry vertices = ReadCoordinates(pick.Polyline);
+  if (vertices.size() != kTrapezoidCoordinates) {
+    window.ShowMessage(kVertexCountMessage);
+    return;
+  }
+
+  // Zoom to the polyline, then again with a margin of about 32 pixels of the first view.
+  const std::string progId = cad::TargetProgID;
+  const QuadSize size = EstimateQuadSize(vertices);
+  ZoomToBox(application, document, box, progId);
+  ViewGeometry view = ReadViewGeometry(document);
+  ComputeViewScale(view);
+  const ZoomBox expanded = ExpandZoomBox(box, MarginUnits(view.UnitsPerPixel));
+  ZoomToBox(application, document, expanded, progId);
+  view = ReadViewGeometry(document);
+  ComputeViewScale(view);
+  if (view.sw <= 0 || view.sh <= 0) return;
+
+  // Declared before the rasters, so that they are freed first and the device context is given
+  // back to the drawing window last, on every path.
+  const std::int64_t windowHandle = document.AsDispatch()->Get("HWND").AsInt64();
+  const std::unique_ptr<platform::WindowCanvas> canvas =
+      platform::CurrentScreen().GetWindowCanvas(windowHandle);
+  engine::Raster source;
+  const CaptureLayout layout = ComputeCaptureLayout(expanded, view, vertices, size);
+  source.Resize(layout.width(), layout.height());
+
+  engine::Raster output;
+  if (CaptureRouteFor(progId) == CaptureRoute::kWindowCopy) {
+    canvas->CopyTo(source, 0, 0, layout.width(), layout.height(), layout.left, layout.top,
+                   platform::kSrcCopy | platform::kCaptureBlt);
+  } else {
+    std::optional<engine::Raster> cropped = ExportedView(document, layout);
+    if (!cropped) return;  // no export came: nothing to show, no message
+    source = *cropped;
+    output = std::move(*cropped);
+  }
+
+  window.ShowSourceSize(SizeText(source));
+  if (window.DrawOutlineChecked()) {
+    engine::DrawQuadOutline(source, layout.quad, kCaptureOutlinePenWidth);
+  }
+  window.ShowSource(source);
+
+  engine::CorrectTrapezoid(layout.quad, layout.outW, layout.outH, source, output,
+                           window.WarpingOutlets());
+  if (CaptureRouteFor(progId) == CaptureRoute::kExport) window.SetResultText(SizeText(output));
+
+  // The output path field names only a file that exists (the attach command takes it).
+  const std::string path = MakeOutputPath();
+  SaveCorrectedPng(path, window.CorrectedPicture());
+  window.ShowOutputPath(path);
+}
+
+}  // namespace
+
+CaptureRoute CaptureRouteFor(const std::string& progId) {
+  std::string upper = progId;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  }
+  // These products are asked for a bitmap file of their view instead of having their drawing
+  // window's pixels copied. The test looks at the start of the ProgID only.
+  for (const char* prefix : {"AUTOCAD", "PCAD", "DRAFTSIGHT"}) {
+    if (StartsWith(upper, prefix)) return CaptureRoute::kExport;
+  }
+  return CaptureRoute::kWindowCopy;
+}
+
+std::string BitmapExportCommand(const std::string& path) {
+  for (const char c : path) {
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      throw std::invalid_argument("the export file's path cannot be typed as one argument: " +
+                                  path);
+    }
+  }
+  // The command, the file name in quotes, and two returns: one ends the file name, the other
+  // accepts the whole view as what to export.
+  return "_BMPOUT\r\"" + path + "\"\r\r";
+}
+
+engine::Raster CropRaster(const engine::Raster& picture, int left, int top, int width, int height) {
+  engine::Raster crop(width, height);
+  const int x0 = std::max(left, 0);
+  const int y0 = std::max(top, 0);
+  const int x1 = std::min<std::int64_t>(std::int64_t(left) + width, picture.Width());
+  const int y1 = std::min<std::int64_t>(std::int64_t(top) + height, picture.Height());
+  for (int y = y0; y < y1; ++y) {
+    if (x1 > x0) {
+      std::memcpy(crop.Pixel(x0 - left, y - top), picture.Pixel(x0, y), std::size_t(x1 - x0) * 3);
+    }
+  }
+  return crop;
+}
+
+void UseCapture(CorrectionWindow& window) {
+  window.ShowSourcePath("");
+  window.ClearLog();
+
+  cad::Variant application;
+  if (!cad::GetTargetCAD(application, true)) return;
+
+  window.MinimizeMainWindow();
+  // Not guarded: a CAD application without a document is reported by the application's default
+  // error handling, and the window stays minimised.
+  const cad::Variant document = application.AsDispatch()->Get("ActiveDocument");
+
+  const RestoreMainWindowOnExit restore(window);
+  try {
+    Correct(application, document, window);
+  } catch (const std::exception&) {
+    // Any failing CAD call, file, bitmap or PNG operation ends the request silently.
+  }
+}
+
+}  // namespace rectiq::workflows

@@ -1,0 +1,128 @@
+#include "workflows/image_file_workflow.h"
+
+#include <exception>
+
+#include "cad/cad_connection.h"
+#include "cad/dispatch.h"
+#include "cad/entity_picking.h"
+#include "engine/keystone_warp.h"
+#include "engine/outline.h"
+#include "engine/raster.h"
+#include "platform/image_codec.h"
+#include "workflows/drawing_to_pixel.h"
+#include "workflows/output_file.h"
+#include "workflows/request_steps.h"
+
+namespace rectiq::workflows {
+
+namespace {
+
+// The polyline turned about the image's box centre into the image's own frame, for reading its
+// vertices there. Once the first turn has happened the polyline is turned back on every path:
+// when a CAD call fails before TurnBack, the destructor tries once more (best effort) so that
+// the user's drawing is not left changed by a request that failed.
+class TemporaryTurn {
+ public:
+  TemporaryTurn(cad::DispatchPtr polyline, const Point3& base, double angle)
+      : polyline_(std::move(polyline)), base_(base), angle_(angle) {
+    Rotate(-angle_);
+    turned_ = true;
+    polyline_->Call("Update");
+  }
+  ~TemporaryTurn() {
+    if (!turned_) return;
+    try {
+      Rotate(angle_);
+      polyline_->Call("Update");
+    } catch (const std::exception&) {
+      // The request is failing already; what the CAD application says now changes nothing.
+    }
+  }
+  TemporaryTurn(const TemporaryTurn&) = delete;
+  TemporaryTurn& operator=(const TemporaryTurn&) = delete;
+
+  void TurnBack() {
+    Rotate(angle_);
+    turned_ = false;
+    polyline_->Call("Update");
+  }
+
+ private:
+  void Rotate(double angle) {
+    cad::Variant base = cad::Variant::Point(base_.x, base_.y, base_.z);
+    polyline_->Call("Rotate", {cad::Argument::ByRef(base), cad::Variant(angle)});
+  }
+
+  cad::DispatchPtr polyline_;
+  Point3 base_;
+  double angle_;
+  bool turned_ = false;
+};
+
+void Correct(const cad::Variant& document, CorrectionWindow& window) {
+  const cad::PickResult pick =
+      cad::PickImageAndPolyline(document, cad::PickRoute::FileRoute, window.PickingOutlets());
+  if (!IsLightweightPolyline(pick.Polyline) || !pick.ImageFound) return;
+
+  window.ClearImageViews();
+  window.SetResultText("0 x 0");
+
+  // The polyline read in the image's own frame: turned by minus the image's rotation about the
+  // centre of the image's box, read, turned back.
+  const Point3 centre =
+      BoxCentre(PointFromVariant(pick.BoxMin, "BoxMin"), PointFromVariant(pick.BoxMax, "BoxMax"));
+  TDblAry vertices;
+  {
+    TemporaryTurn turn(pick.Polyline.AsDispatch(), centre, pick.ImageRotation);
+    vertices = ReadCoordinates(pick.Polyline);
+    turn.TurnBack();
+  }
+  if (vertices.size() != kTrapezoidCoordinates) {
+    window.ShowMessage(kVertexCountMessage);
+    return;
+  }
+
+  const PixelMapping mapping = MapPolylineToPixels(vertices, centre, pick.DrawingWidth,
+                                                   pick.DrawingHeight, pick.PixelHeight, window);
+
+  engine::Raster source = platform::LoadSourceRaster(pick.ImagePath);
+  if (window.DrawOutlineChecked()) {
+    engine::DrawQuadOutline(source, mapping.quad, engine::OutlinePenWidth(source.Width()));
+  }
+  window.ShowSource(source);
+
+  engine::Raster corrected;
+  engine::CorrectTrapezoid(mapping.quad, 0, 0, source, corrected, window.WarpingOutlets());
+  window.SetResultText(SizeText(corrected));
+  window.ShowCorrected(corrected);
+
+  // The output path field names only a file that exists: the attach command takes its path
+  // from there, so it changes once the file is written, not before.
+  const std::string path = MakeOutputPath();
+  SaveCorrectedPng(path, window.CorrectedPicture());
+  window.ShowOutputPath(path);
+}
+
+}  // namespace
+
+void UseImageFile(CorrectionWindow& window) {
+  window.ShowSourcePath("");
+  window.ClearLog();
+
+  cad::Variant application;
+  if (!cad::GetTargetCAD(application, true)) return;
+
+  window.MinimizeMainWindow();
+  // Not guarded: a CAD application without a document is reported by the application's default
+  // error handling, and the window stays minimised.
+  const cad::Variant document = application.AsDispatch()->Get("ActiveDocument");
+
+  const RestoreMainWindowOnExit restore(window);
+  try {
+    Correct(document, window);
+  } catch (const std::exception&) {
+    // Any failing CAD call, file operation or floating-point fault ends the request silently.
+  }
+}
+
+}  // namespace rectiq::workflows

@@ -1,0 +1,41 @@
+#include "workflows/request_steps.h"
+
+#include <exception>
+#include <vector>
+
+#include "cad/automation_error.h"
+#include "cad/dispatch.h"
+
+namespace rectiq::workflows {
+
+RestoreMainWindowOnExit::~RestoreMainWindowOnExit() {
+  // Also after a failure: a window left minimised would hide the tool from the user.
+  try {
+    window_.RestoreMainWindow();
+  } catch (const std::exception&) {
+  }
+}
+
+Point3 PointFromVariant(const cad::Variant& point, const char* what) {
+  const std::vector<double> xyz = point.AsDoubles();
+  if (xyz.size() < 3) {
+    throw cad::AutomationError("", cad::hresult::kTypeMismatch,
+                               std::string(what) + " is not a point of three numbers");
+  }
+  return {xyz[0], xyz[1], xyz[2]};
+}
+
+bool IsLightweightPolyline(const cad::Variant& polyline) {
+  return !polyline.IsEmpty() &&
+         polyline.AsDispatch()->Get("EntityName").AsString() == "AcDbPolyline";
+}
+
+TDblAry ReadCoordinates(const cad::Variant& polyline) {
+  return polyline.AsDispatch()->Get("Coordinates").AsDoubles();
+}
+
+std::string SizeText(const engine::Raster& raster) {
+  return std::to_string(raster.Width()) + " x " + std::to_string(raster.Height());
+}
+
+}  // namespace rectiq::workflows

@@ -1,0 +1,38 @@
+#pragma once
+// Steps that both correction requests share.
+
+#include <string>
+
+#include "cad/variant.h"
+#include "engine/raster.h"
+#include "workflows/correction_window.h"
+#include "workflows/geometry.h"
+
+namespace rectiq::workflows {
+
+// Returns the main window to its normal state when the request ends, on every path.
+class RestoreMainWindowOnExit {
+ public:
+  explicit RestoreMainWindowOnExit(MainWindowState& window) : window_(window) {}
+  ~RestoreMainWindowOnExit();
+  RestoreMainWindowOnExit(const RestoreMainWindowOnExit&) = delete;
+  RestoreMainWindowOnExit& operator=(const RestoreMainWindowOnExit&) = delete;
+
+ private:
+  MainWindowState& window_;
+};
+
+// A point the CAD application handed back (an array of x, y and z). Throws AutomationError for
+// anything else.
+Point3 PointFromVariant(const cad::Variant& point, const char* what);
+
+// True when the picking kept a polyline that still reads "AcDbPolyline".
+bool IsLightweightPolyline(const cad::Variant& polyline);
+
+// The polyline's Coordinates as doubles.
+TDblAry ReadCoordinates(const cad::Variant& polyline);
+
+// "852 x 639": a raster's width and height as the status fields show them.
+std::string SizeText(const engine::Raster& raster);
+
+}  // namespace rectiq::workflows
