@@ -11,6 +11,9 @@
 #include "platform/ini_file.h"
 #include "platform/utf8_path.h"
 #include "ui/application.h"
+#include "workflows/capture_workflow.h"
+#include "workflows/correction_window.h"
+#include "workflows/image_file_workflow.h"
 #include "workflows/output_file.h"
 
 namespace rectiq::app {
@@ -35,6 +38,47 @@ bool IsSelectableFile(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(platform::PathFromUtf8(path), error);
 }
+
+// The main window as the correction workflows, the picking and the warp see it: one object
+// serves all three, so each of them writes the same fields.
+class CorrectionOutlets final : public workflows::CorrectionWindow,
+                                public cad::PickOutlets,
+                                public engine::WarpOutlets {
+ public:
+  explicit CorrectionOutlets(TForm102& form) : form_(form) {}
+
+  void ShowSourceSize(const std::string& text) override { form_.Edit1.SetText(text); }
+  void SetResultText(const std::string& text) override { form_.Edit2.SetText(text); }
+  void ShowSourcePath(const std::string& path) override { form_.Edit3.SetText(path); }
+  void ShowOutputPath(const std::string& path) override { form_.Edit4.SetText(path); }
+
+  void ClearImageViews() override {
+    form_.Image1.ClearPicture();
+    form_.Image2.ClearPicture();
+  }
+  void ShowSource(const engine::Raster& source) override { form_.Image1.SetPicture(source); }
+  void ShowCorrected(const engine::Raster& corrected) override {
+    form_.Image2.SetPicture(corrected);
+  }
+  const engine::Raster& CorrectedPicture() override { return form_.Image2.Picture(); }
+
+  bool DrawOutlineChecked() override { return form_.CheckBox1.Checked(); }
+  bool BicubicChecked() override { return form_.CheckBox2.Checked(); }
+
+  void MinimizeMainWindow() override { form_.SetWindowState(ui::WindowState::kMinimized); }
+  void RestoreMainWindow() override { form_.SetWindowState(ui::WindowState::kNormal); }
+  void ShowMessage(const std::string& text) override { ui::ShowMessage(text); }
+  void PumpMessages() override { ui::ProcessMessages(); }
+
+  void ClearLog() override { form_.Memo1.ClearLines(); }
+  void AppendLog(const std::string& line) override { form_.Memo1.AddLine(line); }
+
+  cad::PickOutlets& PickingOutlets() override { return *this; }
+  engine::WarpOutlets& WarpingOutlets() override { return *this; }
+
+ private:
+  TForm102& form_;
+};
 
 }  // namespace
 
@@ -221,10 +265,14 @@ void TForm102::Button8Click(ui::Component*) {
                                                                   : workflows::OutputFolder());
 }
 
-// PLACEHOLDER until the screen-capture workflow lands: does nothing.
-void TForm102::UseCapture() {}
+void TForm102::UseCapture() {
+  CorrectionOutlets outlets(*this);
+  workflows::UseCapture(outlets);
+}
 
-// PLACEHOLDER until the image-file workflow lands: does nothing.
-void TForm102::UseImageFile() {}
+void TForm102::UseImageFile() {
+  CorrectionOutlets outlets(*this);
+  workflows::UseImageFile(outlets);
+}
 
 }  // namespace rectiq::app
