@@ -5,6 +5,7 @@
 
 #include "app/TaregetCADUnit.h"
 #include "app/command_in_progress.h"
+#include "cad/cad_commands.h"
 #include "platform/desktop.h"
 #include "platform/executable_path.h"
 #include "platform/file_error.h"
@@ -75,6 +76,17 @@ class CorrectionOutlets final : public workflows::CorrectionWindow,
 
   cad::PickOutlets& PickingOutlets() override { return *this; }
   engine::WarpOutlets& WarpingOutlets() override { return *this; }
+
+ private:
+  TForm102& form_;
+};
+
+// The main window as the CAD commands see it: minimised while the CAD application works.
+class CommandOutlets final : public cad::CommandWindow {
+ public:
+  explicit CommandOutlets(TForm102& form) : form_(form) {}
+  void MinimizeMainWindow() override { form_.SetWindowState(ui::WindowState::kMinimized); }
+  void RestoreMainWindow() override { form_.SetWindowState(ui::WindowState::kNormal); }
 
  private:
   TForm102& form_;
@@ -159,7 +171,8 @@ TForm102::TForm102() : ui::Form("Form102") {
   Button4.OnClick = [this](ui::Component* sender) { Button4Click(sender); };
   Button6.OnClick = [this](ui::Component* sender) { Button6Click(sender); };
   Button8.OnClick = [this](ui::Component* sender) { Button8Click(sender); };
-  // Button7 and Button9 get their handlers together with the CAD commands.
+  Button7.OnClick = [this](ui::Component* sender) { Button7Click(sender); };
+  Button9.OnClick = [this](ui::Component* sender) { Button9Click(sender); };
 }
 
 TForm102::~TForm102() {
@@ -255,6 +268,20 @@ void TForm102::Button6Click(ui::Component*) {
   } else {
     UseImageFile();
   }
+}
+
+void TForm102::Button7Click(ui::Component*) {
+  const CommandInProgress command;
+  if (!command.Entered()) return;
+  CommandOutlets outlets(*this);
+  cad::AttachCorrectedImage(Edit4.Text(), outlets);
+}
+
+void TForm102::Button9Click(ui::Component*) {
+  const CommandInProgress command;
+  if (!command.Entered()) return;
+  CommandOutlets outlets(*this);
+  cad::ChangeImageRealSize(outlets);
 }
 
 void TForm102::Button8Click(ui::Component*) {
