@@ -38,6 +38,7 @@ struct PngReader {
   png_structp png = nullptr;
   png_infop info = nullptr;
   char message[256] = "";
+  char lastWarning[200] = "";
 
   PngReader(const PngReader&) = delete;
   PngReader& operator=(const PngReader&) = delete;
@@ -61,10 +62,24 @@ template <class Context>
 void OnPngError(png_structp png, png_const_charp message) {
   auto* context = static_cast<Context*>(png_get_error_ptr(png));
   std::snprintf(context->message, sizeof context->message, "%s", message);
+  if constexpr (requires { context->lastWarning; }) {
+    // libpng names the exact fault of a header in a warning just before its general error
+    // ("Image width is zero in IHDR", then "Invalid IHDR data").
+    if (context->lastWarning[0] != '\0') {
+      std::snprintf(context->message, sizeof context->message, "%s (%s)", message,
+                    context->lastWarning);
+    }
+  }
   png_longjmp(png, 1);
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}
+// Warnings alone do not stop decoding: damaged ancillary chunks are skipped.
+void OnPngReadWarning(png_structp png, png_const_charp message) {
+  auto* reader = static_cast<PngReader*>(png_get_error_ptr(png));
+  std::snprintf(reader->lastWarning, sizeof reader->lastWarning, "%s", message);
+}
+
+void OnPngWriteWarning(png_structp, png_const_charp) {}
 
 // Our own reading function so that a short file is reported as such rather than as libpng's
 // general "Read Error".
@@ -154,8 +169,8 @@ engine::Raster DecodePngFile(const std::string& path) {
   const UniqueFile file = OpenForReading(path);
   PngReader reader;
   reader.file = file.get();
-  reader.png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnPngError<PngReader>, OnPngWarning);
+  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, OnPngError<PngReader>,
+                                      OnPngReadWarning);
   if (reader.png != nullptr) reader.info = png_create_info_struct(reader.png);
   if (reader.info == nullptr) throw CodecError(path + ": out of memory for the PNG decoder");
 
@@ -185,8 +200,8 @@ std::vector<std::uint8_t> EncodePng(const engine::Raster& raster, const PngEncod
   out.reserve(raster.Bytes().size() / 2);
   PngWriter writer;
   writer.out = &out;
-  writer.png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, OnPngError<PngWriter>, OnPngWarning);
+  writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, OnPngError<PngWriter>,
+                                       OnPngWriteWarning);
   if (writer.png != nullptr) writer.info = png_create_info_struct(writer.png);
   if (writer.info == nullptr) throw CodecError("out of memory for the PNG encoder");
   if (!WritePng(writer, raster, encoding)) {

@@ -1,0 +1,205 @@
+// The Linux codecs on 12-megapixel pictures (4000 x 3000): decoding a camera JPEG (quality 90),
+// and encoding the corrected PNG with the settings SaveCorrectedPng uses and the alternatives
+// they were chosen from, on a photo-like picture and on a corrected one. The counter "MB" is
+// the size of the encoded file.
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <zlib.h>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/keystone_warp.h"
+#include "platform/posix/jpeg_decoder.h"
+#include "platform/posix/png_codec.h"
+
+namespace {
+
+using rectiq::engine::Raster;
+using rectiq::platform::PngEncoding;
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+// A photo-like picture: a sky-to-ground gradient, large soft blobs, a sheet of paper with a
+// printed grid and hard edges, and sensor-like noise of a few levels on every sample.
+Raster MakePhoto() {
+  Raster photo(kWidth, kHeight);
+  std::uint32_t seed = 2024;
+  auto noise = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    // Sum of two uniform values: a soft, roughly triangular spread of -6..+6 levels.
+    return int((seed >> 28) & 7) + int((seed >> 20) & 7) - 7;
+  };
+  for (int y = 0; y < kHeight; ++y) {
+    std::uint8_t* row = photo.Row(y);
+    for (int x = 0; x < kWidth; ++x) {
+      const double u = double(x) / kWidth;
+      const double v = double(y) / kHeight;
+      double r = 90 + 100 * v + 30 * std::sin(6 * u + 2 * v);
+      double g = 120 + 60 * v + 25 * std::sin(4 * v - 3 * u);
+      double b = 200 - 120 * v + 20 * std::cos(5 * u);
+      const bool onSheet = x > 700 && x < 3300 && y > 500 && y < 2600;
+      if (onSheet) {
+        const bool line = (x % 120) < 3 || (y % 120) < 3;
+        r = g = b = line ? 40 : 235 - 10 * v;
+      }
+      const double blob = std::exp(-((u - 0.2) * (u - 0.2) + (v - 0.8) * (v - 0.8)) * 30);
+      r += 60 * blob;
+      g -= 30 * blob;
+      auto clamp = [](double value) { return std::uint8_t(std::fmin(255, std::fmax(0, value))); };
+      row[3 * x] = clamp(b + noise());
+      row[3 * x + 1] = clamp(g + noise());
+      row[3 * x + 2] = clamp(r + noise());
+    }
+  }
+  return photo;
+}
+
+const Raster& Photo() {
+  static const Raster photo = MakePhoto();
+  return photo;
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const Raster& raster, int quality) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = JDIMENSION(raster.Width());
+  info.image_height = JDIMENSION(raster.Height());
+  info.input_components = 3;
+  info.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPLE*>(raster.Row(int(info.next_scanline)));
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<std::uint8_t> bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+// The photo as a camera JPEG in the temporary folder, removed at exit.
+class PhotoJpeg {
+ public:
+  PhotoJpeg()
+      : path_(std::filesystem::temp_directory_path() /
+              ("rectiq-codec-bench-" + std::to_string(std::rand()) + ".jpg")) {
+    const std::vector<std::uint8_t> bytes = EncodeJpeg(Photo(), 90);
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  ~PhotoJpeg() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+const PhotoJpeg& CameraFile() {
+  static const PhotoJpeg file;
+  return file;
+}
+
+class QuietOutlets : public rectiq::engine::WarpOutlets {
+ public:
+  bool BicubicChecked() override { return true; }
+  void AppendLog(const std::string&) override {}
+  void SetResultText(const std::string&) override {}
+  void ShowCorrected(const Raster&) override {}
+  void PumpMessages() override {}
+};
+
+// What the tool writes: the decoded camera JPEG, its sheet warped (bicubic) to an upright
+// 12-megapixel rectangle. Interpolation smooths the noise, JPEG blocks leave their traces.
+const Raster& Corrected() {
+  static const Raster corrected = [] {
+    Raster source = rectiq::platform::DecodeJpegFile(CameraFile().Path());
+    Raster result;
+    QuietOutlets outlets;
+    const rectiq::engine::PixelQuad quad = {{{650, 420}, {3380, 560}, {3290, 2650}, {760, 2540}}};
+    rectiq::engine::CorrectTrapezoid(quad, kWidth - 1, kHeight - 1, source, result, outlets);
+    return result;
+  }();
+  return corrected;
+}
+
+void BM_DecodeJpeg(benchmark::State& state) {
+  const std::string path = CameraFile().Path();
+  for (auto _ : state) {
+    Raster raster = rectiq::platform::DecodeJpegFile(path);
+    benchmark::DoNotOptimize(raster.Row(0));
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t(kWidth) * kHeight);
+}
+BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EncodePng(benchmark::State& state, const Raster& (*picture)(), PngEncoding encoding) {
+  const Raster& raster = picture();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const std::vector<std::uint8_t> png = rectiq::platform::EncodePng(raster, encoding);
+    size = png.size();
+    benchmark::DoNotOptimize(png.data());
+  }
+  state.counters["MB"] = double(size) / 1e6;
+  state.SetItemsProcessed(state.iterations() * std::int64_t(raster.Width()) * raster.Height());
+}
+
+// The settings compared: zlib level, PNG row filters, zlib strategy. "chosen" is what
+// SaveCorrectedPng writes with.
+const int kRegistered = [] {
+  const struct {
+    const char* name;
+    PngEncoding encoding;
+  } settings[] = {
+      {"chosen", rectiq::platform::CorrectedPngEncoding()},
+      {"level1_none", {1, PNG_FILTER_NONE, Z_DEFAULT_STRATEGY}},
+      {"level1_sub", {1, PNG_FILTER_SUB, Z_DEFAULT_STRATEGY}},
+      {"level1_paeth_rle", {1, PNG_FILTER_PAETH, Z_RLE}},
+      {"level3_sub", {3, PNG_FILTER_SUB, Z_DEFAULT_STRATEGY}},
+      {"level6_sub", {6, PNG_FILTER_SUB, Z_DEFAULT_STRATEGY}},
+      {"level6_paeth", {6, PNG_FILTER_PAETH, Z_DEFAULT_STRATEGY}},
+      {"level6_all", {6, PNG_ALL_FILTERS, Z_DEFAULT_STRATEGY}},
+      {"level6_all_filtered", {6, PNG_ALL_FILTERS, Z_FILTERED}},
+      {"level9_all", {9, PNG_ALL_FILTERS, Z_DEFAULT_STRATEGY}},
+  };
+  const struct {
+    const char* name;
+    const Raster& (*picture)();
+  } pictures[] = {{"photo", Photo}, {"corrected", Corrected}};
+  for (const auto& picture : pictures) {
+    for (const auto& setting : settings) {
+      const std::string name = std::string("BM_EncodePng/") + picture.name + "/" + setting.name;
+      benchmark::RegisterBenchmark(name.c_str(), BM_EncodePng, picture.picture, setting.encoding)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
+  return 0;
+}();
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "platform/posix/jpeg_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/image_codec.h"
+#include "tests/platform/jpeg_writer.h"
+#include "tests/platform/temp_folder.h"
+
+namespace rectiq::platform {
+namespace {
+
+engine::Raster Decode(const Bytes& jpeg) {
+  TempFolder folder;
+  const std::string path = folder.File("test.jpg");
+  WriteBytes(path, jpeg);
+  return DecodeJpegFile(path);
+}
+
+// A colour picture with distinct ramps in red and green and a constant blue, so that swapped
+// channels or rows show.
+JpegSpec ColourRamp() {
+  JpegSpec spec{.width = 32, .height = 16};
+  for (int y = 0; y < spec.height; ++y) {
+    for (int x = 0; x < spec.width; ++x) {
+      spec.samples.insert(spec.samples.end(),
+                          {std::uint8_t(x * 8), std::uint8_t(y * 16), std::uint8_t(160)});
+    }
+  }
+  return spec;
+}
+
+void ExpectColourRamp(const engine::Raster& raster, int tolerance) {
+  ASSERT_EQ(raster.Width(), 32);
+  ASSERT_EQ(raster.Height(), 16);
+  int worst = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const std::uint8_t* p = raster.Pixel(x, y);
+      worst =
+          std::max({worst, std::abs(p[2] - x * 8), std::abs(p[1] - y * 16), std::abs(p[0] - 160)});
+    }
+  }
+  EXPECT_LE(worst, tolerance);
+}
+
+TEST(JpegDecoder, DecodesColourWithinASmallTolerance) {
+  ExpectColourRamp(Decode(EncodeJpeg(ColourRamp())), 4);
+  JpegSpec progressive = ColourRamp();
+  progressive.progressive = true;
+  ExpectColourRamp(Decode(EncodeJpeg(progressive)), 4);
+}
+
+TEST(JpegDecoder, DecodesFlatGreyExactly) {
+  JpegSpec spec{.width = 24, .height = 16, .input = JCS_GRAYSCALE, .components = 1};
+  spec.samples.assign(24 * 16, 77);
+  const engine::Raster raster = Decode(EncodeJpeg(spec));
+  engine::Raster expected(24, 16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 24; ++x) expected.SetPixel(x, y, 77, 77, 77);
+  }
+  EXPECT_EQ(raster, expected);
+}
+
+// Four flat 8 x 8 blocks of ink, left to right: red (magenta + yellow), blue (cyan + magenta),
+// half black, no ink. Samples are written as the file should store them.
+JpegSpec InkBlocks(bool inverted, J_COLOR_SPACE stored, bool adobeMarker) {
+  constexpr std::array<std::array<std::uint8_t, 4>, 4> kInk = {
+      {{0, 255, 255, 0}, {255, 255, 0, 0}, {0, 0, 0, 128}, {0, 0, 0, 0}}};
+  JpegSpec spec{.width = 32,
+                .height = 8,
+                .input = JCS_CMYK,
+                .components = 4,
+                .stored = stored,
+                .adobeMarker = adobeMarker,
+                .quality = 100};
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      for (std::uint8_t ink : kInk[std::size_t(x / 8)]) {
+        spec.samples.push_back(inverted ? std::uint8_t(255 - ink) : ink);
+      }
+    }
+  }
+  return spec;
+}
+
+TEST(JpegDecoder, ConvertsCmykToRgb) {
+  const struct {
+    const char* name;
+    JpegSpec spec;
+  } cases[] = {
+      {"Adobe CMYK, stored inverted", InkBlocks(true, JCS_CMYK, true)},
+      {"Adobe YCCK, stored inverted", InkBlocks(true, JCS_YCCK, true)},
+      {"CMYK without the Adobe marker, stored plainly", InkBlocks(false, JCS_CMYK, false)},
+  };
+  // Red, green, blue of each block: what is left of full light after the inks.
+  constexpr std::array<std::array<int, 3>, 4> kExpected = {
+      {{255, 0, 0}, {0, 0, 255}, {127, 127, 127}, {255, 255, 255}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const engine::Raster raster = Decode(EncodeJpeg(c.spec));
+    ASSERT_EQ(raster.Width(), 32);
+    ASSERT_EQ(raster.Height(), 8);
+    for (int block = 0; block < 4; ++block) {
+      const std::uint8_t* p = raster.Pixel(block * 8 + 3, 4);
+      const auto& e = kExpected[std::size_t(block)];
+      EXPECT_NEAR(p[2], e[0], 3) << "block " << block;
+      EXPECT_NEAR(p[1], e[1], 3) << "block " << block;
+      EXPECT_NEAR(p[0], e[2], 3) << "block " << block;
+    }
+  }
+}
+
+// An EXIF block saying "rotate 90 degrees" (orientation 6) must not turn the picture: the CAD
+// application places the stored pixels.
+TEST(JpegDecoder, IgnoresExifOrientation) {
+  JpegSpec spec = ColourRamp();
+  spec.exif = {'E',  'x',  'i', 'f', 0, 0,                    // APP1 identifier
+               'M',  'M',  0,   42,  0, 0, 0, 8,              // big-endian TIFF header
+               0,    1,                                       // one entry
+               0x01, 0x12, 0,   3,   0, 0, 0, 1, 0, 6, 0, 0,  // Orientation = 6
+               0,    0,    0,   0};                           // no further directory
+  ExpectColourRamp(Decode(EncodeJpeg(spec)), 4);
+}
+
+// Offset of the frame header's height in a baseline file written by libjpeg.
+std::size_t FrameHeightOffset(const Bytes& jpeg) {
+  for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) return i + 5;
+  }
+  return 0;
+}
+
+TEST(JpegDecoder, RefusesCorruptAndLyingFiles) {
+  const Bytes good = EncodeJpeg(ColourRamp());
+  const std::size_t frame = FrameHeightOffset(good);
+  ASSERT_NE(frame, 0u);
+  auto withSize = [&](int width, int height) {
+    Bytes bytes = good;
+    bytes[frame] = std::uint8_t(height >> 8);
+    bytes[frame + 1] = std::uint8_t(height);
+    bytes[frame + 2] = std::uint8_t(width >> 8);
+    bytes[frame + 3] = std::uint8_t(width);
+    return bytes;
+  };
+  const struct {
+    std::string name;
+    Bytes bytes;
+    std::string messagePart;
+  } cases[] = {
+      {"empty file", {}, "Empty input file"},
+      {"not a JPEG", {'B', 'M', 1, 2, 3, 4, 5, 6}, "Not a JPEG file"},
+      {"truncated in the scan", Bytes(good.begin(), good.begin() + long(good.size() / 2)),
+       "Premature end"},
+      {"truncated in the header", Bytes(good.begin(), good.begin() + 40), "Premature end"},
+      {"gigapixel header", withSize(60000, 60000), "too large"},
+      {"zero height", withSize(32, 0), "Empty JPEG image"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      Decode(c.bytes);
+      ADD_FAILURE() << "decoded without complaint";
+    } catch (const CodecError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rectiq::platform

@@ -1,0 +1,71 @@
+#pragma once
+// JPEG files written by libjpeg for the tests.
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace rectiq::platform {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct JpegSpec {
+  int width = 0;
+  int height = 0;
+  J_COLOR_SPACE input = JCS_RGB;  // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
+  int components = 3;
+  J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: the library's default for the input
+  bool adobeMarker = true;             // only written for CMYK and YCCK
+  bool progressive = false;
+  int quality = 95;
+  Bytes samples{};  // rows of width * components samples
+  Bytes exif{};     // APP1 payload, if any
+};
+
+// libjpeg writes the test files; a wrong spec is a broken test, and libjpeg's default error
+// handler then ends the run with its message.
+inline Bytes EncodeJpeg(const JpegSpec& spec) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = JDIMENSION(spec.width);
+  info.image_height = JDIMENSION(spec.height);
+  info.input_components = spec.components;
+  info.in_color_space = spec.input;
+  jpeg_set_defaults(&info);
+  if (spec.stored != JCS_UNKNOWN) jpeg_set_colorspace(&info, spec.stored);
+  info.write_Adobe_marker = spec.adobeMarker && spec.components == 4;
+  jpeg_set_quality(&info, spec.quality, TRUE);
+  for (int c = 0; c < info.num_components; ++c) {  // no chroma subsampling
+    info.comp_info[c].h_samp_factor = 1;
+    info.comp_info[c].v_samp_factor = 1;
+  }
+  if (spec.progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  if (!spec.exif.empty()) {
+    jpeg_write_marker(&info, JPEG_APP0 + 1, spec.exif.data(), unsigned(spec.exif.size()));
+  }
+  const std::size_t stride = std::size_t(spec.width) * std::size_t(spec.components);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = const_cast<JSAMPLE*>(&spec.samples[info.next_scanline * stride]);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes bytes(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+}  // namespace rectiq::platform

@@ -1,0 +1,425 @@
+#include "platform/posix/png_codec.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <array>
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/file_error.h"
+#include "platform/image_codec.h"
+#include "tests/platform/temp_folder.h"
+
+namespace rectiq::platform {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Rgb = std::array<std::uint8_t, 3>;
+
+engine::Raster NoiseRaster(int width, int height, unsigned seed) {
+  std::mt19937 random(seed);
+  engine::Raster raster(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      raster.SetPixel(x, y, std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()));
+    }
+  }
+  return raster;
+}
+
+Rgb RgbAt(const engine::Raster& raster, int x, int y) {
+  const std::uint8_t* p = raster.Pixel(x, y);
+  return {p[2], p[1], p[0]};
+}
+
+// A PNG written by libpng exactly as described: samples per row (channels interleaved, 16-bit
+// samples as numbers), packed by the test for the bit depth.
+struct PngSpec {
+  int width = 0;
+  int height = 0;
+  int colourType = PNG_COLOR_TYPE_RGB;
+  int bitDepth = 8;
+  bool interlaced = false;
+  std::vector<png_color> palette{};
+  std::vector<png_byte> paletteAlpha{};             // tRNS of a palette picture
+  std::optional<png_color_16> transparentColour{};  // tRNS of a grey or RGB picture
+  std::optional<double> gamma{};
+  std::vector<std::vector<std::uint16_t>> rows{};
+};
+
+Bytes PackRow(const std::vector<std::uint16_t>& samples, int bitDepth) {
+  Bytes out;
+  if (bitDepth < 8) {
+    out.assign((samples.size() * std::size_t(bitDepth) + 7) / 8, 0);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const std::size_t bit = i * std::size_t(bitDepth);
+      out[bit / 8] |= std::uint8_t(samples[i] << (8 - bitDepth - int(bit % 8)));
+    }
+  } else {
+    for (std::uint16_t s : samples) {
+      if (bitDepth == 16) out.push_back(std::uint8_t(s >> 8));
+      out.push_back(std::uint8_t(s));
+    }
+  }
+  return out;
+}
+
+// No C++ object lives in this function, since libpng may longjmp back into it.
+bool WritePngRows(std::FILE* file, const PngSpec& spec, png_bytepp rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth,
+               spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!spec.palette.empty()) {
+    png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
+  }
+  if (!spec.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+  }
+  if (spec.transparentColour) png_set_tRNS(png, info, nullptr, 0, &*spec.transparentColour);
+  if (spec.gamma) png_set_gAMA(png, info, *spec.gamma);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+void WritePng(const std::string& path, const PngSpec& spec) {
+  std::vector<Bytes> packed;
+  for (const auto& row : spec.rows) packed.push_back(PackRow(row, spec.bitDepth));
+  std::vector<png_bytep> rows;
+  for (Bytes& row : packed) rows.push_back(row.data());
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  const bool written = WritePngRows(file, spec, rows.data());
+  std::fclose(file);
+  ASSERT_TRUE(written);
+}
+
+struct VariantCase {
+  std::string name;
+  PngSpec spec;  // one row of four pixels
+  std::array<Rgb, 4> expected;
+};
+
+std::vector<png_color> Palette(int count) {
+  std::vector<png_color> palette{};
+  for (int i = 0; i < count; ++i) {
+    palette.push_back({png_byte(3 * i + 1), png_byte(250 - i), png_byte(i * 97 % 256)});
+  }
+  return palette;
+}
+
+Rgb PaletteRgb(int index) {
+  const png_color c = Palette(index + 1)[std::size_t(index)];
+  return {c.red, c.green, c.blue};
+}
+
+PngSpec Row(int colourType, int bitDepth, std::vector<std::uint16_t> samples) {
+  PngSpec spec;
+  spec.width = 4;
+  spec.height = 1;
+  spec.colourType = colourType;
+  spec.bitDepth = bitDepth;
+  spec.rows = {std::move(samples)};
+  return spec;
+}
+
+template <class Change>
+PngSpec With(PngSpec spec, Change change) {
+  change(spec);
+  return spec;
+}
+
+Rgb Grey(std::uint8_t v) {
+  return {v, v, v};
+}
+
+std::vector<VariantCase> VariantCases() {
+  constexpr int kGrey = PNG_COLOR_TYPE_GRAY;
+  constexpr int kGreyAlpha = PNG_COLOR_TYPE_GRAY_ALPHA;
+  constexpr int kPalette = PNG_COLOR_TYPE_PALETTE;
+  constexpr int kRgb = PNG_COLOR_TYPE_RGB;
+  constexpr int kRgba = PNG_COLOR_TYPE_RGB_ALPHA;
+  return {
+      {"grey 1-bit", Row(kGrey, 1, {0, 1, 1, 0}), {Grey(0), Grey(255), Grey(255), Grey(0)}},
+      {"grey 2-bit", Row(kGrey, 2, {0, 1, 2, 3}), {Grey(0), Grey(85), Grey(170), Grey(255)}},
+      {"grey 4-bit", Row(kGrey, 4, {0, 5, 15, 8}), {Grey(0), Grey(85), Grey(255), Grey(136)}},
+      {"grey 8-bit", Row(kGrey, 8, {0, 77, 200, 255}), {Grey(0), Grey(77), Grey(200), Grey(255)}},
+      {"grey 16-bit keeps the high byte",
+       Row(kGrey, 16, {0x12AB, 0xFF00, 0x00FF, 0x80FF}),
+       {Grey(0x12), Grey(0xFF), Grey(0x00), Grey(0x80)}},
+      {"grey 8-bit with a transparent grey",
+       With(Row(kGrey, 8, {77, 78, 0, 77}),
+            [](PngSpec& s) {
+              s.transparentColour = png_color_16{0, 0, 0, 0, 77};
+            }),
+       {Grey(77), Grey(78), Grey(0), Grey(77)}},
+      {"grey and alpha 8-bit",
+       Row(kGreyAlpha, 8, {10, 0, 200, 255, 77, 128, 1, 1}),
+       {Grey(10), Grey(200), Grey(77), Grey(1)}},
+      {"grey and alpha 16-bit",
+       Row(kGreyAlpha, 16, {0x1000, 0, 0xC8FF, 0xFFFF, 0x4D01, 0x8000, 0x0101, 0x0101}),
+       {Grey(0x10), Grey(0xC8), Grey(0x4D), Grey(0x01)}},
+      {"palette 1-bit",
+       With(Row(kPalette, 1, {1, 0, 0, 1}), [](PngSpec& s) { s.palette = Palette(2); }),
+       {PaletteRgb(1), PaletteRgb(0), PaletteRgb(0), PaletteRgb(1)}},
+      {"palette 2-bit with tRNS",
+       With(Row(kPalette, 2, {3, 2, 1, 0}),
+            [](PngSpec& s) {
+              s.palette = Palette(4);
+              s.paletteAlpha = {0, 128};
+            }),
+       {PaletteRgb(3), PaletteRgb(2), PaletteRgb(1), PaletteRgb(0)}},
+      {"palette 4-bit with tRNS",
+       With(Row(kPalette, 4, {0, 15, 7, 9}),
+            [](PngSpec& s) {
+              s.palette = Palette(16);
+              s.paletteAlpha = {0, 0, 0, 0, 0, 0, 0, 0, 0, 10};
+            }),
+       {PaletteRgb(0), PaletteRgb(15), PaletteRgb(7), PaletteRgb(9)}},
+      {"palette 8-bit",
+       With(Row(kPalette, 8, {199, 0, 100, 57}), [](PngSpec& s) { s.palette = Palette(200); }),
+       {PaletteRgb(199), PaletteRgb(0), PaletteRgb(100), PaletteRgb(57)}},
+      {"RGB 8-bit with a gamma chunk, colours as stored",
+       With(Row(kRgb, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 64, 32}),
+            [](PngSpec& s) { s.gamma = 1.0; }),
+       {Rgb{255, 0, 0}, Rgb{0, 255, 0}, Rgb{0, 0, 255}, Rgb{128, 64, 32}}},
+      {"RGB 8-bit with a transparent colour",
+       With(Row(kRgb, 8, {1, 2, 3, 4, 5, 6, 1, 2, 3, 9, 9, 9}),
+            [](PngSpec& s) {
+              s.transparentColour = png_color_16{0, 1, 2, 3, 0};
+            }),
+       {Rgb{1, 2, 3}, Rgb{4, 5, 6}, Rgb{1, 2, 3}, Rgb{9, 9, 9}}},
+      {"RGB 16-bit keeps the high bytes",
+       Row(kRgb, 16,
+           {0x1234, 0xABCD, 0xFF01, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0x00FF, 0x0100, 0x7F80}),
+       {Rgb{0x12, 0xAB, 0xFF}, Rgb{0, 0, 0}, Rgb{0xFF, 0xFF, 0xFF}, Rgb{0x00, 0x01, 0x7F}}},
+      {"RGBA 8-bit drops alpha without composing",
+       Row(kRgba, 8, {200, 100, 50, 0, 1, 2, 3, 255, 10, 20, 30, 128, 0, 0, 0, 0}),
+       {Rgb{200, 100, 50}, Rgb{1, 2, 3}, Rgb{10, 20, 30}, Rgb{0, 0, 0}}},
+      {"RGBA 16-bit",
+       Row(kRgba, 16,
+           {0xC800, 0x6400, 0x3200, 0, 0x0100, 0x0200, 0x0300, 0xFFFF, 0x0AFF, 0x14FF, 0x1EFF,
+            0x8000, 0, 0, 0, 0}),
+       {Rgb{200, 100, 50}, Rgb{1, 2, 3}, Rgb{10, 20, 30}, Rgb{0, 0, 0}}},
+  };
+}
+
+TEST(PngDecoder, DecodesEveryColourTypeAndBitDepth) {
+  TempFolder folder;
+  for (const VariantCase& c : VariantCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.File("variant.png");
+    WritePng(path, c.spec);
+    const engine::Raster raster = DecodePngFile(path);
+    ASSERT_EQ(raster.Width(), 4);
+    ASSERT_EQ(raster.Height(), 1);
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(RgbAt(raster, x, 0), c.expected[std::size_t(x)]) << x;
+  }
+}
+
+// Adam7 spreads the pixels over seven passes; 9 x 7 gives every pass some pixels.
+TEST(PngDecoder, DecodesInterlacedPictures) {
+  TempFolder folder;
+  const engine::Raster source = NoiseRaster(9, 7, 7);
+  PngSpec rgb{.width = 9, .height = 7, .colourType = PNG_COLOR_TYPE_RGB, .interlaced = true};
+  PngSpec rgba16{.width = 9,
+                 .height = 7,
+                 .colourType = PNG_COLOR_TYPE_RGB_ALPHA,
+                 .bitDepth = 16,
+                 .interlaced = true};
+  for (int y = 0; y < 7; ++y) {
+    rgb.rows.emplace_back();
+    rgba16.rows.emplace_back();
+    for (int x = 0; x < 9; ++x) {
+      for (std::uint8_t v : RgbAt(source, x, y)) {
+        rgb.rows.back().push_back(v);
+        rgba16.rows.back().push_back(std::uint16_t(v << 8 | (x * 31 + y) % 256));
+      }
+      rgba16.rows.back().push_back(std::uint16_t(x * 7000));
+    }
+  }
+  for (const PngSpec* spec : {&rgb, &rgba16}) {
+    const std::string path = folder.File("interlaced.png");
+    WritePng(path, *spec);
+    EXPECT_EQ(DecodePngFile(path), source) << "bit depth " << spec->bitDepth;
+  }
+}
+
+TEST(PngCodec, SavedFilesDecodeToTheSameRaster) {
+  TempFolder folder;
+  const std::pair<int, int> sizes[] = {{1, 1}, {7, 5}, {33, 2}, {2, 40}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const engine::Raster raster = NoiseRaster(width, height, unsigned(width * 100 + height));
+    const std::string path = folder.File("out.png");
+    SaveCorrectedPng(raster, path);
+    EXPECT_EQ(LoadSourceRaster(path), raster);
+  }
+}
+
+// The round trip above cannot see blue and red swapped in both directions; libpng's simplified
+// reader, which shares no code with ours, can.
+TEST(PngCodec, WritesEightBitRgbInRedGreenBlueOrder) {
+  TempFolder folder;
+  engine::Raster raster(3, 1);
+  raster.SetPixel(0, 0, 0, 0, 255);   // red
+  raster.SetPixel(1, 0, 0, 255, 0);   // green
+  raster.SetPixel(2, 0, 200, 10, 1);  // mostly blue
+  const std::string path = folder.File("order.png");
+  SaveCorrectedPng(raster, path);
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << image.message;
+  EXPECT_EQ(image.format, png_uint_32(PNG_FORMAT_RGB));  // 8-bit colour, no alpha
+  image.format = PNG_FORMAT_RGB;
+  std::array<std::uint8_t, 9> pixels{};
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
+  EXPECT_EQ(pixels, (std::array<std::uint8_t, 9>{255, 0, 0, 0, 255, 0, 1, 10, 200}));
+
+  const std::string bytes = ReadBytes(path);
+  ASSERT_GT(bytes.size(), 26u);
+  EXPECT_EQ(bytes[24], 8);  // IHDR bit depth
+  EXPECT_EQ(bytes[25], 2);  // IHDR colour type: RGB
+}
+
+TEST(PngCodec, EncoderRefusesAnEmptyRaster) {
+  EXPECT_THROW(EncodePng(engine::Raster(), CorrectedPngEncoding()), CodecError);
+}
+
+// A chunk with its length and CRC, for hand-made files.
+std::string Chunk(const std::string& type, const std::string& data) {
+  auto be32 = [](std::uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  const std::string body = type + data;
+  const auto crc =
+      std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+  return be32(std::uint32_t(data.size())) + body + be32(crc);
+}
+
+std::string HandMadePng(std::uint32_t width, std::uint32_t height) {
+  auto be32 = [](std::uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  const std::string ihdr = be32(width) + be32(height) + std::string{8, 2, 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) +
+         Chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + Chunk("IEND", "");
+}
+
+TEST(PngDecoder, RefusesCorruptAndLyingFiles) {
+  TempFolder folder;
+  const std::string goodPath = folder.File("good.png");
+  SaveCorrectedPng(NoiseRaster(40, 30, 1), goodPath);
+  const std::string good = ReadBytes(goodPath);
+  std::string badCrc = good;
+  badCrc[29] ^= 1;  // last byte of the IHDR chunk's CRC
+
+  const struct {
+    std::string name;
+    std::string bytes;
+    std::string messagePart;
+  } cases[] = {
+      {"empty file", "", "truncated"},
+      {"not a PNG", "BM this is something else entirely", "Not a PNG file"},
+      {"truncated in the pixel data", good.substr(0, good.size() / 2), "truncated"},
+      {"truncated before the end chunk", good.substr(0, good.size() - 12), "truncated"},
+      {"damaged header checksum", badCrc, "CRC"},
+      {"gigapixel header", HandMadePng(100000, 100000), "too large"},
+      {"wider than any raster", HandMadePng(1u << 21, 1), "width"},
+      {"zero width", HandMadePng(0, 10), "width"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.File("bad.png");
+    WriteBytes(path, c.bytes);
+    try {
+      DecodePngFile(path);
+      ADD_FAILURE() << "decoded without complaint";
+    } catch (const CodecError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+  }
+}
+
+// Limits the size of files this process may write, as a full disk would, for one scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails with EFBIG
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, SIG_DFL);
+  }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST(PngCodec, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  TempFolder folder;
+  const std::string path = folder.File("240315142530.png");
+  WriteBytes(path, std::string("the picture of an earlier request"));
+  const engine::Raster noisy = NoiseRaster(300, 200, 3);  // about 180 kB as PNG
+  {
+    FileSizeLimit diskFull(4096);
+    EXPECT_THROW(SaveCorrectedPng(noisy, path), FileError);
+  }
+  EXPECT_THROW(SaveCorrectedPng(engine::Raster(), path), CodecError);
+  EXPECT_EQ(ReadBytes(path), "the picture of an earlier request");
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"240315142530.png"});
+
+  // Once the disk has room again the same call replaces the old file.
+  SaveCorrectedPng(noisy, path);
+  EXPECT_EQ(LoadSourceRaster(path), noisy);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"240315142530.png"});
+}
+
+TEST(PngCodec, SaveIntoAMissingFolderOrOverAFolderFails) {
+  TempFolder folder;
+  const engine::Raster raster = NoiseRaster(5, 5, 5);
+  EXPECT_THROW(SaveCorrectedPng(raster, folder.File("IMAGE/out.png")), FileError);
+  std::filesystem::create_directory(folder.Path() / "out.png");
+  EXPECT_THROW(SaveCorrectedPng(raster, folder.File("out.png")), FileError);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.png"});
+  EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "out.png"));
+}
+
+TEST(PngCodec, SaveIntoAReadOnlyFolderFails) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.Path() / "IMAGE");
+  std::filesystem::permissions(folder.Path() / "IMAGE", std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_exec);
+  if (access(folder.File("IMAGE").c_str(), W_OK) == 0) {
+    GTEST_SKIP() << "this user may write into read-only folders (root)";
+  }
+  EXPECT_THROW(SaveCorrectedPng(NoiseRaster(5, 5, 5), folder.File("IMAGE/out.png")), FileError);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path() / "IMAGE"));
+}
+
+}  // namespace
+}  // namespace rectiq::platform
