@@ -1,0 +1,61 @@
+#include "workflows/output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/executable_path.h"
+#include "platform/file_error.h"
+#include "platform/image_codec.h"
+#include "platform/utf8_path.h"
+
+namespace rectiq::workflows {
+namespace {
+
+TEST(OutputFileTest, PathIsTheOutputFolderAndTheLocalTimeInTwelveDigits) {
+  platform::FixedExecutableLocation executable(std::string("tool") + platform::kPathDelimiter +
+                                               "rectiq.exe");
+  platform::ExecutableLocationSeam::ScopedOverride useExecutable(executable);
+  const std::string folder =
+      std::string("tool") + platform::kPathDelimiter + "IMAGE" + platform::kPathDelimiter;
+  struct Case {
+    platform::LocalTime time;
+    const char* name;
+  };
+  const Case cases[] = {
+      {{2024, 3, 15, 14, 25, 30, 999}, "240315142530.png"},
+      {{2009, 1, 2, 3, 4, 5, 0}, "090102030405.png"},  // leading zeros, 24-hour clock
+      {{2100, 12, 31, 23, 59, 59, 0}, "001231235959.png"},
+  };
+  for (const Case& c : cases) {
+    platform::VirtualClock clock(c.time);
+    platform::ClockSeam::ScopedOverride useClock(clock);
+    EXPECT_EQ(OutputFolder(), folder);
+    EXPECT_EQ(MakeOutputPath(), folder + c.name);
+  }
+}
+
+TEST(OutputFileTest, SavedFileDecodesToThePictureAndAFailedWriteLeavesNoFile) {
+  std::mt19937 random(7);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("rectiq-output-" + std::to_string(random()));
+  std::filesystem::create_directories(folder);
+  engine::Raster picture(3, 2);
+  picture.SetPixel(0, 0, 1, 2, 3);
+  picture.SetPixel(2, 1, 250, 128, 7);
+
+  const std::string path = platform::Utf8FromPath(folder / "240315142530.png");
+  SaveCorrectedPng(path, picture);
+  EXPECT_EQ(platform::LoadSourceRaster(path), picture);
+
+  const std::string missingFolder = platform::Utf8FromPath(folder / "IMAGE" / "x.png");
+  EXPECT_THROW(SaveCorrectedPng(missingFolder, picture), platform::FileError);
+  EXPECT_FALSE(std::filesystem::exists(folder / "IMAGE"));
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace rectiq::workflows
