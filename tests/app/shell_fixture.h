@@ -1,0 +1,71 @@
+#pragma once
+// The application shell under test: the executable placed in a fresh temporary folder, a
+// 1920 x 1080 desktop that records Explorer starts, the headless windows, and a message filter
+// registry that keeps the filter in memory.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "app/rectiqUnit.h"
+#include "cad/message_filter.h"
+#include "platform/desktop.h"
+#include "platform/executable_path.h"
+#include "platform/utf8_path.h"
+#include "ui/headless_backend.h"
+
+namespace rectiq::app {
+
+inline std::filesystem::path MakeTemporaryFolder() {
+  std::random_device seed;
+  std::mt19937_64 random{seed()};
+  for (;;) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("rectiq-shell-" + std::to_string(random() % 1000000000));
+    if (std::filesystem::create_directory(path)) return path;
+  }
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  ShellTest() {
+    // The globals outlive each test; something other than the defaults shows they are set anew.
+    TargetProgID = "left over";
+    TargetName = "left over";
+  }
+  ~ShellTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  // UTF-8 path of `name` in the executable's folder.
+  std::string File(const std::string& name) const {
+    return platform::Utf8FromPath(folder / platform::PathFromUtf8(name));
+  }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(platform::PathFromUtf8(File(name)), std::ios::binary);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(platform::PathFromUtf8(File(name)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool Exists(const std::string& name) const {
+    return std::filesystem::exists(platform::PathFromUtf8(File(name)));
+  }
+
+  const std::filesystem::path folder = MakeTemporaryFolder();
+  platform::FixedExecutableLocation executable{File("rectiq.exe")};
+  platform::ExecutableLocationSeam::ScopedOverride useExecutable{executable};
+  platform::RecordingDesktop desktop{{1920, 1080}};
+  platform::DesktopSeam::ScopedOverride useDesktop{desktop};
+  ui::HeadlessBackend backend;
+  ui::BackendSeam::ScopedOverride useBackend{backend};
+  cad::RecordingMessageFilterRegistry filters;
+  cad::MessageFilterRegistrySeam::ScopedOverride useFilters{filters};
+};
+
+}  // namespace rectiq::app
