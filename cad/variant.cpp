@@ -105,7 +105,10 @@ double ParseNumber(const std::string& text, const char* to) {
   double value = 0;
   const auto [end, error] = std::from_chars(start, begin + trimmed.size(), value);
   if (error == std::errc::result_out_of_range) Overflow(to);
-  if (error != std::errc() || end != begin + trimmed.size()) Mismatch(VarType::kString, to);
+  // from_chars also reads "inf" and "nan", which are no numbers to the automation conversions.
+  if (error != std::errc() || end != begin + trimmed.size() || !std::isfinite(value)) {
+    Mismatch(VarType::kString, to);
+  }
   return value;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Every call the simulated CAD application receives, in order, with its arguments as text, so
-// tests can assert the exact conversation.
+// Every call made to the simulated CAD application's objects, in order, with its arguments as
+// text and the HRESULT of a failed one, so tests can assert the exact conversation.
 
 #include <cstddef>
 #include <cstdint>

@@ -100,6 +100,8 @@ TEST(VariantTest, AsBoolAsDoubleAsString) {
   EXPECT_EQ(Variant("1e3").AsDouble(), 1000.0);
   EXPECT_EQ(Variant("+0.25").AsDouble(), 0.25);
   EXPECT_EQ(FailureOf([] { Variant("1,5").AsDouble(); }), kMismatch);
+  EXPECT_EQ(FailureOf([] { Variant("inf").AsDouble(); }), kMismatch);
+  EXPECT_EQ(FailureOf([] { Variant("nan").AsDouble(); }), kMismatch);
   EXPECT_EQ(FailureOf([] { Variant(DispatchPtr()).AsDouble(); }), kMismatch);
 
   EXPECT_EQ(Variant().AsString(), "");
