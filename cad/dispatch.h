@@ -13,20 +13,21 @@ namespace rectiq::cad {
 
 enum class CallKind { kGet, kPut, kMethod };
 
+class Argument;
+
+// What an argument can be made of: anything a Variant is made of.
+template <class T>
+concept VariantSource =
+    std::is_constructible_v<Variant, T&&> && !std::is_same_v<std::remove_cvref_t<T>, Argument>;
+
 // One argument of a call: a value, or a reference to the caller's variable that the callee may
 // write (VT_BYREF|VT_VARIANT).
 class Argument {
  public:
-  template <class T>
-  requires std::is_constructible_v<Variant, T&&> &&
-      (!std::is_same_v<std::remove_cvref_t<T>, Argument>)Argument(T&& value)
-      : value_(std::forward<T>(value)) {}
+  template <VariantSource T>
+  Argument(T&& value) : value_(std::forward<T>(value)) {}
 
-  static Argument ByRef(Variant& target) {
-    Argument argument{Variant()};
-    argument.target_ = &target;
-    return argument;
-  }
+  static Argument ByRef(Variant& target) { return Argument(RefTag{}, target); }
 
   bool IsByRef() const { return target_ != nullptr; }
   const Variant& Value() const { return target_ ? *target_ : value_; }
@@ -34,6 +35,9 @@ class Argument {
   Variant& Target() { return target_ ? *target_ : value_; }
 
  private:
+  struct RefTag {};
+  Argument(RefTag, Variant& target) : target_(&target) {}
+
   Variant value_;
   Variant* target_ = nullptr;
 };
