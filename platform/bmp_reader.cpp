@@ -403,9 +403,14 @@ engine::Raster DecodeBitmap(std::span<const std::uint8_t> file) {
 }
 
 engine::Raster ReadBitmapFile(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(path, kMaxBitmapFileBytes);
   try {
-    return DecodeBitmap(bytes);
+    // Any file whose extension is not PNG or JPEG comes here; a large one that is no bitmap at
+    // all is refused by its first bytes rather than read into memory first.
+    const std::vector<std::uint8_t> start = ReadFileBytes(path, 2);
+    if (start.size() == 2 && (start[0] != 'B' || start[1] != 'M')) {
+      Fail("file does not start with \"BM\"");
+    }
+    return DecodeBitmap(ReadFileBytes(path, kMaxBitmapFileBytes));
   } catch (const CodecError& e) {
     throw CodecError(path + ": " + e.what());
   }

@@ -161,8 +161,13 @@ bool WritePng(PngWriter& writer, const engine::Raster& raster, const PngEncoding
 
 }  // namespace
 
+// Paeth prediction with zlib's run-length strategy: on a 12-megapixel corrected picture about
+// 5 times faster than libpng's defaults (level 6, adaptive filters, Z_FILTERED) for a file
+// about 12 % larger, and smaller than the defaults on noisy photographs; the residuals of
+// interpolated or noisy pixels rarely repeat as strings, so deflate's match search buys
+// little. With Z_RLE the level only needs to be non-zero. Figures in docs/performance.md.
 PngEncoding CorrectedPngEncoding() {
-  return {6, PNG_FILTER_SUB, Z_DEFAULT_STRATEGY};
+  return {1, PNG_FILTER_PAETH, Z_RLE};
 }
 
 engine::Raster DecodePngFile(const std::string& path) {
