@@ -17,8 +17,8 @@ class CodecError : public std::runtime_error {
 };
 
 // The decoder that LoadSourceRaster uses for `path`: ".png" PNG, ".jpg" and ".jpeg" JPEG, any
-// other extension (or none) Windows bitmap. The extension is what follows the last dot of the
-// file name (after the last "/" or "\\"), its ASCII letters compared in lower case.
+// other extension (or none) Windows bitmap. The extension runs from the last dot of the file
+// name (the part after the last "/" or "\\"); its ASCII letters are compared in lower case.
 enum class SourceFormat { kPng, kJpeg, kBitmap };
 SourceFormat SourceFormatOf(const std::string& path);
 

@@ -6,6 +6,8 @@
 // the corrected picture should keep the photo's pixel values. Alpha (and tRNS) is dropped, not
 // composed onto a background. 16-bit samples keep their high byte, the usual reduction to 8
 // bits (the low byte only refines the value within one 8-bit step).
+// Animated PNG: the default picture only (libpng skips the animation chunks). Text, time and
+// colour-profile chunks are not used.
 // Encoding writes 8-bit RGB, not interlaced, with the settings of CorrectedPngEncoding.
 //
 // libpng reports errors by longjmp. The functions that call setjmp hold no object with a
@@ -66,7 +68,7 @@ void OnPngError(png_structp png, png_const_charp message) {
     // libpng names the exact fault of a header in a warning just before its general error
     // ("Image width is zero in IHDR", then "Invalid IHDR data").
     if (context->lastWarning[0] != '\0') {
-      std::snprintf(context->message, sizeof context->message, "%s (%s)", message,
+      std::snprintf(context->message, sizeof context->message, "%s (last warning: %s)", message,
                     context->lastWarning);
     }
   }
@@ -161,11 +163,12 @@ bool WritePng(PngWriter& writer, const engine::Raster& raster, const PngEncoding
 
 }  // namespace
 
-// Paeth prediction with zlib's run-length strategy: on a 12-megapixel corrected picture about
-// 5 times faster than libpng's defaults (level 6, adaptive filters, Z_FILTERED) for a file
-// about 12 % larger, and smaller than the defaults on noisy photographs; the residuals of
-// interpolated or noisy pixels rarely repeat as strings, so deflate's match search buys
-// little. With Z_RLE the level only needs to be non-zero. Figures in docs/performance.md.
+// Paeth prediction with zlib's run-length strategy. On a 12-megapixel corrected picture it
+// takes about a sixth of the time of libpng's defaults (level 6, adaptive filters, Z_FILTERED)
+// for a file about 12 % larger; on a noisy photograph under a third of the time for 3 % more.
+// After prediction, interpolated or noisy pixels leave small residuals that rarely repeat as
+// strings, so deflate's match search costs much and finds little. With Z_RLE the level only has
+// to be non-zero. The figures are in docs/performance.md.
 PngEncoding CorrectedPngEncoding() {
   return {1, PNG_FILTER_PAETH, Z_RLE};
 }
