@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,7 +105,7 @@ class PhotoJpeg {
  public:
   PhotoJpeg()
       : path_(std::filesystem::temp_directory_path() /
-              ("rectiq-codec-bench-" + std::to_string(std::rand()) + ".jpg")) {
+              ("rectiq-codec-bench-" + std::to_string(std::random_device{}()) + ".jpg")) {
     const std::vector<std::uint8_t> bytes = EncodeJpeg(Photo(), 90);
     std::ofstream(path_, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
