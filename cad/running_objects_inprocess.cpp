@@ -46,10 +46,10 @@ void InProcessRunningObjects::Revoke(const std::string& progId) {
 
 }  // namespace rectiq::cad
 
+#ifndef _WIN32
 namespace rectiq::platform {
 
-// Until the Windows build has its CLSIDFromProgID + GetActiveObject implementation, every build
-// looks up the objects registered in this process.
+// Without COM the running objects are those registered in this process.
 template <>
 cad::RunningObjects& Seam<cad::RunningObjects>::Default() {
   static cad::InProcessRunningObjects registry;
@@ -57,3 +57,4 @@ cad::RunningObjects& Seam<cad::RunningObjects>::Default() {
 }
 
 }  // namespace rectiq::platform
+#endif
