@@ -1,0 +1,269 @@
+// Source pictures and corrected PNG files on Windows, through the Windows Imaging Component.
+//
+// Supports:
+// - PNG in every colour type and bit depth WIC's decoder reads (grey, palette, RGB, with or
+//   without alpha or tRNS, 1 to 16 bits, interlaced); JPEG as WIC's decoder reads it (grey and
+//   colour, baseline and progressive);
+// - the decoder is the one the extension selects, never the one WIC would guess from the bytes,
+//   so a JPEG named ".png" fails to decode as it does on Linux;
+// - Windows bitmaps (every other extension) through our own reader, as on every system, so that
+//   a bitmap decodes alike everywhere;
+// - 8-bit colour decodes as stored; other formats (grey, palette, 16-bit) are converted to 8-bit
+//   BGRA first and the alpha is dropped: straight to 24-bit BGR, Wine's converter fails, and
+//   going through BGRA gives the same pixels on Windows;
+// - encoding: 24-bit PNG from WIC's encoder, written through AtomicFileWriter (temporary file
+//   beside the target, renamed over it), so a failure leaves the old file and no partial one.
+// Does not: apply EXIF orientation (the CAD application reports the stored pixel size), colour
+// profiles or gamma (pixels as stored), or read frames after the first.
+//
+// COM: the calling thread normally lives in the application's single-threaded apartment. When it
+// has not joined one, each call joins one for its own duration and leaves it again.
+
+#include <windows.h>
+// After windows.h, which they need.
+#include <objbase.h>
+#include <wincodec.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/errors.h"
+#include "platform/atomic_file.h"
+#include "platform/bmp_reader.h"
+#include "platform/file_error.h"
+#include "platform/image_codec.h"
+#include "platform/utf8_path.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/system_error_text.h"
+
+namespace rectiq::platform {
+
+namespace {
+
+using win32::ComPtr;
+
+// Joins the thread to a single-threaded apartment unless it is in one (or in the multithreaded
+// apartment, which serves WIC just as well) already; leaves only what it joined.
+class ComApartment {
+ public:
+  ComApartment() {
+    const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    joined_ = SUCCEEDED(result);  // S_FALSE too: that call must be balanced as well
+    if (FAILED(result) && result != RPC_E_CHANGED_MODE) {
+      throw CodecError("cannot start COM for the imaging component: " + win32::HresultText(result));
+    }
+  }
+  ~ComApartment() {
+    if (joined_) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool joined_ = false;
+};
+
+ComPtr<IWICImagingFactory> CreateFactory() {
+  ComPtr<IWICImagingFactory> factory;
+  const HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                          IID_IWICImagingFactory, factory.put_void());
+  if (FAILED(result)) {
+    throw CodecError("the Windows Imaging Component is not available: " +
+                     win32::HresultText(result));
+  }
+  return factory;
+}
+
+// Decodes one file with the decoder of one container format.
+class WicDecoding {
+ public:
+  WicDecoding(const std::string& path, const GUID& container, const char* formatName)
+      : path_(path), formatName_(formatName), container_(container) {}
+
+  engine::Raster Run() {
+    ComApartment apartment;
+    const ComPtr<IWICImagingFactory> factory = CreateFactory();
+    const ComPtr<IWICStream> stream = Open(*factory.get());
+
+    ComPtr<IWICBitmapDecoder> decoder;
+    Check(factory->CreateDecoder(container_, nullptr, decoder.put()), "no decoder for the");
+    Check(decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand), "not a readable");
+    ComPtr<IWICBitmapFrameDecode> frame;
+    Check(decoder->GetFrame(0, frame.put()), "no picture in the");
+
+    UINT width = 0;
+    UINT height = 0;
+    Check(frame->GetSize(&width, &height), "no picture size in the");
+    if (width == 0 || height == 0) {
+      throw CodecError(path_ + ": the " + formatName_ + " file holds a picture without pixels");
+    }
+    try {
+      engine::CheckRasterSize(width, height);
+    } catch (const engine::SizeError& e) {
+      throw CodecError(path_ + ": " + formatName_ +
+                       " header asks for too large a picture: " + e.what());
+    }
+    engine::Raster raster{int(width), int(height)};
+
+    WICPixelFormatGUID format{};
+    Check(frame->GetPixelFormat(&format), "no pixel format in the");
+    if (IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
+      CopyStraight(*frame.get(), raster);
+    } else {
+      ComPtr<IWICFormatConverter> converter;
+      Check(factory->CreateFormatConverter(converter.put()), "no format converter for the");
+      Check(
+          converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                nullptr, 0.0, WICBitmapPaletteTypeCustom),
+          "cannot convert the pixels of the");
+      CopyWithoutAlpha(*converter.get(), raster);
+    }
+    return raster;
+  }
+
+ private:
+  // The file is opened by us, not by the decoder, so that a file that cannot be opened is told
+  // apart (FileError) from one that cannot be decoded (CodecError).
+  ComPtr<IWICStream> Open(IWICImagingFactory& factory) {
+    const std::filesystem::path osPath = PathFromUtf8(path_);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(osPath, ignored)) {
+      throw FileError("cannot open " + path_ + ": it is a folder");
+    }
+    ComPtr<IWICStream> stream;
+    Check(factory.CreateStream(stream.put()), "no stream for the");
+    const HRESULT result = stream->InitializeFromFilename(osPath.c_str(), GENERIC_READ);
+    if (FAILED(result)) throw FileError("cannot open " + path_ + ": " + win32::HresultText(result));
+    return stream;
+  }
+
+  void Check(HRESULT result, const char* what) const {
+    if (FAILED(result)) {
+      throw CodecError(path_ + ": " + what + " " + formatName_ +
+                       " file: " + win32::HresultText(result));
+    }
+  }
+
+  // The raster's rows are contiguous and unpadded, which is exactly WIC's layout for the stride
+  // width * 3.
+  void CopyStraight(IWICBitmapSource& source, engine::Raster& raster) const {
+    const UINT stride = UINT(raster.Stride());
+    Check(source.CopyPixels(nullptr, stride, stride * UINT(raster.Height()), raster.Row(0)),
+          "cannot read the pixels of the");
+  }
+
+  // A band of rows at a time, so that the 32-bit copy never needs the whole picture's memory.
+  void CopyWithoutAlpha(IWICBitmapSource& source, engine::Raster& raster) const {
+    const int width = raster.Width();
+    const UINT stride = UINT(width) * 4;
+    const int bandRows = std::max(1, int((std::size_t{1} << 22) / stride));
+    std::vector<std::uint8_t> band(std::size_t(stride) * std::size_t(bandRows));
+    for (int top = 0; top < raster.Height(); top += bandRows) {
+      const int rows = std::min(bandRows, raster.Height() - top);
+      const WICRect rect{0, top, width, rows};
+      Check(source.CopyPixels(&rect, stride, stride * UINT(rows), band.data()),
+            "cannot read the pixels of the");
+      for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* in = band.data() + std::size_t(stride) * std::size_t(y);
+        std::uint8_t* out = raster.Row(top + y);
+        for (int x = 0; x < width; ++x, in += 4, out += 3) {
+          out[0] = in[0];
+          out[1] = in[1];
+          out[2] = in[2];
+        }
+      }
+    }
+  }
+
+  const std::string& path_;
+  const char* formatName_;
+  const GUID& container_;
+};
+
+// GlobalLock for the lifetime of the object.
+class LockedGlobal {
+ public:
+  explicit LockedGlobal(HGLOBAL global) : global_(global), data_(GlobalLock(global)) {}
+  ~LockedGlobal() {
+    if (data_) GlobalUnlock(global_);
+  }
+  LockedGlobal(const LockedGlobal&) = delete;
+  LockedGlobal& operator=(const LockedGlobal&) = delete;
+  const std::uint8_t* Data() const { return static_cast<const std::uint8_t*>(data_); }
+
+ private:
+  HGLOBAL global_;
+  void* data_;
+};
+
+void CheckEncoding(HRESULT result, const char* what) {
+  if (FAILED(result)) {
+    throw CodecError(std::string("cannot encode PNG: ") + what + ": " + win32::HresultText(result));
+  }
+}
+
+// The PNG file's bytes go to memory first and then to the disk through AtomicFileWriter, which
+// owns the temporary-file-and-rename discipline on every system; the encoder never sees the
+// file, so no failure of it can leave one behind.
+void EncodePngAndWrite(const engine::Raster& raster, const std::string& path) {
+  ComApartment apartment;
+  const ComPtr<IWICImagingFactory> factory = CreateFactory();
+  ComPtr<IStream> memory;
+  CheckEncoding(CreateStreamOnHGlobal(nullptr, TRUE, memory.put()), "no memory stream");
+
+  ComPtr<IWICBitmapEncoder> encoder;
+  CheckEncoding(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put()),
+                "no PNG encoder");
+  CheckEncoding(encoder->Initialize(memory.get(), WICBitmapEncoderNoCache), "encoder start");
+  ComPtr<IWICBitmapFrameEncode> frame;
+  ComPtr<IPropertyBag2> options;
+  CheckEncoding(encoder->CreateNewFrame(frame.put(), options.put()), "no frame");
+  CheckEncoding(frame->Initialize(options.get()), "frame start");
+  CheckEncoding(frame->SetSize(UINT(raster.Width()), UINT(raster.Height())), "picture size");
+  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+  CheckEncoding(frame->SetPixelFormat(&format), "pixel format");
+  if (!IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
+    throw CodecError("cannot encode PNG: the encoder does not take 24-bit BGR pixels");
+  }
+  const UINT stride = UINT(raster.Stride());
+  // WritePixels only reads the buffer; its parameter is not const for historical reasons.
+  auto* pixels = const_cast<BYTE*>(raster.Bytes().data());
+  CheckEncoding(
+      frame->WritePixels(UINT(raster.Height()), stride, stride * UINT(raster.Height()), pixels),
+      "pixels");
+  CheckEncoding(frame->Commit(), "frame end");
+  CheckEncoding(encoder->Commit(), "encoder end");
+
+  STATSTG status{};
+  CheckEncoding(memory->Stat(&status, STATFLAG_NONAME), "size of the result");
+  HGLOBAL global = nullptr;
+  CheckEncoding(GetHGlobalFromStream(memory.get(), &global), "memory of the result");
+  const LockedGlobal bytes(global);
+  if (bytes.Data() == nullptr) throw CodecError("cannot encode PNG: the result cannot be read");
+  WriteFileAtomically(path, std::span(bytes.Data(), std::size_t(status.cbSize.QuadPart)));
+}
+
+}  // namespace
+
+engine::Raster LoadSourceRaster(const std::string& path) {
+  switch (SourceFormatOf(path)) {
+    case SourceFormat::kPng:
+      return WicDecoding(path, GUID_ContainerFormatPng, "PNG").Run();
+    case SourceFormat::kJpeg:
+      return WicDecoding(path, GUID_ContainerFormatJpeg, "JPEG").Run();
+    case SourceFormat::kBitmap:
+      break;
+  }
+  return ReadBitmapFile(path);
+}
+
+void SaveCorrectedPng(const engine::Raster& raster, const std::string& path) {
+  if (raster.Empty()) throw CodecError("cannot encode an empty picture as PNG");
+  EncodePngAndWrite(raster, path);
+}
+
+}  // namespace rectiq::platform
