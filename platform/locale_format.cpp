@@ -71,22 +71,32 @@ std::string FormatGeneral(double value, char separator) {
   std::string digits = s.substr(0, 1) + s.substr(2, e - 2);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
-  std::string out;
+  std::string out = negative ? "-" : "";
   if (exponent < -5 || exponent >= 15) {
-    out = digits.substr(0, 1);
-    if (digits.size() > 1) out += separator + digits.substr(1);
-    out += "E" + std::to_string(exponent);
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += separator;
+      out.append(digits, 1);
+    }
+    out += 'E';
+    out += std::to_string(exponent);
   } else if (exponent < 0) {
-    out = "0" + std::string(1, separator) + std::string(std::size_t(-exponent - 1), '0') + digits;
+    out += '0';
+    out += separator;
+    out.append(std::size_t(-exponent - 1), '0');
+    out += digits;
   } else {
     const std::size_t integerDigits = std::size_t(exponent) + 1;
     if (digits.size() <= integerDigits) {
-      out = digits + std::string(integerDigits - digits.size(), '0');
+      out += digits;
+      out.append(integerDigits - digits.size(), '0');
     } else {
-      out = digits.substr(0, integerDigits) + separator + digits.substr(integerDigits);
+      out.append(digits, 0, integerDigits);
+      out += separator;
+      out.append(digits, integerDigits);
     }
   }
-  return negative ? "-" + out : out;
+  return out;
 }
 
 }  // namespace rectiq::platform
