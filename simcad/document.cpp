@@ -2,13 +2,34 @@
 
 namespace simcad {
 
-Document::Document(std::shared_ptr<Context> context) : Object(std::move(context), "Document") {
+namespace {
+
+// Fake window handles, distinct for every document of the process so that a screen can tell
+// the drawing windows apart.
+std::int64_t NextWindowHandle() {
+  static std::int64_t next = 0x30B4E;
+  const std::int64_t handle = next;
+  next += 0x10;
+  return handle;
+}
+
+}  // namespace
+
+Document::Document(std::shared_ptr<Context> context)
+    : Object(context, "Document"),
+      windowHandle_(NextWindowHandle()),
+      drawing_(std::make_shared<Drawing>(context)),
+      selectionSets_(std::make_shared<SelectionSets>(context, drawing_)) {
   variables_["FILEDIA"] = Variant(std::int16_t{1});
   variables_["CMDECHO"] = Variant(std::int16_t{1});
 
   DefineGet("HWND", [this](Args args) {
     ExpectArgs(args, 0);
     return Variant(windowHandle_);
+  });
+  DefineGet("SelectionSets", [this](Args args) {
+    ExpectArgs(args, 0);
+    return Variant(DispatchPtr(selectionSets_));
   });
   DefineMethod("GetVariable", [this](Args args) {
     ExpectArgs(args, 1);

@@ -1,12 +1,15 @@
 #pragma once
-// The simulated drawing document: its window and its system variables.
+// The simulated drawing document: its window, its system variables, its drawing and its
+// selection sets.
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "simcad/drawing.h"
 #include "simcad/object.h"
+#include "simcad/selection.h"
 
 namespace simcad {
 
@@ -14,6 +17,7 @@ class Document : public Object {
  public:
   explicit Document(std::shared_ptr<Context> context);
 
+  // Each document's window has a handle of its own.
   std::int64_t WindowHandle() const { return windowHandle_; }
   void SetWindowHandle(std::int64_t handle) { windowHandle_ = handle; }
 
@@ -21,9 +25,15 @@ class Document : public Object {
   void DefineVariable(const std::string& name, Variant value);
   const Variant& Variable(const std::string& name) const;  // throws for an unknown one
 
+  Drawing& GetDrawing() { return *drawing_; }
+  const Drawing& GetDrawing() const { return *drawing_; }
+  SelectionSets& GetSelectionSets() { return *selectionSets_; }
+
  private:
-  std::int64_t windowHandle_ = 0x30B4E;
+  std::int64_t windowHandle_;
   std::map<std::string, Variant, NoCaseLess> variables_;
+  std::shared_ptr<Drawing> drawing_;
+  std::shared_ptr<SelectionSets> selectionSets_;
 };
 
 }  // namespace simcad
