@@ -19,16 +19,12 @@ namespace {
 
 // The polyline turned about the image's box centre into the image's own frame, for reading its
 // vertices there. Once the first turn has happened the polyline is turned back on every path:
-// when a CAD call fails before TurnBack, the destructor tries once more (best effort) so that
-// the user's drawing is not left changed by a request that failed.
+// when a CAD call fails before TurnBack has turned it, the destructor turns it back (best
+// effort), so that a request that failed does not leave the user's drawing changed.
 class TemporaryTurn {
  public:
   TemporaryTurn(cad::DispatchPtr polyline, const Point3& base, double angle)
-      : polyline_(std::move(polyline)), base_(base), angle_(angle) {
-    Rotate(-angle_);
-    turned_ = true;
-    polyline_->Call("Update");
-  }
+      : polyline_(std::move(polyline)), base_(base), angle_(angle) {}
   ~TemporaryTurn() {
     if (!turned_) return;
     try {
@@ -41,6 +37,13 @@ class TemporaryTurn {
   TemporaryTurn(const TemporaryTurn&) = delete;
   TemporaryTurn& operator=(const TemporaryTurn&) = delete;
 
+  // Turns the polyline by minus the angle. A failure after the polyline has turned (its Update)
+  // leaves the turn back to the destructor.
+  void TurnAway() {
+    Rotate(-angle_);
+    turned_ = true;
+    polyline_->Call("Update");
+  }
   void TurnBack() {
     Rotate(angle_);
     turned_ = false;
@@ -74,6 +77,7 @@ void Correct(const cad::Variant& document, CorrectionWindow& window) {
   TDblAry vertices;
   {
     TemporaryTurn turn(pick.Polyline.AsDispatch(), centre, pick.ImageRotation);
+    turn.TurnAway();
     vertices = ReadCoordinates(pick.Polyline);
     turn.TurnBack();
   }
