@@ -1,0 +1,404 @@
+// The image-file route end to end: the tool headless, the simulated CAD application, a generated
+// photograph.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "engine/keystone_warp.h"
+#include "engine/outline.h"
+#include "simcad/drawing.h"
+#include "simcad/entity.h"
+#include "tests/workflows/workflow_fixture.h"
+#include "workflows/correction_window.h"
+
+namespace rectiq::workflows {
+namespace {
+
+// A 200 x 100 pixel photograph placed 100 x 50 drawing units large with its lower-left corner at
+// (10, 20): half a unit per pixel, upper-left corner (10, 70). The trapezoid's vertices lie on
+// half pixels, so that no rounding in the turns moves a truncated pixel.
+constexpr simcad::Point kOrigin{10, 20, 0};
+const std::vector<simcad::Point> kTrapezoid = {
+    {30.25, 59.75, 0}, {90.25, 61.75, 0}, {100.25, 24.75, 0}, {20.25, 27.75, 0}};
+const engine::PixelQuad kPixelQuad = {{{40, 20}, {160, 16}, {180, 90}, {20, 84}}};
+
+class ImageFileWorkflowTest : public WorkflowTest {
+ public:
+  ImageFileWorkflowTest() { form.CheckBox3.SetChecked(false); }
+
+  std::shared_ptr<simcad::RasterImage> AddPhoto(double rotation = 0, double pixelHeight = 100) {
+    return Drawing().AddRasterImage({.file = photoPath,
+                                     .origin = kOrigin,
+                                     .imageWidth = 100,
+                                     .imageHeight = 50,
+                                     .pixelWidth = 200,
+                                     .pixelHeight = pixelHeight,
+                                     .rotation = rotation});
+  }
+  // The trapezoid drawn over the photograph as it lies when turned by `rotation`.
+  std::shared_ptr<simcad::LightweightPolyline> AddTrapezoid(double rotation = 0) {
+    std::vector<simcad::Point> vertices;
+    for (const simcad::Point& v : kTrapezoid) {
+      vertices.push_back(simcad::RotatePoint(v, kOrigin, rotation));
+    }
+    return Drawing().AddLightweightPolyline(vertices, true);
+  }
+
+  // What the engine makes of the photograph and the quad, as the tool should.
+  struct Expected {
+    engine::Raster source;
+    engine::Raster corrected;
+    std::vector<std::string> warpLog;
+  };
+  Expected ExpectedResult(const engine::PixelQuad& quad, bool outline) const {
+    Expected e{photo, {}, {}};
+    if (outline) engine::DrawQuadOutline(e.source, quad, engine::OutlinePenWidth(200));
+    RecordingWarpOutlets outlets(false);
+    engine::Raster source = e.source;
+    engine::CorrectTrapezoid(quad, 0, 0, source, e.corrected, outlets);
+    e.warpLog = outlets.log;
+    return e;
+  }
+
+  const engine::Raster photo = MakePhoto(200, 100);
+  const std::string photoPath = WritePhoto("photo.png", photo);
+};
+
+TEST_F(ImageFileWorkflowTest, CorrectsThePickedTrapezoidAndWritesThePng) {
+  const auto image = AddPhoto();
+  const auto polyline = AddTrapezoid();
+  Drawing().ScriptPick(simcad::Pick::Of({image, polyline}));
+
+  ClickSelect();
+
+  const Expected expected = ExpectedResult(kPixelQuad, true);
+  std::vector<std::string> log = {
+      "AcDbRasterImage",
+      photoPath,
+      "元画像のサイズ：pxW=200, pxH=100",
+      "CAD 上のサイズ：mmW=100.000, mmH=50.000",
+      "CAD 上の回転角度：rotDeg=0.000",
+      "CAD 上の左上原点：10,70",
+      "AcDbPolyline",
+      "台形ポリラインの実座標= 30.250,59.750",
+      "台形ポリラインの実座標= 90.250,61.750",
+      "台形ポリラインの実座標= 100.250,24.750",
+      "台形ポリラインの実座標= 20.250,27.750",
+      "左上を基点とした台形ポリラインのCAD 座標= 20.250,10.250",
+      "左上を基点とした台形ポリラインのCAD 座標= 80.250,8.250",
+      "左上を基点とした台形ポリラインのCAD 座標= 90.250,45.250",
+      "左上を基点とした台形ポリラインのCAD 座標= 10.250,42.250",
+      "bmpsc:=0.5",
+      "左上を基点とした台形ポリラインの px 座標= 40,20",
+      "左上を基点とした台形ポリラインの px 座標= 160,16",
+      "左上を基点とした台形ポリラインの px 座標= 180,90",
+      "左上を基点とした台形ポリラインの px 座標= 20,84",
+  };
+  log.insert(log.end(), expected.warpLog.begin(), expected.warpLog.end());
+  EXPECT_EQ(form.Memo1.Lines(), log);
+  EXPECT_EQ(expected.warpLog,
+            (std::vector<std::string>{"0:40, 20", "1:160, 16", "2:180, 90", "3:20, 84"}));
+
+  EXPECT_EQ(form.Edit1.Text(), "200 x 100");
+  EXPECT_EQ(form.Edit2.Text(), std::to_string(expected.corrected.Width()) + " x " +
+                                   std::to_string(expected.corrected.Height()));
+  EXPECT_EQ(form.Edit3.Text(), photoPath);
+  EXPECT_EQ(form.Edit4.Text(), ExpectedOutputPath());
+  EXPECT_TRUE(form.Image1.Picture() == expected.source);
+  EXPECT_TRUE(form.Image2.Picture() == expected.corrected);
+  EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == expected.corrected);
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{"240315142530.png"});
+
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_TRUE(WasMinimized());
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+  // The polyline turned into the image's frame, read there and turned back; nothing else moved.
+  EXPECT_EQ(
+      CallsOf("LWPolyline"),
+      (std::vector<std::string>{"LWPolyline.EntityName", "LWPolyline.EntityName",
+                                "LWPolyline.Rotate", "LWPolyline.Update", "LWPolyline.Coordinates",
+                                "LWPolyline.Rotate", "LWPolyline.Update"}));
+  EXPECT_EQ(polyline->Vertices(), kTrapezoid);
+}
+
+TEST_F(ImageFileWorkflowTest, WithoutTheOutlineTheWarpReadsThePlainPhoto) {
+  form.CheckBox1.SetChecked(false);
+  Drawing().ScriptPick(simcad::Pick::Of({AddTrapezoid(), AddPhoto()}));
+
+  ClickSelect();
+
+  const Expected expected = ExpectedResult(kPixelQuad, false);
+  EXPECT_TRUE(form.Image1.Picture() == photo);
+  EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == expected.corrected);
+  // The picking met the polyline first.
+  EXPECT_EQ(form.Memo1.Lines().front(), "AcDbPolyline");
+}
+
+TEST_F(ImageFileWorkflowTest, ARotatedImageGivesTheSamePixelQuad) {
+  const double rotation = std::numbers::pi / 6;  // 30°
+  const auto image = AddPhoto(rotation);
+  const auto polyline = AddTrapezoid(rotation);
+  const std::vector<simcad::Point> drawn = polyline->Vertices();
+  Drawing().ScriptPick(simcad::Pick::Of({image, polyline}));
+
+  ClickSelect();
+
+  const std::vector<std::string>& log = form.Memo1.Lines();
+  ASSERT_GE(log.size(), 20u);
+  EXPECT_EQ(log[4], "CAD 上の回転角度：rotDeg=30.000");
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 16, log.begin() + 20),
+            (std::vector<std::string>{"左上を基点とした台形ポリラインの px 座標= 40,20",
+                                      "左上を基点とした台形ポリラインの px 座標= 160,16",
+                                      "左上を基点とした台形ポリラインの px 座標= 180,90",
+                                      "左上を基点とした台形ポリラインの px 座標= 20,84"}));
+  EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) ==
+              ExpectedResult(kPixelQuad, true).corrected);
+  // Turned by -30° and back by +30° about the box centre: back where it was.
+  std::vector<std::string> rotates;
+  for (const simcad::JournalEntry& e : cad->GetJournal().Entries()) {
+    if (e.object == "LWPolyline" && e.member == "Rotate") rotates.push_back(e.args.at(1));
+  }
+  ASSERT_EQ(rotates.size(), 2u);
+  EXPECT_EQ(rotates[0], cad::Variant(-rotation).Describe());
+  EXPECT_EQ(rotates[1], cad::Variant(rotation).Describe());
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_NEAR(polyline->Vertices()[i].x, drawn[i].x, 1e-9);
+    EXPECT_NEAR(polyline->Vertices()[i].y, drawn[i].y, 1e-9);
+  }
+}
+
+// Every way the request ends early: the window comes back, no file is written, the earlier
+// output path stays, and the user sees exactly these messages.
+struct FailureCase {
+  const char* name;
+  std::function<void(ImageFileWorkflowTest&)> arrange;
+  std::vector<std::string> messages;
+  bool pastPicking;  // the request got past the picking: the result view is empty
+};
+
+void PickPhotoAnd(ImageFileWorkflowTest& t, std::vector<simcad::Point> vertices) {
+  auto polyline = t.Drawing().AddLightweightPolyline(std::move(vertices), true);
+  t.Drawing().ScriptPick(simcad::Pick::Of({t.AddPhoto(), polyline}));
+}
+
+const FailureCase kFailureCases[] = {
+    {"NothingPicked",
+     [](ImageFileWorkflowTest& t) { t.Drawing().ScriptPick(simcad::Pick::EndEmpty()); },
+     {cad::kNoPolylineMessage},
+     false},
+    {"ImageOnly",
+     [](ImageFileWorkflowTest& t) { t.Drawing().ScriptPick(simcad::Pick::Of({t.AddPhoto()})); },
+     {cad::kNoPolylineMessage},
+     false},
+    {"HeavyPolylineOnly",
+     [](ImageFileWorkflowTest& t) {
+       auto heavy = t.Drawing().AddHeavyPolyline(kTrapezoid, true);
+       t.Drawing().ScriptPick(simcad::Pick::Of({t.AddPhoto(), heavy}));
+     },
+     {cad::kNoPolylineMessage},
+     false},
+    {"PolylineWithoutImage",
+     [](ImageFileWorkflowTest& t) { t.Drawing().ScriptPick(simcad::Pick::Of({t.AddTrapezoid()})); },
+     {},
+     false},
+    {"ThreeVertices",
+     [](ImageFileWorkflowTest& t) {
+       PickPhotoAnd(t, {{30, 60, 0}, {90, 62, 0}, {100, 25, 0}});
+     },
+     {kVertexCountMessage},
+     true},
+    {"FiveVerticesTheLastOnTheFirst",
+     [](ImageFileWorkflowTest& t) {
+       std::vector<simcad::Point> v = kTrapezoid;
+       v.push_back(v.front());
+       PickPhotoAnd(t, v);
+     },
+     {kVertexCountMessage},
+     true},
+    {"ImageFileMissing",
+     [](ImageFileWorkflowTest& t) {
+       std::filesystem::remove(platform::PathFromUtf8(t.photoPath));
+       t.Drawing().ScriptPick(simcad::Pick::Of({t.AddPhoto(), t.AddTrapezoid()}));
+     },
+     {},
+     true},
+    {"JpegNamedPng",
+     [](ImageFileWorkflowTest& t) {
+       // The start of a JPEG file (SOI, APP0 "JFIF") where a PNG file is expected.
+       std::ofstream(platform::PathFromUtf8(t.photoPath), std::ios::binary | std::ios::trunc)
+           << std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00",
+                          20);
+       t.Drawing().ScriptPick(simcad::Pick::Of({t.AddPhoto(), t.AddTrapezoid()}));
+     },
+     {},
+     true},
+    {"PixelHeightZero",
+     [](ImageFileWorkflowTest& t) {
+       t.Drawing().ScriptPick(simcad::Pick::Of({t.AddPhoto(0, 0), t.AddTrapezoid()}));
+     },
+     {},
+     true},
+    {"TrapezoidCollapsedToALine",
+     [](ImageFileWorkflowTest& t) {
+       PickPhotoAnd(t, {{20, 30, 0}, {40, 40, 0}, {60, 50, 0}, {80, 60, 0}});
+     },
+     {},
+     true},
+};
+
+class ImageFileFailureTest : public ImageFileWorkflowTest,
+                             public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ImageFileFailureTest, EndsWithTheWindowBackNoFileAndOnlyTheseMessages) {
+  GetParam().arrange(*this);
+
+  ClickSelect();
+
+  EXPECT_EQ(MessageTexts(), GetParam().messages);
+  EXPECT_TRUE(WasMinimized());
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+  EXPECT_TRUE(OutputFiles().empty());
+  EXPECT_EQ(form.Edit4.Text(), kEarlierOutput);
+  if (GetParam().pastPicking) {
+    EXPECT_TRUE(form.Image2.Picture().Empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ImageFileFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageFileWorkflowTest, AFailingImageFileLeavesBothViewsEmptyAndTheSizeAtZero) {
+  std::filesystem::remove(platform::PathFromUtf8(photoPath));
+  form.Image1.SetPicture(MakePhoto(4, 4));
+  form.Image2.SetPicture(MakePhoto(4, 4));
+  Drawing().ScriptPick(simcad::Pick::Of({AddPhoto(), AddTrapezoid()}));
+
+  ClickSelect();
+
+  EXPECT_TRUE(form.Image1.Picture().Empty());
+  EXPECT_TRUE(form.Image2.Picture().Empty());
+  EXPECT_EQ(form.Edit2.Text(), "0 x 0");
+  // The picking's seven lines and the mapping's thirteen, nothing of the warp.
+  EXPECT_EQ(form.Memo1.Lines().size(), 20u);
+}
+
+TEST_F(ImageFileWorkflowTest, PixelHeightZeroStopsTheMappingAfterItsFirstEightLines) {
+  Drawing().ScriptPick(simcad::Pick::Of({AddPhoto(0, 0), AddTrapezoid()}));
+
+  ClickSelect();
+
+  EXPECT_EQ(form.Memo1.Lines().size(), 7u + 8u);
+  EXPECT_EQ(form.Memo1.Lines().back(), "左上を基点とした台形ポリラインのCAD 座標= 10.250,42.250");
+  EXPECT_TRUE(form.Image1.Picture().Empty());
+}
+
+TEST_F(ImageFileWorkflowTest, WrongVertexCountTurnsThePolylineBackBeforeTheMessage) {
+  const std::vector<simcad::Point> five = {
+      {30, 60, 0}, {90, 62, 0}, {100, 25, 0}, {20, 28, 0}, {30, 60, 0}};
+  const auto polyline = Drawing().AddLightweightPolyline(five, false);
+  Drawing().ScriptPick(simcad::Pick::Of({AddPhoto(0.5), polyline}));
+
+  ClickSelect();
+
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{kVertexCountMessage});
+  EXPECT_EQ(cad->GetJournal().Count("LWPolyline.Rotate"), 2);
+  for (std::size_t i = 0; i < five.size(); ++i) {
+    EXPECT_NEAR(polyline->Vertices()[i].x, five[i].x, 1e-9);
+    EXPECT_NEAR(polyline->Vertices()[i].y, five[i].y, 1e-9);
+  }
+  EXPECT_EQ(form.Edit2.Text(), "0 x 0");
+}
+
+class TurnFailureTest : public ImageFileWorkflowTest,
+                        public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TurnFailureTest, AFailingCallBetweenTheTwoTurnsStillTurnsThePolylineBack) {
+  const auto polyline = AddTrapezoid(0.5);
+  const std::vector<simcad::Point> drawn = polyline->Vertices();
+  Drawing().ScriptPick(simcad::Pick::Of({AddPhoto(0.5), polyline}));
+  cad->FailMember(GetParam(), {.times = 1});
+
+  ClickSelect();
+
+  EXPECT_EQ(cad->GetJournal().Count("LWPolyline.Rotate"), 2);
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_NEAR(polyline->Vertices()[i].x, drawn[i].x, 1e-9);
+    EXPECT_NEAR(polyline->Vertices()[i].y, drawn[i].y, 1e-9);
+  }
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+  EXPECT_TRUE(OutputFiles().empty());
+}
+
+// The Update right after the first turn, and the read of the vertices in the image's frame.
+INSTANTIATE_TEST_SUITE_P(Calls, TurnFailureTest,
+                         ::testing::Values("LWPolyline.Update", "LWPolyline.Coordinates"),
+                         [](const auto& info) {
+                           return std::string(info.param).substr(std::string("LWPolyline.").size());
+                         });
+
+TEST_F(ImageFileWorkflowTest, AFailedPngWriteKeepsTheEarlierOutputPath) {
+  // The output folder is gone and a file holds its name: the PNG cannot be written.
+  std::filesystem::remove_all(folder / "IMAGE");
+  std::ofstream(folder / "IMAGE") << "not a folder";
+  Drawing().ScriptPick(simcad::Pick::Of({AddPhoto(), AddTrapezoid()}));
+
+  ClickSelect();
+
+  EXPECT_EQ(form.Edit4.Text(), kEarlierOutput);
+  // The views show the source and the result all the same.
+  EXPECT_TRUE(form.Image2.Picture() == ExpectedResult(kPixelQuad, true).corrected);
+  EXPECT_FALSE(form.Image1.Picture().Empty());
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+}
+
+TEST_F(ImageFileWorkflowTest, NoRunningCADApplicationEndsBeforeAnythingElse) {
+  registry.Revoke(cad->ProgID());
+  form.Edit3.SetText("old.png");
+  form.Memo1.AddLine("old line");
+
+  ClickSelect();
+
+  EXPECT_EQ(form.Edit3.Text(), "");
+  EXPECT_TRUE(form.Memo1.Lines().empty());
+  EXPECT_FALSE(WasMinimized());
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
+TEST_F(ImageFileWorkflowTest, AFailingActiveDocumentReachesTheDefaultErrorHandling) {
+  cad->FailMember("Application.ActiveDocument",
+                  {.code = cad::hresult::kException, .text = "No document is open"});
+
+  ClickSelect();
+
+  const std::vector<std::string> messages = MessageTexts();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("No document is open"), std::string::npos) << messages[0];
+  // Not guarded: the window stays minimised.
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kMinimized);
+}
+
+TEST_F(ImageFileWorkflowTest, AClickDuringTheWarpStartsNoSecondRequest) {
+  Drawing().ScriptPick(simcad::Pick::Of({AddPhoto(), AddTrapezoid()}));
+  int clicks = 0;
+  backend.onProcessMessages = [&] {
+    if (clicks++ == 0) ClickSelect();  // the user clicks once more while the warp runs
+  };
+
+  ClickSelect();
+
+  EXPECT_GT(clicks, 0);
+  EXPECT_EQ(cad->GetJournal().Count("SelectionSet.SelectOnScreen"), 1);
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{"240315142530.png"});
+}
+
+}  // namespace
+}  // namespace rectiq::workflows

@@ -1,0 +1,167 @@
+#pragma once
+// A correction request end to end: the tool started headless with its executable in a fresh
+// temporary folder, the simulated CAD application running under the target ProgID, the virtual
+// clock, a decimal point, and a photograph generated into the temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/rectiqUnit.h"
+#include "app/startup.h"
+#include "cad/message_filter.h"
+#include "cad/running_objects.h"
+#include "engine/keystone_warp.h"
+#include "engine/raster.h"
+#include "platform/clock.h"
+#include "platform/desktop.h"
+#include "platform/executable_path.h"
+#include "platform/image_codec.h"
+#include "platform/locale_format.h"
+#include "platform/utf8_path.h"
+#include "simcad/application.h"
+#include "ui/headless_backend.h"
+
+namespace rectiq::workflows {
+
+inline std::filesystem::path MakeTemporaryFolder() {
+  std::random_device seed;
+  std::mt19937_64 random{seed()};
+  for (;;) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("rectiq-workflow-" + std::to_string(random() % 1000000000));
+    if (std::filesystem::create_directory(path)) return path;
+  }
+}
+
+// A photograph-like picture with features everywhere: every pixel differs from its neighbours,
+// so a quadrilateral one pixel off warps to different bytes.
+inline engine::Raster MakePhoto(int width, int height) {
+  engine::Raster photo(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      photo.SetPixel(x, y, std::uint8_t(x * 5 + y), std::uint8_t(y * 3 + (x / 8) * 40),
+                     std::uint8_t((x ^ y) * 7));
+    }
+  }
+  return photo;
+}
+
+// What the warp reports, kept, for computing the expected result outside the tool.
+class RecordingWarpOutlets : public engine::WarpOutlets {
+ public:
+  explicit RecordingWarpOutlets(bool bicubic) : bicubic_(bicubic) {}
+  bool BicubicChecked() override { return bicubic_; }
+  void AppendLog(const std::string& line) override { log.push_back(line); }
+  void SetResultText(const std::string& text) override { resultText = text; }
+  void ShowCorrected(const engine::Raster&) override {}
+  void PumpMessages() override {}
+
+  std::vector<std::string> log;
+  std::string resultText;
+
+ private:
+  bool bicubic_;
+};
+
+// Public, so that tables of cases can arrange a scene through it.
+class WorkflowTest : public ::testing::Test {
+ public:
+  WorkflowTest() {
+    // The tool starts as the user left it; the target is the simulated CAD application.
+    form.CheckBox1.SetChecked(true);
+    form.CheckBox2.SetChecked(false);
+    SetTarget("BricscadApp.AcadApplication");
+    form.Edit4.SetText(kEarlierOutput);
+  }
+  ~WorkflowTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+
+  // Runs the simulated CAD application under `progId` and makes it the target.
+  void SetTarget(const std::string& progId) {
+    if (cad) registry.Revoke(cad->ProgID());
+    cad = simcad::Application::Create(progId);
+    cad->RegisterIn(registry);
+    app::TargetProgID = progId;
+  }
+  simcad::Document& Document() { return *cad->ActiveDocument(); }
+  simcad::Drawing& Drawing() { return Document().GetDrawing(); }
+
+  // UTF-8 path of `name` in the executable's folder.
+  std::string File(const std::string& name) const {
+    return platform::Utf8FromPath(folder / platform::PathFromUtf8(name));
+  }
+  std::string WritePhoto(const std::string& name, const engine::Raster& photo) const {
+    const std::string path = File(name);
+    platform::SaveCorrectedPng(photo, path);
+    return path;
+  }
+
+  // The PNG files in the output folder.
+  std::vector<std::string> OutputFiles() const {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "IMAGE", error)) {
+      names.push_back(platform::Utf8FromPath(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Where the first request within the virtual clock's second writes.
+  std::string ExpectedOutputPath() const {
+    return platform::Utf8FromPath(folder / "IMAGE" / "240315142530.png");
+  }
+
+  void ClickSelect() { backend.Click(form.Button6); }
+
+  std::vector<std::string> MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : backend.MessageBoxes()) texts.push_back(box.text);
+    return texts;
+  }
+  ui::WindowState LastWindowState() const { return form.GetWindowState(); }
+  bool WasMinimized() const {
+    const auto states = backend.WindowStates(form);
+    return std::find(states.begin(), states.end(), ui::WindowState::kMinimized) != states.end();
+  }
+
+  // Calls of `object` (journal name, e.g. "LWPolyline") in order, as "Object.Member".
+  std::vector<std::string> CallsOf(const std::string& object) const {
+    std::vector<std::string> calls;
+    for (const std::string& call : cad->GetJournal().Calls()) {
+      if (call.rfind(object + ".", 0) == 0) calls.push_back(call);
+    }
+    return calls;
+  }
+
+  static constexpr const char* kEarlierOutput = "earlier.png";
+
+  const std::filesystem::path folder = MakeTemporaryFolder();
+  platform::FixedExecutableLocation executable{File("rectiq.exe")};
+  platform::ExecutableLocationSeam::ScopedOverride useExecutable{executable};
+  platform::VirtualClock clock;  // 2024-03-15 14:25:30
+  platform::ClockSeam::ScopedOverride useClock{clock};
+  platform::FixedLocale point{'.'};
+  platform::LocaleSeam::ScopedOverride useLocale{point};
+  platform::RecordingDesktop desktop{{1920, 1080}};
+  platform::DesktopSeam::ScopedOverride useDesktop{desktop};
+  ui::HeadlessBackend backend;
+  ui::BackendSeam::ScopedOverride useBackend{backend};
+  cad::RecordingMessageFilterRegistry filters;
+  cad::MessageFilterRegistrySeam::ScopedOverride useFilters{filters};
+  cad::InProcessRunningObjects registry;
+  cad::RunningObjectsSeam::ScopedOverride useRegistry{registry};
+  std::shared_ptr<simcad::Application> cad;
+
+  app::RectiqApplication tool;
+  app::TForm102& form = tool.MainForm();
+};
+
+}  // namespace rectiq::workflows
