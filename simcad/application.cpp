@@ -1,5 +1,9 @@
 #include "simcad/application.h"
 
+#include <stdexcept>
+
+#include "simcad/geometry.h"
+
 namespace simcad {
 
 namespace hresult = rectiq::cad::hresult;
@@ -36,6 +40,18 @@ Application::Application(std::shared_ptr<Context> context, std::string progId,
   DefineGet("ActiveDocument", [this](Args args) {
     ExpectArgs(args, 0);
     return Variant(DispatchPtr(document_));
+  });
+  // The two corners of the window, as points by reference.
+  DefineMethod("ZoomWindow", [this](Args args) {
+    ExpectArgs(args, 2);
+    const Point a = PointFromVariant(args[0].Value());
+    const Point b = PointFromVariant(args[1].Value());
+    try {
+      document_->ZoomWindow(a, b);
+    } catch (const std::invalid_argument& error) {
+      InvalidArgument(error.what());
+    }
+    return Variant();
   });
   DefineStateMethod("GetAcadState", &Personality::acadState, "AcadState");
   DefineStateMethod("GetGcadState", &Personality::gcadState, "GcadState");

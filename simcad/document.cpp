@@ -1,5 +1,7 @@
 #include "simcad/document.h"
 
+#include <stdexcept>
+
 namespace simcad {
 
 namespace {
@@ -22,6 +24,8 @@ Document::Document(std::shared_ptr<Context> context)
       selectionSets_(std::make_shared<SelectionSets>(context, drawing_)) {
   variables_["FILEDIA"] = Variant(std::int16_t{1});
   variables_["CMDECHO"] = Variant(std::int16_t{1});
+  readOnly_ = {"VIEWCTR", "VIEWSIZE", "SCREENSIZE"};
+  SetView(view_);
 
   DefineGet("HWND", [this](Args args) {
     ExpectArgs(args, 0);
@@ -39,7 +43,9 @@ Document::Document(std::shared_ptr<Context> context)
     ExpectArgs(args, 2);
     const std::string name = args[0].Value().AsString();
     const auto found = variables_.find(name);
-    if (found == variables_.end()) InvalidArgument("Error setting system variable " + name);
+    if (found == variables_.end() || readOnly_.contains(name)) {
+      InvalidArgument("Error setting system variable " + name);
+    }
     // The variable keeps its type; a value of another type is coerced (or refused).
     found->second = args[1].Value().ChangeType(found->second.Type());
     return Variant();
@@ -48,6 +54,19 @@ Document::Document(std::shared_ptr<Context> context)
 
 void Document::DefineVariable(const std::string& name, Variant value) {
   variables_[name] = std::move(value);
+}
+
+void Document::SetView(const View& view) {
+  CheckView(view);
+  view_ = view;
+  variables_["VIEWCTR"] = Variant::Point(view.center.x, view.center.y, 0);
+  variables_["VIEWSIZE"] = Variant(view.size);
+  variables_["SCREENSIZE"] =
+      Variant::Doubles({double(view.screenWidth), double(view.screenHeight)});
+}
+
+void Document::ZoomWindow(const Point& a, const Point& b) {
+  SetView(ZoomedToWindow(view_, a, b));
 }
 
 const Variant& Document::Variable(const std::string& name) const {

@@ -1,0 +1,19 @@
+#pragma once
+// Windows bitmap files of the simulated CAD application's view export.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/raster.h"
+
+namespace simcad {
+
+// A 24-bit uncompressed bitmap file (BITMAPINFOHEADER, rows bottom-up, padded to 4 bytes).
+std::vector<std::uint8_t> EncodeBitmap(const rectiq::engine::Raster& raster);
+
+// Writes the bitmap file to `path` (UTF-8), replacing a file of that name; readers see the old
+// file or the whole new one. Throws platform::FileError.
+void WriteBitmapFile(const rectiq::engine::Raster& raster, const std::string& path);
+
+}  // namespace simcad
