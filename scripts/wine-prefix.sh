@@ -28,12 +28,14 @@ wine wineboot --init
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 mkdir -p "$fonts"
 cp -n /usr/share/wine/fonts/tahoma*.ttf "$fonts/"
-# Buttons and labels: Tahoma falls back to IPAGothic for characters it lacks.
+# Buttons and labels: Tahoma falls back to IPAPGothic for characters it lacks. Its kana are
+# proportional like those of MS UI Gothic, the fallback on Japanese Windows that the windows were
+# laid out with; the fixed-width IPAGothic would not fit the captions into their controls.
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
-  /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic\0MSGOTHIC.TTC,MS UI Gothic' /f
+  /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic\0ipag.ttf,IPAGothic\0MSGOTHIC.TTC,MS UI Gothic' /f
 # Edit controls lay text out through Uniscribe, which has its own fallback per script (kana, han).
-wine reg add 'HKCU\Software\Wine\Uniscribe\Fallback' /v 616e616b /d IPAGothic /f
-wine reg add 'HKCU\Software\Wine\Uniscribe\Fallback' /v 696e6168 /d IPAGothic /f
+wine reg add 'HKCU\Software\Wine\Uniscribe\Fallback' /v 616e616b /d IPAPGothic /f
+wine reg add 'HKCU\Software\Wine\Uniscribe\Fallback' /v 696e6168 /d IPAPGothic /f
 # The registry reaches the disk when the server ends.
 wineserver -w
 touch "$ready"

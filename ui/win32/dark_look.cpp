@@ -96,9 +96,7 @@ void DrawButton(const DRAWITEMSTRUCT& item, const std::wstring& caption, bool fl
   const bool disabled = (item.itemState & ODS_DISABLED) != 0;
   const bool focused = (item.itemState & ODS_FOCUS) != 0 && !(item.itemState & ODS_NOFOCUSRECT);
   const Colors& colors = palette.Color();
-  const auto font = reinterpret_cast<HFONT>(SendMessageW(item.hwndItem, WM_GETFONT, 0, 0));
-  const SelectedObject selectFont(dc, font ? static_cast<HGDIOBJ>(font)
-                                           : GetStockObject(DEFAULT_GUI_FONT));
+  const auto selectFont = SelectInto(dc, FontOfWindow(item.hwndItem));
 
   if (palette.Dark()) {
     const bool framed = !flat || hot || pressed;
@@ -142,13 +140,13 @@ void PaintFieldFrame(HWND control, const Palette& palette) {
   const int edgeY = client.top - window.top;
   if (edgeX <= 0 || edgeY <= 0) return;
   const RECT outer{0, 0, window.right - window.left, window.bottom - window.top};
-  const WholeWindowDC dc(control);
-  if (!dc.get()) return;
-  Frame(dc.get(), outer, palette.Color().border);
+  const UniqueWindowDc dc = DcOf(control, true);
+  if (!dc) return;
+  Frame(dc.get().dc, outer, palette.Color().border);
   for (int inset = 1; inset < edgeX && inset < edgeY; ++inset) {
     const RECT inner{outer.left + inset, outer.top + inset, outer.right - inset,
                      outer.bottom - inset};
-    Frame(dc.get(), inner, palette.Color().field);
+    Frame(dc.get().dc, inner, palette.Color().field);
   }
 }
 
@@ -156,9 +154,7 @@ void PaintGroupFrame(HWND groupBox, HDC dc, const Palette& palette) {
   RECT rect;
   GetClientRect(groupBox, &rect);
   // The frame's top line sits half a text line down, where a caption would be centred on it.
-  const auto font = reinterpret_cast<HFONT>(SendMessageW(groupBox, WM_GETFONT, 0, 0));
-  const SelectedObject selectFont(dc, font ? static_cast<HGDIOBJ>(font)
-                                           : GetStockObject(DEFAULT_GUI_FONT));
+  const auto selectFont = SelectInto(dc, FontOfWindow(groupBox));
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   rect.top += metrics.tmHeight / 2 - 1;

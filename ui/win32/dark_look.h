@@ -15,8 +15,8 @@ namespace rectiq::ui::win32 {
 inline constexpr const char* kDarkStyleName = "Windows10 Dark";
 
 struct Colors {
-  COLORREF window;       // form background
-  COLORREF field;        // edits and list boxes
+  COLORREF window;  // form background
+  COLORREF field;   // edits and list boxes
   COLORREF text;
   COLORREF disabledText;
   COLORREF buttonFace;

@@ -38,8 +38,7 @@ UINT DpiOfWindow(HWND window) {
   return SystemDpi();
 }
 
-RECT WindowRectForClient(int clientWidth, int clientHeight, DWORD style, DWORD exStyle,
-                         UINT dpi) {
+RECT WindowRectForClient(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, UINT dpi) {
   static const auto adjustForDpi =
       User32Function<AdjustWindowRectExForDpiFunction>("AdjustWindowRectExForDpi");
   RECT rect{0, 0, clientWidth, clientHeight};

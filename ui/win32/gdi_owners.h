@@ -1,22 +1,17 @@
 #pragma once
-// Owners of the window-system resources the backend holds: windows, GDI objects, device
-// contexts and the objects selected into them.
+// Owners the backend needs beyond platform/win32/gdi_handles.h: windows and painting.
 
 #include <windows.h>
 
+#include "platform/win32/gdi_handles.h"
 #include "platform/win32/unique_handle.h"
 
 namespace rectiq::ui::win32 {
 
-template <class T>
-struct GdiObjectTraits {
-  static T Invalid() { return nullptr; }
-  static bool IsValid(T value) { return value != nullptr; }
-  static void Close(T value) { DeleteObject(value); }
-};
-using UniqueFont = platform::win32::UniqueHandle<HFONT, GdiObjectTraits<HFONT>>;
-using UniqueBrush = platform::win32::UniqueHandle<HBRUSH, GdiObjectTraits<HBRUSH>>;
-using UniquePen = platform::win32::UniqueHandle<HPEN, GdiObjectTraits<HPEN>>;
+using platform::win32::SelectInto;
+using platform::win32::UniqueBrush;
+using UniqueFont = platform::win32::UniqueGdiObject<HFONT>;
+using platform::win32::UniqueWindowDc;
 
 struct WindowTraits {
   static HWND Invalid() { return nullptr; }
@@ -25,66 +20,31 @@ struct WindowTraits {
 };
 using UniqueWindow = platform::win32::UniqueHandle<HWND, WindowTraits>;
 
-// The device context of a window's client area (GetDC), given back to that window.
-class WindowDC {
- public:
-  explicit WindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
-  ~WindowDC() {
-    if (dc_) ReleaseDC(window_, dc_);
-  }
-  WindowDC(const WindowDC&) = delete;
-  WindowDC& operator=(const WindowDC&) = delete;
-  HDC get() const { return dc_; }
+// GetDC's context of `window`'s client area, or with `wholeWindow` GetWindowDC's (frame
+// included); both go back through ReleaseDC.
+inline UniqueWindowDc DcOf(HWND window, bool wholeWindow = false) {
+  return UniqueWindowDc({window, wholeWindow ? GetWindowDC(window) : GetDC(window)});
+}
 
- private:
-  HWND window_;
-  HDC dc_;
-};
-
-// The device context of a window's whole area, frame included (GetWindowDC).
-class WholeWindowDC {
- public:
-  explicit WholeWindowDC(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
-  ~WholeWindowDC() {
-    if (dc_) ReleaseDC(window_, dc_);
-  }
-  WholeWindowDC(const WholeWindowDC&) = delete;
-  WholeWindowDC& operator=(const WholeWindowDC&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HWND window_;
-  HDC dc_;
-};
+// The font a control draws with, or the system's GUI font when it was given none.
+inline HGDIOBJ FontOfWindow(HWND window) {
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+  return font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT);
+}
 
 // BeginPaint ... EndPaint.
-class PaintDC {
+class PaintDc {
  public:
-  explicit PaintDC(HWND window) : window_(window) { dc_ = BeginPaint(window, &paint_); }
-  ~PaintDC() { EndPaint(window_, &paint_); }
-  PaintDC(const PaintDC&) = delete;
-  PaintDC& operator=(const PaintDC&) = delete;
+  explicit PaintDc(HWND window) : window_(window) { dc_ = BeginPaint(window, &paint_); }
+  ~PaintDc() { EndPaint(window_, &paint_); }
+  PaintDc(const PaintDc&) = delete;
+  PaintDc& operator=(const PaintDc&) = delete;
   HDC get() const { return dc_; }
 
  private:
   HWND window_;
   PAINTSTRUCT paint_{};
   HDC dc_;
-};
-
-// An object selected into a device context for a while; the previous one goes back after.
-class SelectedObject {
- public:
-  SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
-  ~SelectedObject() {
-    if (previous_) SelectObject(dc_, previous_);
-  }
-  SelectedObject(const SelectedObject&) = delete;
-  SelectedObject& operator=(const SelectedObject&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ previous_;
 };
 
 }  // namespace rectiq::ui::win32

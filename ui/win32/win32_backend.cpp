@@ -5,11 +5,13 @@
 
 #include <algorithm>
 
+#include "platform/win32/wide_text.h"
 #include "ui/win32/dpi.h"
-#include "ui/win32/wide_text.h"
 #include "ui/win32/window_peers.h"
 
 namespace rectiq::ui::win32 {
+
+using platform::win32::WideFromUtf8;
 
 Win32Backend::Win32Backend() {
   INITCOMMONCONTROLSEX classes{sizeof classes, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
@@ -92,7 +94,7 @@ void Win32Backend::ShowMessage(const std::string& text, const std::string& capti
   // Without an owner the box still keeps the user from our other windows, and shows above the
   // main window, which stays on top.
   if (!owner) flags |= MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND;
-  MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
+  MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), flags);
 }
 
 ModalResult Win32Backend::RunModal(Form& form) {

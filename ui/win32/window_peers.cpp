@@ -5,13 +5,16 @@
 
 #include <stdexcept>
 
+#include "platform/win32/wide_text.h"
 #include "ui/application.h"
 #include "ui/win32/dark_look.h"
 #include "ui/win32/dpi.h"
-#include "ui/win32/wide_text.h"
 #include "ui/win32/win32_backend.h"
 
 namespace rectiq::ui::win32 {
+
+using platform::win32::Utf8FromWide;
+using platform::win32::WideFromUtf8;
 
 namespace {
 
@@ -135,8 +138,8 @@ void ControlPeer::Create(FormPeer& form) {
   ApplyVisibleAndEnabled();
   ApplyTool();
   // The state that has no place in the window's creation parameters.
-  for (const Property property : {Property::kChecked, Property::kItems, Property::kLines,
-                                  Property::kScrollBars}) {
+  for (const Property property :
+       {Property::kChecked, Property::kItems, Property::kLines, Property::kScrollBars}) {
     Apply(property);
   }
 }
@@ -170,8 +173,8 @@ void ControlPeer::Relayout() {
 void ControlPeer::ApplyFont() {
   FormPeer* form = Form();
   if (!window_ || !form) return;
-  SendMessageW(window_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(form->FontOf(GetControl().EffectiveFont())),
-               TRUE);
+  SendMessageW(window_.get(), WM_SETFONT,
+               reinterpret_cast<WPARAM>(form->FontOf(GetControl().EffectiveFont())), TRUE);
 }
 
 void ControlPeer::ApplyVisibleAndEnabled() {
@@ -192,7 +195,7 @@ void ControlPeer::ApplyTool() {
   FormPeer* form = Form();
   if (!window_ || !form || !form->Tooltip()) return;
   const Control& control = GetControl();
-  std::wstring text = Wide(control.Hint());
+  std::wstring text = WideFromUtf8(control.Hint());
   TTTOOLINFOW tool{};
   tool.cbSize = TTTOOLINFOW_V2_SIZE;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -260,8 +263,8 @@ LRESULT ControlPeer::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) 
   return DefSubclassProc(window_.get(), message, wParam, lParam);
 }
 
-LRESULT CALLBACK ControlPeer::SubclassProc(HWND window, UINT message, WPARAM wParam,
-                                           LPARAM lParam, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK ControlPeer::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR, DWORD_PTR) {
   if (message == WM_NCDESTROY) {
     RemoveWindowSubclass(window, SubclassProc, kSubclassId);
     if (WindowPeer* peer = FromHandle(window)) static_cast<ControlPeer*>(peer)->Detach();
@@ -287,13 +290,13 @@ const std::string& ButtonPeer::Caption() const {
 
 ControlPeer::WindowSpec ButtonPeer::Spec() const {
   // Drawn by us: the classic button face ignores every colour we could give it.
-  return {L"BUTTON", BS_OWNERDRAW, 0, Wide(Caption())};
+  return {L"BUTTON", BS_OWNERDRAW, 0, WideFromUtf8(Caption())};
 }
 
 void ButtonPeer::Apply(Property property) {
   switch (property) {
     case Property::kCaption:
-      SetWindowTextW(window_.get(), Wide(Caption()).c_str());
+      SetWindowTextW(window_.get(), WideFromUtf8(Caption()).c_str());
       InvalidateRect(window_.get(), nullptr, FALSE);
       break;
     case Property::kFlat:
@@ -317,7 +320,7 @@ void ButtonPeer::Command(WORD code) {
 
 bool ButtonPeer::DrawItem(const DRAWITEMSTRUCT& item) {
   const bool flat = Speed() && static_cast<const SpeedButton&>(component_).Flat();
-  DrawButton(item, Wide(Caption()), flat, hot_, backend_.Look());
+  DrawButton(item, WideFromUtf8(Caption()), flat, hot_, backend_.Look());
   return true;
 }
 
@@ -379,14 +382,15 @@ LRESULT ButtonPeer::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 // Check boxes
 
 ControlPeer::WindowSpec CheckBoxPeer::Spec() const {
-  return {L"BUTTON", BS_AUTOCHECKBOX, 0, Wide(static_cast<const CheckBox&>(component_).Caption())};
+  return {L"BUTTON", BS_AUTOCHECKBOX, 0,
+          WideFromUtf8(static_cast<const CheckBox&>(component_).Caption())};
 }
 
 void CheckBoxPeer::Apply(Property property) {
   const auto& box = static_cast<const CheckBox&>(component_);
   switch (property) {
     case Property::kCaption:
-      SetWindowTextW(window_.get(), Wide(box.Caption()).c_str());
+      SetWindowTextW(window_.get(), WideFromUtf8(box.Caption()).c_str());
       break;
     case Property::kChecked:
       SendMessageW(window_.get(), BM_SETCHECK, box.Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -411,12 +415,13 @@ void CheckBoxPeer::Command(WORD code) {
 
 ControlPeer::WindowSpec LabelPeer::Spec() const {
   return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0,
-          Wide(static_cast<const Label&>(component_).Caption())};
+          WideFromUtf8(static_cast<const Label&>(component_).Caption())};
 }
 
 void LabelPeer::Apply(Property property) {
   if (property == Property::kCaption) {
-    SetWindowTextW(window_.get(), Wide(static_cast<const Label&>(component_).Caption()).c_str());
+    SetWindowTextW(window_.get(),
+                   WideFromUtf8(static_cast<const Label&>(component_).Caption()).c_str());
     Relayout();
     return;
   }
@@ -428,13 +433,12 @@ RECT LabelPeer::Placement() const {
   const Bounds& bounds = GetControl().GetBounds();
   if ((bounds.width > 0 && bounds.height > 0) || !window_.get()) return rect;
   // Given no size, a label takes the size of its text.
-  const WindowDC dc(window_.get());
-  const auto font = reinterpret_cast<HFONT>(SendMessageW(window_.get(), WM_GETFONT, 0, 0));
-  const SelectedObject selectFont(dc.get(), font ? static_cast<HGDIOBJ>(font)
-                                                 : GetStockObject(DEFAULT_GUI_FONT));
-  const std::wstring text = Wide(static_cast<const Label&>(component_).Caption());
+  const UniqueWindowDc dc = DcOf(window_.get());
+  if (!dc) return rect;
+  const auto selectFont = SelectInto(dc.get().dc, FontOfWindow(window_.get()));
+  const std::wstring text = WideFromUtf8(static_cast<const Label&>(component_).Caption());
   RECT textRect{0, 0, 0, 0};
-  DrawTextW(dc.get(), text.empty() ? L" " : text.c_str(), text.empty() ? 1 : int(text.size()),
+  DrawTextW(dc.get().dc, text.empty() ? L" " : text.c_str(), text.empty() ? 1 : int(text.size()),
             &textRect, DT_CALCRECT | DT_NOPREFIX);
   rect.right = rect.left + (text.empty() ? 0 : textRect.right);
   rect.bottom = rect.top + textRect.bottom;
@@ -450,14 +454,14 @@ ControlPeer::WindowSpec EditPeer::Spec() const {
   if (edit.ReadOnly()) style |= ES_READONLY;
   if (edit.GetAlignment() == Alignment::kCenter) style |= ES_CENTER;
   if (edit.GetAlignment() == Alignment::kRight) style |= ES_RIGHT;
-  return {L"EDIT", style, WS_EX_CLIENTEDGE, Wide(edit.Text())};
+  return {L"EDIT", style, WS_EX_CLIENTEDGE, WideFromUtf8(edit.Text())};
 }
 
 void EditPeer::Apply(Property property) {
   const Edit& edit = GetEdit();
   switch (property) {
     case Property::kText: {
-      const std::wstring text = Wide(edit.Text());
+      const std::wstring text = WideFromUtf8(edit.Text());
       if (WindowText(window_.get()) == text) break;
       // Our own change: the field's change notice must not come back as the user's typing.
       settingText_ = true;
@@ -484,7 +488,7 @@ void EditPeer::Apply(Property property) {
 
 void EditPeer::Command(WORD code) {
   if (code != EN_CHANGE || settingText_) return;
-  const std::string text = Utf8(WindowText(window_.get()));
+  const std::string text = Utf8FromWide(WindowText(window_.get()));
   Edit& edit = GetEdit();
   DispatchEvent([&] { edit.UserSetText(text); });
 }
@@ -539,7 +543,8 @@ LRESULT EditPeer::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return code;
     }
     case WM_SETFOCUS:
-      if (GetEdit().GetImeMode() == ImeMode::kClose) ImmAssociateContextEx(window_.get(), nullptr, 0);
+      if (GetEdit().GetImeMode() == ImeMode::kClose)
+        ImmAssociateContextEx(window_.get(), nullptr, 0);
       break;
     case WM_NCPAINT:
       if (backend_.Look().Dark()) {
@@ -565,7 +570,7 @@ std::wstring JoinedLines(const Memo& memo) {
     if (!text.empty() || &line != &memo.Lines().front()) text += "\r\n";
     text += line;
   }
-  return Wide(text);
+  return WideFromUtf8(text);
 }
 
 }  // namespace
@@ -583,7 +588,8 @@ void MemoPeer::Apply(Property property) {
       break;
     case Property::kScrollBars: {
       const ScrollBars bars = memo.GetScrollBars();
-      ShowScrollBar(window_.get(), SB_VERT, bars == ScrollBars::kVertical || bars == ScrollBars::kBoth);
+      ShowScrollBar(window_.get(), SB_VERT,
+                    bars == ScrollBars::kVertical || bars == ScrollBars::kBoth);
       ShowScrollBar(window_.get(), SB_HORZ,
                     bars == ScrollBars::kHorizontal || bars == ScrollBars::kBoth);
       break;
@@ -606,8 +612,10 @@ HBRUSH MemoPeer::ControlColor(HDC dc) {
 
 ControlPeer::WindowSpec ListBoxPeer::Spec() const {
   // Not LBS_SORT: the component keeps its own order (sorted or not, and changed entries stay
-  // where they are); the window shows the items as they stand.
-  return {L"LISTBOX", LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL,
+  // where they are); the window shows the items as they stand. A TAB in an item (between a
+  // name and its ProgID) moves to the next tab stop instead of showing as a box.
+  return {L"LISTBOX",
+          LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | LBS_USETABSTOPS | WS_VSCROLL,
           WS_EX_CLIENTEDGE, L""};
 }
 
@@ -615,7 +623,7 @@ void ListBoxPeer::MirrorItems() {
   SendMessageW(window_.get(), WM_SETREDRAW, FALSE, 0);
   SendMessageW(window_.get(), LB_RESETCONTENT, 0, 0);
   for (const std::string& item : GetList().Items()) {
-    const std::wstring text = Wide(item);
+    const std::wstring text = WideFromUtf8(item);
     SendMessageW(window_.get(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
   SendMessageW(window_.get(), LB_SETCURSEL, WPARAM(GetList().ItemIndex()), 0);
@@ -664,12 +672,14 @@ LRESULT ListBoxPeer::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 // Group boxes
 
 ControlPeer::WindowSpec GroupBoxPeer::Spec() const {
-  return {L"BUTTON", BS_GROUPBOX, 0, Wide(static_cast<const GroupBox&>(component_).Caption())};
+  return {L"BUTTON", BS_GROUPBOX, 0,
+          WideFromUtf8(static_cast<const GroupBox&>(component_).Caption())};
 }
 
 void GroupBoxPeer::Apply(Property property) {
   if (property == Property::kCaption) {
-    SetWindowTextW(window_.get(), Wide(static_cast<const GroupBox&>(component_).Caption()).c_str());
+    SetWindowTextW(window_.get(),
+                   WideFromUtf8(static_cast<const GroupBox&>(component_).Caption()).c_str());
     InvalidateRect(window_.get(), nullptr, TRUE);
     return;
   }
@@ -683,13 +693,11 @@ LRESULT GroupBoxPeer::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam)
       // The form's background shows through; the controls inside are the form's windows.
       return 1;
     case WM_PAINT: {
-      const PaintDC dc(window_.get());
+      const PaintDc dc(window_.get());
       PaintGroupFrame(window_.get(), dc.get(), backend_.Look());
-      const std::wstring caption = Wide(static_cast<const GroupBox&>(component_).Caption());
+      const std::wstring caption = WideFromUtf8(static_cast<const GroupBox&>(component_).Caption());
       if (!caption.empty()) {
-        const auto font = reinterpret_cast<HFONT>(SendMessageW(window_.get(), WM_GETFONT, 0, 0));
-        const SelectedObject selectFont(dc.get(), font ? static_cast<HGDIOBJ>(font)
-                                                       : GetStockObject(DEFAULT_GUI_FONT));
+        const auto selectFont = SelectInto(dc.get(), FontOfWindow(window_.get()));
         SetTextColor(dc.get(), backend_.Look().Color().text);
         SetBkColor(dc.get(), backend_.Look().Color().window);
         SetBkMode(dc.get(), OPAQUE);
@@ -724,7 +732,7 @@ void ImagePeer::Apply(Property property) {
 }
 
 void ImagePeer::Paint() {
-  const PaintDC dc(window_.get());
+  const PaintDc dc(window_.get());
   if (!pictureCurrent_) {
     // Converted when first drawn, not at every change: a picture replaced before the next
     // paint costs no copy.
@@ -740,8 +748,9 @@ void ImagePeer::Paint() {
     picture_.Draw(dc.get(), dest);
     ExcludeClipRect(dc.get(), dest.left, dest.top, dest.right, dest.bottom);
   }
-  FillRect(dc.get(), &client,
-           backend_.Look().Dark() ? backend_.Look().WindowBrush() : GetSysColorBrush(COLOR_BTNFACE));
+  FillRect(
+      dc.get(), &client,
+      backend_.Look().Dark() ? backend_.Look().WindowBrush() : GetSysColorBrush(COLOR_BTNFACE));
 }
 
 LRESULT ImagePeer::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -872,7 +881,7 @@ HFONT FormPeer::FontOf(const Font& font) {
   // Any character set: the system's font linking supplies the Japanese glyphs Tahoma lacks.
   logFont.lfCharSet = DEFAULT_CHARSET;
   logFont.lfQuality = DEFAULT_QUALITY;
-  const std::wstring name = Wide(font.name.empty() ? "Tahoma" : font.name);
+  const std::wstring name = WideFromUtf8(font.name.empty() ? "Tahoma" : font.name);
   lstrcpynW(logFont.lfFaceName, name.c_str(), LF_FACESIZE);
   UniqueFont created(CreateFontIndirectW(&logFont));
   HFONT result = created.get();
@@ -891,9 +900,9 @@ HWND FormPeer::HandleNeeded() {
   }
   const UINT systemDpi = SystemDpi();
   const SIZE size = OuterSize(systemDpi);
-  HWND window = CreateWindowExW(ExStyle(), kFormClass, Wide(form.Caption()).c_str(), Style(),
-                                form.Left(), form.Top(), size.cx, size.cy, owner, nullptr,
-                                Instance(), this);
+  HWND window =
+      CreateWindowExW(ExStyle(), kFormClass, WideFromUtf8(form.Caption()).c_str(), Style(),
+                      form.Left(), form.Top(), size.cx, size.cy, owner, nullptr, Instance(), this);
   if (!window) {
     throw std::runtime_error("cannot create the window " + form.Name() + " (error " +
                              std::to_string(GetLastError()) + ")");
@@ -997,7 +1006,8 @@ void FormPeer::ApplyLook() {
   ForEachDescendant(GetForm(), [this](ControlPeer& peer) {
     if (peer.Handle()) UseDarkControlTheme(peer.Handle(), backend_.Look().Dark());
   });
-  RedrawWindow(window_.get(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  RedrawWindow(window_.get(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void FormPeer::PropertyChanged(Property property) {
@@ -1018,14 +1028,15 @@ void FormPeer::PropertyChanged(Property property) {
       KeepOuterSize(dpi_);
       break;
     case Property::kBorder: {
-      const DWORD frameBits = WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX |
-                              WS_MAXIMIZEBOX;
+      const DWORD frameBits =
+          WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
       const LONG_PTR style = GetWindowLongPtrW(window_.get(), GWL_STYLE);
-      SetWindowLongPtrW(window_.get(), GWL_STYLE, (style & ~LONG_PTR(frameBits)) | LONG_PTR(Style()));
+      SetWindowLongPtrW(window_.get(), GWL_STYLE,
+                        (style & ~LONG_PTR(frameBits)) | LONG_PTR(Style()));
       const LONG_PTR exStyle = GetWindowLongPtrW(window_.get(), GWL_EXSTYLE);
-      SetWindowLongPtrW(window_.get(), GWL_EXSTYLE,
-                        (exStyle & ~LONG_PTR(WS_EX_DLGMODALFRAME)) |
-                            LONG_PTR(ExStyleOf(form.GetBorderStyle())));
+      SetWindowLongPtrW(
+          window_.get(), GWL_EXSTYLE,
+          (exStyle & ~LONG_PTR(WS_EX_DLGMODALFRAME)) | LONG_PTR(ExStyleOf(form.GetBorderStyle())));
       SetWindowPos(window_.get(), nullptr, 0, 0, 0, 0,
                    SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       PlaceWindow();
@@ -1033,7 +1044,7 @@ void FormPeer::PropertyChanged(Property property) {
       break;
     }
     case Property::kCaption:
-      SetWindowTextW(window_.get(), Wide(form.Caption()).c_str());
+      SetWindowTextW(window_.get(), WideFromUtf8(form.Caption()).c_str());
       break;
     case Property::kVisible:
       ApplyVisible();
@@ -1113,9 +1124,9 @@ LRESULT FormPeer::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: {
       RECT client;
       GetClientRect(window_.get(), &client);
-      FillRect(reinterpret_cast<HDC>(wParam), &client,
-               backend_.Look().Dark() ? backend_.Look().WindowBrush()
-                                      : GetSysColorBrush(COLOR_BTNFACE));
+      FillRect(
+          reinterpret_cast<HDC>(wParam), &client,
+          backend_.Look().Dark() ? backend_.Look().WindowBrush() : GetSysColorBrush(COLOR_BTNFACE));
       return 1;
     }
     case WM_CTLCOLOREDIT:
