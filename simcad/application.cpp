@@ -92,7 +92,11 @@ StateObject::StateObject(std::shared_ptr<Context> context, std::string name)
     : Object(std::move(context), std::move(name)) {
   DefineGet("IsQuiescent", [this](Args args) {
     ExpectArgs(args, 0);
-    return Variant(GetContext().busy.Quiescent());
+    Context& context = GetContext();
+    if (!context.busy.Quiescent()) return Variant(false);
+    // Idle now: a command that waited for the user finishes, and may start to wait again.
+    const bool busyAgain = context.resumeWhenIdle && context.resumeWhenIdle();
+    return Variant(!busyAgain);
   });
 }
 

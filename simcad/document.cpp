@@ -21,7 +21,13 @@ Document::Document(std::shared_ptr<Context> context)
     : Object(context, "Document"),
       windowHandle_(NextWindowHandle()),
       drawing_(std::make_shared<Drawing>(context)),
-      selectionSets_(std::make_shared<SelectionSets>(context, drawing_)) {
+      selectionSets_(std::make_shared<SelectionSets>(context, drawing_)),
+      commandLine_(std::make_shared<CommandLine>(*this)) {
+  // The state objects may outlive the document; they reach its command line only while it lives.
+  context->resumeWhenIdle = [commands = std::weak_ptr<CommandLine>(commandLine_)] {
+    const auto commandLine = commands.lock();
+    return commandLine && commandLine->Resume();
+  };
   variables_["FILEDIA"] = Variant(std::int16_t{1});
   variables_["CMDECHO"] = Variant(std::int16_t{1});
   readOnly_ = {"VIEWCTR", "VIEWSIZE", "SCREENSIZE"};
@@ -34,6 +40,12 @@ Document::Document(std::shared_ptr<Context> context)
   DefineGet("SelectionSets", [this](Args args) {
     ExpectArgs(args, 0);
     return Variant(DispatchPtr(selectionSets_));
+  });
+  // Queued on the command line; its outcome shows in the command history, never as a failure.
+  DefineMethod("SendCommand", [this](Args args) {
+    ExpectArgs(args, 1);
+    commandLine_->Send(args[0].Value().AsString());
+    return Variant();
   });
   DefineMethod("GetVariable", [this](Args args) {
     ExpectArgs(args, 1);

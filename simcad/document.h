@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/raster.h"
+#include "simcad/command_line.h"
 #include "simcad/drawing.h"
 #include "simcad/object.h"
 #include "simcad/selection.h"
@@ -42,6 +43,10 @@ class Document : public Object {
   rectiq::engine::Raster RenderView() { return renderer_.Render(view_, *drawing_); }
   ViewRenderer& Renderer() { return renderer_; }
 
+  // What SendCommand types into.
+  CommandLine& GetCommandLine() { return *commandLine_; }
+  BusyScript& Busy() { return GetContext().busy; }
+
   Drawing& GetDrawing() { return *drawing_; }
   const Drawing& GetDrawing() const { return *drawing_; }
   SelectionSets& GetSelectionSets() { return *selectionSets_; }
@@ -54,6 +59,7 @@ class Document : public Object {
   ViewRenderer renderer_;
   std::shared_ptr<Drawing> drawing_;
   std::shared_ptr<SelectionSets> selectionSets_;
+  std::shared_ptr<CommandLine> commandLine_;
 };
 
 }  // namespace simcad

@@ -55,6 +55,9 @@ struct Context {
   bool disconnected = false;
   // By "Member" (any object) or "Object.Member".
   std::map<std::string, Fault, NoCaseLess> faults;
+  // Asked when the busy script says idle: work that waited for the application to be idle (a
+  // command waiting for the user) goes on. True when the application is busy again.
+  std::function<bool()> resumeWhenIdle;
 };
 
 // Objects live in shared pointers (they are handed out as DispatchPtr).

@@ -1,0 +1,146 @@
+#pragma once
+// The CAD application's command line, as SendCommand types into it: exactly the lines the tool
+// types, and what a user would answer at the prompts, scripted.
+//
+// A line is split into inputs as the command line reads typed text: a return or a space ends an
+// input (but not inside double quotes or inside an AutoLISP expression), and an empty input is a
+// bare return. The first input names a command ("_" "." "'" prefixes and letter case ignored) or
+// is an AutoLISP expression. Understood:
+//   -IMAGEATTACH file point scale rotation     attach a raster image (also -IMAGE A ...)
+//   ZOOM W corner corner                       zoom the view to a window
+//   BMPOUT file <return>                       write the view as a bitmap file (FILEDIA 0)
+//   IMGSIZE                                    once imageSize.lsp is loaded
+//   (vl-cmdf "cmd" args ...)  (command ...)    a command with AutoLISP arguments; PAUSE waits
+//                                              for the user
+//   (load "file")  (princ)
+// Points are typed "x,y" or "x,y,z" with a point as the decimal separator; angles in degrees.
+//
+// Nothing here throws at the caller: what a real command line would print (an unknown command,
+// a failed load, an invalid point) goes to the history, and the rest of that line is dropped.
+//
+// The user's part comes from the script: the insertion point a PAUSE asks for, imgSize's image
+// and width, and how many IsQuiescent questions the application stays busy meanwhile. While a
+// command waits for the user, further lines queue up and run once it has finished.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "simcad/entity.h"
+#include "simcad/geometry.h"
+
+namespace simcad {
+
+class Document;
+
+enum class CommandStatus {
+  kDone,
+  kFailed,          // the command ran and failed (message says why)
+  kUnknownCommand,  // "Unknown command ..."
+  kCancelled,       // the user pressed Esc, or the line ended before the command had its input
+  kDialog,          // a file dialog opened instead (FILEDIA 1): nothing done
+  kBusy,            // waiting for the user (a PAUSE, imgSize's questions)
+  kQueued,          // typed while another command waits; runs after it
+  kNotEntered,      // typed without a final return: nothing runs
+};
+
+const char* ToString(CommandStatus status);
+
+// One line received, and what came of it.
+struct CommandRecord {
+  std::string line;
+  CommandStatus status = CommandStatus::kDone;
+  std::string message;  // what the command line printed, lines separated by "\n"
+};
+
+// imgSize's questions answered: the image picked and the real width typed.
+struct ImageSizeAnswer {
+  std::shared_ptr<RasterImage> image;
+  double width = 0;
+};
+
+struct CommandScript {
+  // Points picked where a command pauses for one, in order; nullopt is Esc.
+  std::deque<std::optional<Point>> insertionPoints;
+  // imgSize's answers, in order; nullopt is Esc.
+  std::deque<std::optional<ImageSizeAnswer>> imageSizeAnswers;
+  // IsQuiescent answers false this many times while the user picks an insertion point; the image
+  // is attached once the application is idle again. 0: at once.
+  int attachBusyPolls = 0;
+  // The same for imgSize's questions.
+  int imageSizeBusyPolls = 0;
+};
+
+class CommandLine {
+ public:
+  explicit CommandLine(Document& document);
+
+  // SendCommand: runs the line, or queues it while a command waits for the user.
+  void Send(const std::string& line);
+
+  const std::vector<CommandRecord>& History() const { return history_; }
+  CommandScript& Script() { return script_; }
+  bool ImageSizeLoaded() const { return imageSizeLoaded_; }
+  void SetImageSizeLoaded(bool loaded) { imageSizeLoaded_ = loaded; }
+
+  // Whether a command waits for the user.
+  bool Busy() const { return static_cast<bool>(waiting_); }
+  // The application is idle again: the waiting command finishes, then queued lines run. True
+  // when a command waits again.
+  bool Resume();
+  // The user answers at once: everything waiting and queued runs to its end.
+  void FinishAll();
+
+ private:
+  struct Input {
+    enum class Kind { kText, kLisp, kPause };
+    Kind kind = Kind::kText;
+    std::string text;
+  };
+  using Inputs = std::deque<Input>;
+  // What a command comes to: a status and message now, or a wait of `busyPolls` answers after
+  // which `finish` completes it.
+  struct Outcome {
+    Outcome() = default;
+    Outcome(CommandStatus status, std::string message)
+        : status(status), message(std::move(message)) {}
+
+    CommandStatus status = CommandStatus::kDone;
+    std::string message;
+    int busyPolls = 0;
+    std::function<Outcome()> finish;
+  };
+
+  // The inputs of `line`; text after the last return (or space) goes to `notEntered`.
+  static Inputs SplitLine(const std::string& line, std::string& notEntered);
+  void StartLine(std::size_t record);
+  void Run();  // runs the current line's inputs until it ends or a command waits
+  void Conclude(Outcome outcome);
+
+  Outcome RunCommand(const std::string& typedName, Inputs& inputs);
+  Outcome EvaluateLisp(const std::string& text);
+  Outcome Attach(Inputs& inputs);
+  Outcome Zoom(Inputs& inputs);
+  Outcome BitmapOut(Inputs& inputs);
+  Outcome ImageSize();
+  Outcome Load(const std::string& path);
+
+  Document& document_;
+  CommandScript script_;
+  std::vector<CommandRecord> history_;
+  bool imageSizeLoaded_ = false;
+
+  // The line being run: its record, the inputs not yet read, what waits for the user, and the
+  // text typed without a return.
+  std::size_t current_ = 0;
+  Inputs pending_;
+  std::function<Outcome()> waiting_;
+  std::string notEntered_;
+  bool ranCommand_ = false;
+  std::deque<std::size_t> queued_;  // records of lines typed while a command waited
+};
+
+}  // namespace simcad

@@ -1,0 +1,239 @@
+// The command line behind SendCommand: the lines the tool types, the user's scripted answers and
+// the busy period while the user works.
+#include "simcad/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/image_codec.h"
+#include "simcad/application.h"
+#include "simcad/autolisp_reader.h"
+#include "tests/platform/temp_folder.h"
+
+namespace simcad {
+namespace {
+
+using rectiq::engine::Raster;
+
+// The path as an AutoLISP string's contents: backslashes and quotes escaped.
+std::string LispEscaped(const std::string& path) {
+  std::string escaped;
+  for (const char c : path) {
+    if (c == '\\' || c == '"') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+TEST(AutoLispReaderTest, StringsReadBackAsAutoLispReadsThem) {
+  struct Case {
+    const char* literal;  // as typed, quotes included
+    std::string value;
+  };
+  const Case cases[] = {
+      {R"("C:\\photos\\a.png")", "C:\\photos\\a.png"},
+      {R"("say \"cheese\"")", "say \"cheese\""},
+      {R"("a\nb\rc\td\e")", "a\nb\rc\td\x1B"},
+      {R"("\101\60\1011")", "A0A1"},  // one to three octal digits
+      {R"("\q\\")", "q\\"},           // any other character stands for itself
+      {R"x("(not a list)")x", "(not a list)"},
+  };
+  for (const Case& c : cases) {
+    const auto expressions = lisp::ReadExpressions(c.literal);
+    ASSERT_EQ(expressions.size(), 1u) << c.literal;
+    EXPECT_EQ(expressions[0].kind, lisp::Expression::Kind::kString) << c.literal;
+    EXPECT_EQ(expressions[0].text, c.value) << c.literal;
+  }
+  const auto call = lisp::ReadExpressions("(vl-cmdf \"-IMAGE\" PAUSE 1 0.5)(princ)");
+  ASSERT_EQ(call.size(), 2u);
+  ASSERT_EQ(call[0].items.size(), 5u);
+  EXPECT_TRUE(call[0].items[0].IsSymbol("VL-CMDF"));
+  EXPECT_TRUE(call[0].items[2].IsSymbol("pause"));
+  EXPECT_EQ(call[0].items[3].kind, lisp::Expression::Kind::kInteger);
+  EXPECT_EQ(call[0].items[4].number, 0.5);
+  EXPECT_THROW(lisp::ReadExpressions("(load \"x\""), lisp::ReadError);
+  EXPECT_THROW(lisp::ReadExpressions("(princ \"x)"), lisp::ReadError);
+}
+
+class CommandLineTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<Application> app_ = Application::Create("BricscadApp.AcadApplication");
+  std::shared_ptr<Document> document_ = app_->ActiveDocument();
+  CommandLine& commands_ = document_->GetCommandLine();
+  rectiq::platform::TempFolder folder_;
+
+  void Send(const std::string& line) { document_->Call("SendCommand", {Variant(line)}); }
+  bool Quiescent() { return app_->Call("GetAcadState").AsDispatch()->Get("IsQuiescent").AsBool(); }
+  const CommandRecord& Last() { return commands_.History().back(); }
+  std::string WritePicture(const std::string& name, int width, int height) {
+    const std::string path = folder_.File(name);
+    Raster picture(width, height);
+    picture.SetPixel(0, 0, 10, 20, 30);
+    rectiq::platform::SaveCorrectedPng(picture, path);
+    return path;
+  }
+  std::vector<std::shared_ptr<RasterImage>> Images() {
+    std::vector<std::shared_ptr<RasterImage>> images;
+    for (const auto& entity : document_->GetDrawing().Entities()) {
+      if (auto image = std::dynamic_pointer_cast<RasterImage>(entity)) images.push_back(image);
+    }
+    return images;
+  }
+};
+
+TEST_F(CommandLineTest, AttachLinesInBothFormsWaitForTheUserThenAttach) {
+  // A file name with a backslash, quotes and a space, which the line carries escaped.
+  const std::string path = WritePicture("odd\\name \"q\".png", 40, 30);
+  const std::string forms[] = {"(vl-cmdf \"-IMAGEATTACH\" \"", "(vl-cmdf \"-IMAGE\" \"A\" \""};
+  for (const std::string& prefix : forms) {
+    SCOPED_TRACE(prefix);
+    const std::size_t imagesBefore = Images().size();
+    commands_.Script().insertionPoints.push_back(Point{12.5, -3, 0});
+    commands_.Script().attachBusyPolls = 3;
+    Send(prefix + LispEscaped(path) + "\" PAUSE 1 0)(princ)\r");
+
+    // The user picks the point meanwhile: busy for three questions, then the image is there.
+    EXPECT_EQ(Last().status, CommandStatus::kBusy);
+    EXPECT_EQ(Images().size(), imagesBefore);
+    EXPECT_FALSE(Quiescent());
+    EXPECT_FALSE(Quiescent());
+    EXPECT_FALSE(Quiescent());
+    EXPECT_EQ(Images().size(), imagesBefore);
+    EXPECT_TRUE(Quiescent());
+    EXPECT_EQ(Last().status, CommandStatus::kDone) << Last().message;
+
+    ASSERT_EQ(Images().size(), imagesBefore + 1);
+    const auto image = Images().back();
+    EXPECT_EQ(image->Get("ImageFile"), Variant(path));
+    EXPECT_EQ(image->Origin(), (Point{12.5, -3, 0}));
+    EXPECT_EQ(image->Get("Width"), Variant(40.0));
+    EXPECT_EQ(image->Get("Height"), Variant(30.0));
+    // Scale 1 without resolution information: a drawing unit per pixel.
+    EXPECT_EQ(image->Get("ImageWidth"), Variant(40.0));
+    EXPECT_EQ(image->Get("ImageHeight"), Variant(30.0));
+    EXPECT_EQ(image->Rotation(), 0.0);
+  }
+}
+
+TEST_F(CommandLineTest, LinesTypedWhileACommandWaitsRunAfterIt) {
+  const std::string path = WritePicture("photo.png", 8, 6);
+  commands_.Script().insertionPoints.push_back(Point{0, 0, 0});
+  commands_.Script().attachBusyPolls = 1;
+  Send("(vl-cmdf \"-IMAGEATTACH\" \"" + path + "\" PAUSE 1 0)(princ)\r");
+  Send("ZOOM W\r0.000,6.000\r8.000,0.000\r");
+  EXPECT_EQ(commands_.History()[1].status, CommandStatus::kQueued);
+  EXPECT_NE(document_->GetView().center, (Point{4, 3, 0}));
+  EXPECT_FALSE(Quiescent());
+  EXPECT_TRUE(Quiescent());
+  EXPECT_EQ(commands_.History()[0].status, CommandStatus::kDone);
+  EXPECT_EQ(commands_.History()[1].status, CommandStatus::kDone);
+  EXPECT_EQ(document_->GetView().center, (Point{4, 3, 0}));
+}
+
+TEST_F(CommandLineTest, AttachWithoutAPickOrAFileAttachesNothing) {
+  Send("(vl-cmdf \"-IMAGEATTACH\" \"" + WritePicture("photo.png", 8, 6) + "\" PAUSE 1 0)(princ)\r");
+  EXPECT_EQ(Last().status, CommandStatus::kCancelled);  // nobody picked a point
+  Send("(vl-cmdf \"-IMAGEATTACH\" \"" + folder_.File("missing.png") + "\" PAUSE 1 0)(princ)\r");
+  EXPECT_EQ(Last().status, CommandStatus::kFailed);
+  EXPECT_TRUE(Images().empty());
+  EXPECT_TRUE(Quiescent());
+}
+
+TEST_F(CommandLineTest, LoadThenImgSizeScalesThePickedImageToItsRealWidth) {
+  const auto image =
+      document_->GetDrawing().AddRasterImage({"photo.png", {10, 20, 0}, 640, 480, 640, 480, 0});
+  const std::string lisp = folder_.File("imageSize.lsp");
+  rectiq::platform::WriteBytes(lisp, "(vl-load-com)\n(DEFUN  c:ImgSize (/ ent)\n  (princ))\n");
+  commands_.Script().imageSizeAnswers.push_back(ImageSizeAnswer{image, 200});
+  commands_.Script().imageSizeBusyPolls = 2;
+
+  // The tool types both lines at once, without waiting in between.
+  Send("(load \"" + LispEscaped(lisp) + "\")(princ)\r");
+  Send("imgSize\r");
+  EXPECT_EQ(commands_.History()[0].status, CommandStatus::kDone) << commands_.History()[0].message;
+  EXPECT_FALSE(Quiescent());
+  EXPECT_FALSE(Quiescent());
+  EXPECT_EQ(image->ImageWidth(), 640);
+  EXPECT_TRUE(Quiescent());
+  EXPECT_EQ(Last().status, CommandStatus::kDone);
+  EXPECT_DOUBLE_EQ(image->ImageWidth(), 200);
+  EXPECT_DOUBLE_EQ(image->ImageHeight(), 150);
+  EXPECT_EQ(image->Origin(), (Point{10, 20, 0}));
+  EXPECT_EQ(image->PixelWidth(), 640);
+}
+
+TEST_F(CommandLineTest, FailuresShowOnTheCommandLineOnly) {
+  const std::string noCommand = folder_.File("other.lsp");
+  rectiq::platform::WriteBytes(noCommand, "(defun c:imgSizeX () (princ))\n(defun imgSize () 1)\n");
+  struct Case {
+    std::string line;
+    CommandStatus status;
+    std::string messageStart;
+  };
+  const Case cases[] = {
+      {"imgSize\r", CommandStatus::kUnknownCommand, "Unknown command \"IMGSIZE\""},
+      {"(load \"" + folder_.File("missing.lsp") + "\")(princ)\r", CommandStatus::kFailed,
+       "; error: LOAD failed"},
+      {"(load \"" + noCommand + "\")(princ)\r", CommandStatus::kFailed, "; error:"},
+      {"imgSize\r", CommandStatus::kUnknownCommand, "Unknown command"},
+      {"FROB\r", CommandStatus::kUnknownCommand, "Unknown command \"FROB\""},
+      {"(frob 1)\r", CommandStatus::kFailed, "; error: no function definition: FROB"},
+      {"ZOOM W\r24,000,168,000\r232,000,24,000\r", CommandStatus::kFailed, "Invalid point."},
+      {"ZOOM W\r5,5\r5,5\r", CommandStatus::kFailed, "Invalid window"},
+      {"ZOOM W\r1,2\r", CommandStatus::kCancelled, "*Cancel*"},
+      {"ZOOM W\r1,2\r3,4", CommandStatus::kCancelled, "*Cancel*"},
+      {"ZOOM", CommandStatus::kNotEntered, "Not entered"},
+  };
+  const View view = document_->GetView();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_NO_THROW(Send(c.line));
+    EXPECT_EQ(Last().line, c.line);
+    EXPECT_EQ(Last().status, c.status) << ToString(Last().status);
+    EXPECT_EQ(Last().message.substr(0, c.messageStart.size()), c.messageStart) << Last().message;
+  }
+  EXPECT_EQ(document_->GetView(), view);
+  EXPECT_FALSE(commands_.ImageSizeLoaded());
+  EXPECT_EQ(app_->GetJournal().Count("Document.SendCommand"), int(std::size(cases)));
+  for (const JournalEntry& entry : app_->GetJournal().Entries()) EXPECT_EQ(entry.error, 0);
+}
+
+TEST_F(CommandLineTest, ZoomWindowLineZoomsAsZoomWindowDoes) {
+  const auto other = Application::Create("PCAD.Application");
+  Variant upperLeft = Variant::Point(24, 168, 0), lowerRight = Variant::Point(232, 24, 0);
+  other->Call("ZoomWindow",
+              {rectiq::cad::Argument::ByRef(upperLeft), rectiq::cad::Argument::ByRef(lowerRight)});
+  Send("ZOOM W\r24.000,168.000\r232.000,24.000\r");
+  EXPECT_EQ(Last().status, CommandStatus::kDone);
+  EXPECT_EQ(document_->GetView(), other->ActiveDocument()->GetView());
+  EXPECT_EQ(document_->Call("GetVariable", {Variant("VIEWSIZE")}), Variant(156.0));
+}
+
+TEST_F(CommandLineTest, BitmapExportWritesTheViewWhenFileDialogsAreOff) {
+  document_->GetDrawing().AddRasterImage(
+      {WritePicture("photo.png", 8, 6), {0, 0, 0}, 8, 6, 8, 6, 0.3});
+  document_->GetDrawing().AddLightweightPolyline({{1, 1}, {7, 1}, {6, 5}, {2, 5}}, true);
+  document_->SetView({{4, 3, 0}, 10, 101, 77});  // odd width: padded bitmap rows
+  const std::string path = folder_.File("export dir/rectiq.bmp");
+  std::filesystem::create_directories(folder_.Path() / "export dir");
+
+  // With FILEDIA 1 the command opens its dialog and writes nothing.
+  Send("_BMPOUT\r\"" + path + "\"\r\r");
+  EXPECT_EQ(Last().status, CommandStatus::kDialog);
+  EXPECT_FALSE(std::filesystem::exists(rectiq::platform::PathFromUtf8(path)));
+
+  document_->Call("SetVariable", {Variant("FILEDIA"), Variant(0)});
+  Send("_BMPOUT\r\"" + path + "\"\r\r");
+  EXPECT_EQ(Last().status, CommandStatus::kDone) << Last().message;
+  const Raster written = rectiq::platform::LoadSourceRaster(path);
+  EXPECT_EQ(written.Width(), 101);
+  EXPECT_EQ(written.Height(), 77);
+  EXPECT_EQ(written, document_->RenderView());
+}
+
+}  // namespace
+}  // namespace simcad
