@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/win32/local_memory.h"
 #include "platform/win32/wide_text.h"
 
 namespace rectiq::platform::win32 {
@@ -14,19 +15,17 @@ namespace {
 // The system's message in the user's language; "" when there is none. The messages end in a
 // full stop and a line break, which would sit badly inside our own sentences.
 std::string SystemMessage(DWORD code) {
-  wchar_t* buffer = nullptr;
+  UniqueLocalMemory<wchar_t*> buffer;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  if (length == 0 || buffer == nullptr) return "";
-  std::wstring_view text(buffer, length);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+  if (length == 0 || !buffer) return "";
+  std::wstring_view text(buffer.get(), length);
   while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
                            text.back() == L'.' || text.back() == L'\u3002')) {
     text.remove_suffix(1);
   }
-  std::string message = Utf8FromWide(text);
-  LocalFree(buffer);
-  return message;
+  return Utf8FromWide(text);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ std::string Utf8FromAnsi(std::string_view bytes) {
   // character, which in a double-byte code page means not between a lead byte and its trail.
   std::wstring wide;
   std::size_t start = 0;
-  constexpr std::size_t kPiece = std::size_t{1} << 24;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
   while (start < bytes.size()) {
     std::size_t end = std::min(bytes.size(), start + kPiece);
     if (end < bytes.size()) {
@@ -56,14 +56,27 @@ std::string AnsiFromUtf8(std::string_view text, bool* lossless) {
     if (lossless && valid != text) *lossless = false;
     return valid;
   }
-  const std::wstring wide = win32::WideFromUtf8(text);
+  // No ANSI code page holds a character beyond U+FFFF, and Windows would turn each half of its
+  // surrogate pair into a '?' of its own: one character, one '?'. A malformed sequence counts as
+  // a character that does not fit as well.
+  bool fits = true;
+  std::wstring wide;
+  wide.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const char32_t c = NextCodePoint(text, &pos);
+    const bool malformed = c == 0xFFFD && text.substr(start, pos - start) != "\xEF\xBF\xBD";
+    if (c > 0xFFFF || malformed) {
+      wide += L'?';
+      fits = false;
+    } else {
+      wide += wchar_t(c);
+    }
+  }
   std::string out;
-  constexpr std::size_t kPiece = std::size_t{1} << 24;
-  for (std::size_t start = 0; start < wide.size();) {
-    std::size_t end = std::min(wide.size(), start + kPiece);
-    // Keep a surrogate pair together.
-    if (end < wide.size() && IS_HIGH_SURROGATE(wide[end - 1])) --end;
-    const int count = int(end - start);
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  for (std::size_t start = 0; start < wide.size(); start += kPiece) {
+    const int count = int(std::min(kPiece, wide.size() - start));
     BOOL usedDefault = FALSE;
     const int needed = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data() + start, count,
                                            nullptr, 0, "?", &usedDefault);
@@ -73,12 +86,9 @@ std::string AnsiFromUtf8(std::string_view text, bool* lossless) {
       WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data() + start, count,
                           out.data() + offset, needed, "?", &usedDefault);
     }
-    if (usedDefault && lossless) *lossless = false;
-    start = end;
+    if (usedDefault) fits = false;
   }
-  // A malformed UTF-8 sequence came through as U+FFFD, which the code page may well hold as '?'
-  // without counting it as a replacement.
-  if (lossless && ValidUtf8(text) != text) *lossless = false;
+  if (lossless) *lossless = fits;
   return out;
 }
 
