@@ -1,21 +1,33 @@
 // rectiq-sample-photo OUT.png: writes the synthetic sample photograph and prints the corners
 // of the sheet in it, in the form rectiq-cli correct --quad takes.
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "app/cli/sample_photo.h"
 #include "platform/image_codec.h"
+#ifdef _WIN32
+#include "platform/win32/command_line.h"
+#endif
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+#ifdef _WIN32
+  // argv is in the ANSI code page, which cannot hold every file name.
+  (void)argc, (void)argv;
+  const std::vector<std::string> args = rectiq::platform::win32::CommandLineArguments();
+#else
+  const std::vector<std::string> args(argv, argv + argc);
+#endif
+  if (args.size() != 2) {
     std::cerr << "usage: rectiq-sample-photo OUT.png\n";
     return 2;
   }
   try {
     const auto sample = rectiq::app::MakeSamplePhoto(rectiq::app::MakeSamplePattern());
-    rectiq::platform::SaveCorrectedPng(sample.photo, argv[1]);
+    rectiq::platform::SaveCorrectedPng(sample.photo, args[1]);
     const auto& q = sample.quad;
-    std::cout << q[0].x << ',' << q[0].y << ',' << q[1].x << ',' << q[1].y << ',' << q[2].x
-              << ',' << q[2].y << ',' << q[3].x << ',' << q[3].y << '\n';
+    std::cout << q[0].x << ',' << q[0].y << ',' << q[1].x << ',' << q[1].y << ',' << q[2].x << ','
+              << q[2].y << ',' << q[3].x << ',' << q[3].y << '\n';
   } catch (const std::exception& e) {
     std::cerr << "rectiq-sample-photo: error: " << e.what() << '\n';
     return 1;
