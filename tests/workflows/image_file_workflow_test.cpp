@@ -181,6 +181,7 @@ struct FailureCase {
   std::function<void(ImageFileWorkflowTest&)> arrange;
   std::vector<std::string> messages;
   bool pastPicking;  // the request got past the picking: the result view is empty
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 void PickPhotoAnd(ImageFileWorkflowTest& t, std::vector<simcad::Point> vertices) {

@@ -1,0 +1,440 @@
+// The screen-capture route end to end: the tool headless, the simulated CAD application with its
+// rendered view as the screen.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/keystone_warp.h"
+#include "engine/outline.h"
+#include "platform/screen.h"
+#include "simcad/bitmap_writer.h"
+#include "simcad/command_line.h"
+#include "simcad/drawing.h"
+#include "simcad/entity.h"
+#include "simcad/simulated_screen.h"
+#include "tests/workflows/workflow_fixture.h"
+#include "workflows/correction_window.h"
+
+namespace rectiq::workflows {
+namespace {
+
+// The screen, passing every request on to the simulated one and keeping what was asked of it.
+class RecordingScreen : public platform::Screen {
+ public:
+  struct Copy {
+    int destX, destY, width, height, srcX, srcY;
+    std::uint32_t rop;
+    friend bool operator==(const Copy&, const Copy&) = default;
+  };
+
+  explicit RecordingScreen(platform::Screen& screen) : screen_(screen) {}
+
+  std::unique_ptr<platform::WindowCanvas> GetWindowCanvas(std::int64_t windowHandle) override {
+    handles.push_back(windowHandle);
+    auto canvas = std::make_unique<Canvas>(screen_.GetWindowCanvas(windowHandle), *this);
+    ++taken;
+    return canvas;
+  }
+
+  std::vector<std::int64_t> handles;  // every window asked for
+  int taken = 0;                      // canvases handed out
+  std::vector<Copy> copies;
+  int released = 0;
+
+ private:
+  class Canvas : public platform::WindowCanvas {
+   public:
+    Canvas(std::unique_ptr<platform::WindowCanvas> canvas, RecordingScreen& owner)
+        : canvas_(std::move(canvas)), owner_(owner) {}
+    ~Canvas() override { ++owner_.released; }
+    void CopyTo(engine::Raster& dest, int destX, int destY, int width, int height, int srcX,
+                int srcY, std::uint32_t rop) override {
+      owner_.copies.push_back({destX, destY, width, height, srcX, srcY, rop});
+      canvas_->CopyTo(dest, destX, destY, width, height, srcX, srcY, rop);
+    }
+
+   private:
+    std::unique_ptr<platform::WindowCanvas> canvas_;
+    RecordingScreen& owner_;
+  };
+
+  platform::Screen& screen_;
+};
+
+// A photograph (one drawing unit per pixel) with a trapezoid drawn over it. The polyline's box,
+// (20, 11)-(220, 189), is 178 units high: the first zoom shows 178 units in 768 rows, which
+// makes the margin round(32 x 178 / 768) = 7 units; the second zoom to (13, 196)-(227, 4) shows
+// 192 units, a quarter unit per pixel, centred on (120, 100). So the capture rectangle is
+// left 512 - 107 x 4 = 84, top 0, right 512 + 107 x 4 = 940, bottom 768, the vertices lie at
+// ((x - 13) x 4, (196 - y) x 4), and the output extent is 180 x 4 = 720 by
+// round(200.2623 x 4) = 801.
+const std::vector<simcad::Point> kTrapezoid = {
+    {40, 189, 0}, {200, 189, 0}, {220, 11, 0}, {20, 11, 0}};
+const engine::PixelQuad kCaptureQuad = {{{108, 28}, {748, 28}, {828, 740}, {28, 740}}};
+constexpr int kLeft = 84, kTop = 0, kWidth = 856, kHeight = 768;
+constexpr int kOutW = 720, kOutH = 801;
+
+class CaptureWorkflowTest : public WorkflowTest {
+ public:
+  CaptureWorkflowTest() {
+    form.CheckBox3.SetChecked(true);
+    SetTargetWithScene("BricscadApp.AcadApplication");
+  }
+
+  // The target runs with the scene: the photograph, the trapezoid over it, a view of the origin;
+  // its drawing window is on the screen unless said otherwise.
+  void SetTargetWithScene(const std::string& progId, bool onScreen = true) {
+    SetTarget(progId);
+    if (onScreen) simulated.Show(cad->ActiveDocument());
+    Document().SetView({{0, 0, 0}, 100, 1024, 768});
+    image = Drawing().AddRasterImage({.file = photoPath,
+                                      .origin = {0, 0, 0},
+                                      .imageWidth = 240,
+                                      .imageHeight = 200,
+                                      .pixelWidth = 240,
+                                      .pixelHeight = 200});
+    polyline = Drawing().AddLightweightPolyline(kTrapezoid, true);
+  }
+
+  // The capture rectangle of the view as it is now, the outline drawn on it, and the warp's
+  // result, computed without the tool.
+  struct Expected {
+    engine::Raster source;
+    engine::Raster corrected;
+    std::vector<std::string> warpLog;
+  };
+  Expected ExpectedResult(bool outline) {
+    const engine::Raster window = Document().RenderView();
+    Expected e{engine::Raster(kWidth, kHeight), {}, {}};
+    for (int y = 0; y < kHeight; ++y) {
+      std::memcpy(e.source.Pixel(0, y), window.Pixel(kLeft, kTop + y), std::size_t(kWidth) * 3);
+    }
+    if (outline) engine::DrawQuadOutline(e.source, kCaptureQuad, 3);
+    RecordingWarpOutlets outlets(false);
+    engine::Raster source = e.source;
+    engine::CorrectTrapezoid(kCaptureQuad, kOutW, kOutH, source, e.corrected, outlets);
+    e.warpLog = outlets.log;
+    return e;
+  }
+
+  // The calls from the polyline's last EntityName read on.
+  std::vector<std::string> CallsAfterPicking() const {
+    const std::vector<std::string> calls = cad->GetJournal().Calls();
+    const auto last = std::find(calls.rbegin(), calls.rend(), "LWPolyline.EntityName");
+    return {last.base() - 1, calls.end()};
+  }
+
+  const std::string photoPath = WritePhoto("photo.png", MakePhoto(240, 200));
+  simcad::SimulatedScreen simulated;
+  RecordingScreen screen{simulated};
+  platform::ScreenSeam::ScopedOverride useScreen{screen};
+  std::shared_ptr<simcad::RasterImage> image;
+  std::shared_ptr<simcad::LightweightPolyline> polyline;
+};
+
+TEST_F(CaptureWorkflowTest, WindowCopyCorrectsTheTrapezoidAsItLiesOnScreen) {
+  Drawing().ScriptPick(simcad::Pick::Of({polyline}));  // no raster image is needed
+
+  ClickSelect();
+
+  // Zoomed to the polyline, then to it with the margin; the view read after each zoom.
+  EXPECT_EQ(CallsAfterPicking(),
+            (std::vector<std::string>{
+                "LWPolyline.EntityName", "LWPolyline.GetBoundingBox", "LWPolyline.Coordinates",
+                "Application.ZoomWindow", "Document.GetVariable", "Document.GetVariable",
+                "Document.GetVariable", "Application.ZoomWindow", "Document.GetVariable",
+                "Document.GetVariable", "Document.GetVariable", "Document.HWND"}));
+  std::vector<std::string> zooms;
+  for (const std::string& line : cad->GetJournal().Lines()) {
+    if (line.rfind("Application.ZoomWindow", 0) == 0) zooms.push_back(line);
+  }
+  EXPECT_EQ(zooms, (std::vector<std::string>{
+                       "Application.ZoomWindow call(&R8[](20, 189, 0), &R8[](220, 11, 0))",
+                       "Application.ZoomWindow call(&R8[](13, 196, 0), &R8[](227, 4, 0))"}));
+  EXPECT_EQ(Document().GetView().size, 192);
+
+  // The drawing window's device context: the capture rectangle copied with CAPTUREBLT, and the
+  // context given back.
+  EXPECT_EQ(screen.handles, std::vector<std::int64_t>{Document().WindowHandle()});
+  EXPECT_EQ(screen.copies,
+            (std::vector<RecordingScreen::Copy>{{0, 0, kWidth, kHeight, kLeft, kTop, 0x40CC0020}}));
+  EXPECT_EQ(screen.released, 1);
+
+  const Expected expected = ExpectedResult(true);
+  EXPECT_EQ(form.Edit1.Text(), "856 x 768");
+  EXPECT_EQ(form.Edit2.Text(), "721 x 802");
+  EXPECT_EQ(form.Edit3.Text(), "");
+  EXPECT_EQ(form.Edit4.Text(), ExpectedOutputPath());
+  EXPECT_TRUE(form.Image1.Picture() == expected.source);
+  EXPECT_TRUE(form.Image2.Picture() == expected.corrected);
+  EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == expected.corrected);
+
+  std::vector<std::string> log = {"AcDbPolyline"};
+  log.insert(log.end(), expected.warpLog.begin(), expected.warpLog.end());
+  EXPECT_EQ(form.Memo1.Lines(), log);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+}
+
+TEST_F(CaptureWorkflowTest, WithAnImageInTheSelectionItsPathShowsAndTheOutlineCanBeLeftOff) {
+  form.CheckBox1.SetChecked(false);
+  Drawing().ScriptPick(simcad::Pick::Of({image, polyline}));
+
+  ClickSelect();
+
+  EXPECT_EQ(form.Edit3.Text(), photoPath);
+  EXPECT_EQ(form.Edit1.Text(), "856 x 768");  // the capture's size, not the image's
+  const Expected expected = ExpectedResult(false);
+  EXPECT_TRUE(form.Image1.Picture() == expected.source);
+  EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == expected.corrected);
+}
+
+// The route by product: the export route for ProgIDs that begin with AUTOCAD, PCAD or DRAFTSIGHT
+// in any letter case, the window copy otherwise; the zoom by ZoomWindow (twice for "Gcad") or,
+// for a ProgID containing "PCAD", by the command line. Every form captures the same pixels. The
+// user's decimal separator is a comma: the typed zoom line must still read as points.
+struct RouteCase {
+  const char* progId;
+  bool exportRoute;
+  int zoomWindowCalls;
+  int zoomCommands;
+  std::int64_t pausesMs;  // activation, zooms, export
+  friend void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.progId; }
+};
+
+class CaptureRouteTest : public CaptureWorkflowTest,
+                         public ::testing::WithParamInterface<RouteCase> {};
+
+TEST_P(CaptureRouteTest, EveryRouteCapturesTheSamePixels) {
+  platform::FixedLocale comma(',');
+  platform::LocaleSeam::ScopedOverride useComma(comma);
+  SetTargetWithScene(GetParam().progId);
+  Drawing().ScriptPick(simcad::Pick::Of({polyline}));
+
+  ClickSelect();
+
+  const simcad::Journal& journal = cad->GetJournal();
+  EXPECT_EQ(journal.Count("Application.ZoomWindow"), GetParam().zoomWindowCalls);
+  std::vector<std::string> commands;
+  for (const simcad::JournalEntry& e : journal.Entries()) {
+    if (e.member == "SendCommand" || e.member == "SetVariable") {
+      commands.push_back(e.member + " " + e.args.at(0) +
+                         (e.args.size() > 1 ? " " + e.args[1] : ""));
+    }
+  }
+  std::vector<std::string> expectedCommands;
+  for (const char* box : {"20.000,189.000\r220.000,11.000", "13.000,196.000\r227.000,4.000"}) {
+    if (GetParam().zoomCommands > 0) {
+      expectedCommands.push_back(std::string("SendCommand BSTR(\"ZOOM W\r") + box + "\r\")");
+    }
+  }
+  if (GetParam().exportRoute) {
+    expectedCommands.push_back("SetVariable BSTR(\"FILEDIA\") I4(0)");
+    expectedCommands.push_back("SendCommand BSTR(\"_BMPOUT\r\"" + File("rectiq.bmp") + "\"\r\r\")");
+    expectedCommands.push_back("SetVariable BSTR(\"FILEDIA\") I4(1)");
+  }
+  EXPECT_EQ(commands, expectedCommands);
+  EXPECT_EQ(screen.copies.size(), GetParam().exportRoute ? 0u : 1u);
+  EXPECT_EQ(screen.released, screen.taken);
+  EXPECT_EQ(screen.taken, 1);  // the context is taken on both routes
+  EXPECT_EQ(clock.TotalSleptMs(), GetParam().pausesMs);
+
+  const Expected expected = ExpectedResult(true);
+  EXPECT_EQ(form.Edit1.Text(), "856 x 768");
+  EXPECT_EQ(form.Edit2.Text(), "721 x 802");
+  ASSERT_EQ(OutputFiles().size(), 1u);
+  EXPECT_EQ(form.Edit4.Text(), platform::Utf8FromPath(folder / "IMAGE" / OutputFiles()[0]));
+  EXPECT_TRUE(form.Image1.Picture() == expected.source);
+  EXPECT_TRUE(platform::LoadSourceRaster(form.Edit4.Text()) == expected.corrected);
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Products, CaptureRouteTest,
+    ::testing::Values(RouteCase{"AutoCAD.Application.24", true, 2, 0, 100 + 2 * 100 + 500},
+                      RouteCase{"DraftSight.Application", true, 2, 0, 100 + 2 * 100 + 500},
+                      // ZoomWindow, export
+                      RouteCase{"Pcad.Application", true, 2, 0, 100 + 2 * 100 + 500},
+                      RouteCase{"ZWCAD.Application", false, 2, 0, 100 + 2 * 100},
+                      RouteCase{"Gcad.Application", false, 4, 0, 100 + 2 * 100},
+                      RouteCase{"GCAD.Application", false, 2, 0, 100 + 2 * 100},
+                      // typed zoom, window copy
+                      RouteCase{"XPCAD.Application", false, 0, 2, 100 + 2 * 500}),
+    [](const auto& info) {
+      std::string name = info.param.progId;
+      name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
+      return name;
+    });
+
+// An export bitmap left from an earlier request is deleted before the export is asked for; when
+// no new one comes (here the CAD application's command line still waits in a command of the
+// user's, so the export line only queues), the request ends instead of reusing the old picture.
+TEST_F(CaptureWorkflowTest, AStaleExportIsDeletedAndAMissingExportEndsTheRequest) {
+  SetTargetWithScene("AutoCAD.Application.24");
+  const std::string exportPath = File("rectiq.bmp");
+  simcad::WriteBitmapFile(MakePhoto(1024, 768), exportPath);  // a whole view, as exported before
+  simcad::CommandLine& commandLine = Document().GetCommandLine();
+  commandLine.Script().insertionPoints.push_back(simcad::Point{0, 0, 0});
+  commandLine.Script().attachBusyPolls = 1000;
+  commandLine.Send("(vl-cmdf \"-IMAGE\" \"A\" \"" + photoPath + "\" PAUSE 1 0)(princ)\r");
+  ASSERT_TRUE(commandLine.Busy());
+  Drawing().ScriptPick(simcad::Pick::Of({polyline}));
+
+  ClickSelect();
+
+  EXPECT_FALSE(std::filesystem::exists(platform::PathFromUtf8(exportPath)));
+  EXPECT_EQ(Document().Variable("FILEDIA").AsInt(), 1);
+  EXPECT_TRUE(OutputFiles().empty());
+  EXPECT_EQ(form.Edit1.Text(), "0 x 0");
+  EXPECT_TRUE(form.Image1.Picture().Empty());
+  EXPECT_EQ(form.Edit4.Text(), kEarlierOutput);
+  EXPECT_EQ(screen.taken, 1);
+  EXPECT_EQ(screen.released, 1);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+}
+
+// FILEDIA is the user's setting: a refused export command does not leave the CAD application's
+// file dialogs switched off.
+TEST_F(CaptureWorkflowTest, ARefusedExportCommandStillTurnsTheFileDialogsBackOn) {
+  SetTargetWithScene("AutoCAD.Application.24");
+  Drawing().ScriptPick(simcad::Pick::Of({polyline}));
+  cad->FailMember("Document.SendCommand");
+
+  ClickSelect();
+
+  std::vector<std::string> calls;
+  for (const std::string& line : cad->GetJournal().Lines()) {
+    if (line.find("FILEDIA") != std::string::npos ||
+        line.find("SendCommand") != std::string::npos) {
+      calls.push_back(line.substr(0, line.find(" call(")) +
+                      (line.find(" -> ") != std::string::npos ? " failed" : ""));
+    }
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"Document.SetVariable", "Document.SendCommand failed",
+                                             "Document.SetVariable"}));
+  EXPECT_EQ(Document().Variable("FILEDIA").AsInt(), 1);
+  EXPECT_TRUE(OutputFiles().empty());
+  EXPECT_EQ(screen.released, screen.taken);
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+}
+
+struct CaptureFailureCase {
+  const char* name;
+  std::function<void(CaptureWorkflowTest&)> arrange;
+  std::vector<std::string> messages;
+  bool zoomed;  // the view was zoomed before the request ended
+  friend void PrintTo(const CaptureFailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+void PickVertices(CaptureWorkflowTest& t, std::vector<simcad::Point> vertices) {
+  t.Drawing().ScriptPick(
+      simcad::Pick::Of({t.Drawing().AddLightweightPolyline(std::move(vertices), true)}));
+}
+
+const CaptureFailureCase kCaptureFailures[] = {
+    {"NothingPicked",
+     [](CaptureWorkflowTest& t) { t.Drawing().ScriptPick(simcad::Pick::EndEmpty()); },
+     {cad::kNoPolylineMessage},
+     false},
+    {"HeavyPolylineOnly",
+     [](CaptureWorkflowTest& t) {
+       t.Drawing().ScriptPick(
+           simcad::Pick::Of({t.image, t.Drawing().AddHeavyPolyline(kTrapezoid, true)}));
+     },
+     {cad::kNoPolylineMessage},
+     false},
+    {"ThreeVertices",
+     [](CaptureWorkflowTest& t) {
+       PickVertices(t, {{40, 189, 0}, {200, 189, 0}, {220, 11, 0}});
+     },
+     {kVertexCountMessage},
+     false},
+    {"FiveVertices",
+     [](CaptureWorkflowTest& t) {
+       std::vector<simcad::Point> v = kTrapezoid;
+       v.push_back({30, 100, 0});
+       PickVertices(t, v);
+     },
+     {kVertexCountMessage},
+     false},
+    {"TwoCoincidentVertices",
+     [](CaptureWorkflowTest& t) {
+       PickVertices(t, {{40, 189, 0}, {40, 189, 0}, {220, 11, 0}, {20, 11, 0}});
+     },
+     {},
+     false},
+    {"NoDrawingWindowOnScreen",
+     [](CaptureWorkflowTest& t) {
+       t.SetTargetWithScene("BricscadApp.AcadApplication", false);
+       t.Drawing().ScriptPick(simcad::Pick::Of({t.polyline}));
+     },
+     {},
+     true},
+    {"ZoomRefused",
+     [](CaptureWorkflowTest& t) {
+       t.cad->FailMember("Application.ZoomWindow");
+       t.Drawing().ScriptPick(simcad::Pick::Of({t.polyline}));
+     },
+     {},
+     false},
+};
+
+class CaptureFailureTest : public CaptureWorkflowTest,
+                           public ::testing::WithParamInterface<CaptureFailureCase> {};
+
+TEST_P(CaptureFailureTest, EndsWithTheWindowBackNoFileAndOnlyTheseMessages) {
+  const simcad::View before = Document().GetView();
+  GetParam().arrange(*this);
+
+  ClickSelect();
+
+  EXPECT_EQ(MessageTexts(), GetParam().messages);
+  EXPECT_TRUE(WasMinimized());
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+  EXPECT_TRUE(OutputFiles().empty());
+  EXPECT_EQ(form.Edit4.Text(), kEarlierOutput);
+  EXPECT_EQ(Document().GetView() != before, GetParam().zoomed);
+  EXPECT_EQ(screen.released, screen.taken);  // every context taken is given back
+  EXPECT_TRUE(screen.copies.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CaptureFailureTest, ::testing::ValuesIn(kCaptureFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureWorkflowTest, AFailedPngWriteKeepsTheEarlierOutputPathAndGivesTheContextBack) {
+  std::filesystem::remove_all(folder / "IMAGE");
+  std::ofstream(folder / "IMAGE") << "not a folder";
+  Drawing().ScriptPick(simcad::Pick::Of({polyline}));
+
+  ClickSelect();
+
+  EXPECT_EQ(form.Edit4.Text(), kEarlierOutput);
+  EXPECT_TRUE(form.Image2.Picture() == ExpectedResult(true).corrected);
+  EXPECT_EQ(screen.released, 1);
+  EXPECT_EQ(simulated.OpenCanvases(), 0);
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+}
+
+TEST_F(CaptureWorkflowTest, AFailingActiveDocumentReachesTheDefaultErrorHandling) {
+  cad->FailMember("Application.ActiveDocument",
+                  {.code = cad::hresult::kException, .text = "No document is open"});
+
+  ClickSelect();
+
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_NE(MessageTexts()[0].find("No document is open"), std::string::npos);
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kMinimized);
+}
+
+}  // namespace
+}  // namespace rectiq::workflows
