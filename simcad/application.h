@@ -3,6 +3,7 @@
 // state objects that say whether it is busy, as the product personality offers them.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,7 @@ class Application : public Object {
   // says.
   void FailMember(const std::string& member, Fault fault = {});
   void ClearFault(const std::string& member);
+  const std::map<std::string, Fault, NoCaseLess>& Faults() const { return GetContext().faults; }
   // The application is gone: every call to any of its objects fails with RPC_E_DISCONNECTED.
   void Disconnect() { GetContext().disconnected = true; }
 

@@ -30,6 +30,8 @@ struct Fault {
   std::int32_t code = rectiq::cad::hresult::kException;
   std::string text = "The simulated CAD application failed the call";
   int times = -1;  // how many calls fail before the member works again; -1: all of them
+
+  friend bool operator==(const Fault&, const Fault&) = default;
 };
 
 // Busy or idle, as the state objects' IsQuiescent reports it.
@@ -41,6 +43,7 @@ class BusyScript {
   void Idle();  // all of the above undone
 
   bool Quiescent();  // answers one question
+  int PollsLeft() const { return pollsLeft_; }
 
  private:
   int pollsLeft_ = 0;

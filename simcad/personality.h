@@ -21,6 +21,8 @@ struct Personality {
   // version 24 (the last two characters; otherwise 20) and GetAcadState from 24 on; ZWCAD offers
   // GetZcadState; everything else (AutoCAD, BricsCAD, DraftSight, ...) GetAcadState.
   static Personality ForProgID(const std::string& progId);
+
+  friend bool operator==(const Personality&, const Personality&) = default;
 };
 
 }  // namespace simcad

@@ -1,0 +1,157 @@
+#include "simcad/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/image_codec.h"
+#include "tests/platform/temp_folder.h"
+#include "tests/simcad/failure_of.h"
+
+namespace simcad {
+namespace {
+
+namespace hresult = rectiq::cad::hresult;
+using rectiq::cad::Argument;
+using rectiq::cad::VarType;
+
+// Every kind of thing a scene holds.
+constexpr const char* kFullScene = R"({
+  "progId": "GCAD.Application.23",
+  "personality": {"product": "GstarCAD", "GetAcadState": "fails", "GetGcadState": "works"},
+  "windowState": 2,
+  "view": {"center": [128, 96], "size": 192, "screen": [1024, 768]},
+  "entities": [
+    {"type": "IMAGE", "file": "/photos/p.jpg", "insertion": [10.5, 20], "rotation": 0.25,
+     "imageWidth": 64.07, "imageHeight": 48.02, "width": 640.7, "height": 480.2},
+    {"type": "LWPOLYLINE", "vertices": [[32, 160], [224, 160], [224, 32], [32, 32]],
+     "closed": true},
+    {"type": "POLYLINE", "vertices": [[0, 0, 1], [5, 5, 1]]}
+  ],
+  "picks": [{"entities": [0, 1, 2]}, {"outcome": "cancel"}, {"outcome": "empty"}, {}],
+  "insertionPoints": [[10, 20], null, [1, 2, 3]],
+  "imageSizeAnswers": [{"image": 0, "width": 200}, null],
+  "busy": {"polls": 2, "attachPolls": 3, "imageSizePolls": 4},
+  "faults": [{"member": "AcadState.IsQuiescent", "code": "0x80010001", "text": "Rejected",
+              "times": 2},
+             {"member": "ZoomWindow", "code": 2147942487}]
+})";
+
+TEST(SceneTest, JsonRoundTrip) {
+  const Scene scene = ParseScene(kFullScene);
+  EXPECT_EQ(scene.progId, "GCAD.Application.23");
+  ASSERT_TRUE(scene.personality);
+  EXPECT_EQ(scene.personality->acadState, Availability::kFails);
+  EXPECT_EQ(scene.personality->zcadState, Availability::kAbsent);  // the ProgID's
+  ASSERT_EQ(scene.entities.size(), 3u);
+  EXPECT_EQ(scene.entities[0].pixelWidth, 640.7);
+  EXPECT_EQ(scene.entities[2].vertices[1], (Point{5, 5, 1}));
+  EXPECT_EQ(scene.picks[1].outcome, Pick::Outcome::kCancelled);
+  EXPECT_EQ(scene.picks[3].outcome, Pick::Outcome::kPicked);
+  EXPECT_FALSE(scene.insertionPoints[1]);
+  EXPECT_EQ(scene.faults.at("ZoomWindow").code, hresult::kInvalidArg);
+  EXPECT_EQ(scene.faults.at("acadstate.isquiescent").times, 2);
+
+  const std::string json = SceneToJson(scene);
+  EXPECT_EQ(ParseScene(json), scene);
+  EXPECT_EQ(SceneToJson(ParseScene(json)), json);
+}
+
+TEST(SceneTest, ApplicationBuiltFromASceneGivesTheSceneBack) {
+  const Scene scene = ParseScene(kFullScene);
+  const auto application = BuildApplication(scene);
+  EXPECT_EQ(CaptureScene(*application), scene);
+}
+
+TEST(SceneTest, StartedSceneRunsUnderItsProgIDWithItsDrawingAndScripts) {
+  Scene scene = ParseScene(kFullScene);
+  scene.faults.clear();
+  scene.busyPolls = 0;
+  rectiq::cad::InProcessRunningObjects registry;
+  const auto started = StartScene(scene, registry);
+  const auto application = registry.GetActiveObject("gcad.application.23");
+  EXPECT_EQ(application, started);
+
+  EXPECT_EQ(application->Get("WindowState"), Variant(2));
+  EXPECT_EQ(FailureOf([&] { application->Call("GetAcadState"); }), hresult::kException);
+  const auto document = application->Get("ActiveDocument").AsDispatch();
+  EXPECT_EQ(document->Call("GetVariable", {Variant("VIEWCTR")}), Variant::Point(128, 96, 0));
+  EXPECT_EQ(document->Call("GetVariable", {Variant("SCREENSIZE")}), Variant::Doubles({1024, 768}));
+
+  // The first on-screen selection picks the image, the polyline and the heavy polyline.
+  Variant name("ssTemp");
+  const auto set = document->Get("SelectionSets")
+                       .AsDispatch()
+                       ->Call("Add", {Argument::ByRef(name)})
+                       .AsDispatch();
+  Variant types = Variant::Int16s({0});
+  Variant data = Variant::Array(VarType::kVariant, {Variant("IMAGE,*POLYLINE")});
+  set->Call("SelectOnScreen", {Argument::ByRef(types), Argument::ByRef(data)});
+  ASSERT_EQ(set->Get("Count"), Variant(3));
+  const auto image = set->Get("Item", {Variant(0)}).AsDispatch();
+  EXPECT_EQ(image->Get("Width"), Variant(640.7));
+  EXPECT_EQ(image->Get("Rotation"), Variant(0.25));
+  EXPECT_EQ(set->Get("Item", {Variant(1)}).AsDispatch()->Get("Coordinates"),
+            Variant::Doubles({32, 160, 224, 160, 224, 32, 32, 32}));
+  // The second one is cancelled.
+  EXPECT_EQ(FailureOf([&] {
+              set->Call("SelectOnScreen", {Argument::ByRef(types), Argument::ByRef(data)});
+            }),
+            hresult::kException);
+}
+
+TEST(SceneTest, SceneFilesFindImagesBesideThem) {
+  rectiq::platform::TempFolder folder;
+  rectiq::engine::Raster picture(12, 9);
+  rectiq::platform::SaveCorrectedPng(picture, folder.File("photo.png"));
+  const std::string path = folder.File("scene.json");
+  rectiq::platform::WriteBytes(
+      path, std::string(R"({"progId": "BricscadApp.AcadApplication", "entities": [)") +
+                R"({"type": "IMAGE", "file": "photo.png", "insertion": [1, 2]}]})");
+
+  const Scene scene = LoadSceneFile(path);
+  ASSERT_EQ(scene.entities.size(), 1u);
+  EXPECT_EQ(scene.entities[0].file, folder.File("photo.png"));
+  // Without a pixel size the file gives it; without a size in drawing units, a unit per pixel.
+  const auto application = BuildApplication(scene);
+  const auto image = std::dynamic_pointer_cast<RasterImage>(
+      application->ActiveDocument()->GetDrawing().Entities().at(0));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->PixelWidth(), 12);
+  EXPECT_EQ(image->PixelHeight(), 9);
+  EXPECT_EQ(image->ImageWidth(), 12);
+  EXPECT_EQ(image->ImageHeight(), 9);
+
+  const std::string saved = folder.File("saved.json");
+  SaveSceneFile(CaptureScene(*application), saved);
+  EXPECT_EQ(LoadSceneFile(saved), CaptureScene(*application));
+}
+
+TEST(SceneTest, BrokenScenesAreRefusedWithSceneError) {
+  const std::string cases[] = {
+      "not json",
+      "[]",
+      R"({"entities": []})",
+      R"({"progId": "X", "entities": [{"type": "CIRCLE"}]})",
+      R"({"progId": "X", "entities": [{"type": "LWPOLYLINE", "vertices": [[0, 0]]}]})",
+      R"({"progId": "X", "picks": [{"entities": [0]}]})",
+      R"({"progId": "X", "entities": [{"type": "LWPOLYLINE", "vertices": [[0, 0], [1, 1]]}],
+          "imageSizeAnswers": [{"image": 0, "width": 5}]})",
+      R"({"progId": "X", "view": {"size": 0}})",
+      R"({"progId": "X", "view": {"screen": [1024]}})",
+      R"({"progId": "X", "faults": [{"member": "Rotate", "code": "0xZZ"}]})",
+      R"({"progId": "X", "busy": {"polls": -1}})",
+  };
+  for (const std::string& json : cases) {
+    EXPECT_THROW(ParseScene(json), SceneError) << json;
+  }
+  // An image whose pixel size is neither given nor readable is refused when built.
+  const Scene scene = ParseScene(
+      R"({"progId": "X", "entities": [{"type": "IMAGE", "file": "/no/such/photo.png"}]})");
+  EXPECT_THROW(BuildApplication(scene), SceneError);
+}
+
+}  // namespace
+}  // namespace simcad
