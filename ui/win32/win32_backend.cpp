@@ -98,20 +98,8 @@ void Win32Backend::ShowMessage(const std::string& text, const std::string& capti
 }
 
 ModalResult Win32Backend::RunModal(Form& form) {
-  HWND window = WindowOf(form);
-  // The owner stays disabled while the dialog is up, and is enabled again before the dialog
-  // hides, so that the activation goes back to it.
-  struct DisabledOwner {
-    HWND owner;
-    bool wasEnabled;
-    ~DisabledOwner() {
-      if (owner && wasEnabled) EnableWindow(owner, TRUE);
-    }
-  };
-  HWND owner = window ? GetWindow(window, GW_OWNER) : nullptr;
-  const DisabledOwner disabled{owner, owner && IsWindowEnabled(owner)};
-  if (owner) EnableWindow(owner, FALSE);
-
+  // The form's window disables its owner while it is shown modally.
+  WindowOf(form);
   MSG message;
   while (form.GetModalResult() == ModalResult::kNone && !terminated_) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);

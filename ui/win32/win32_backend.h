@@ -13,6 +13,9 @@
 // when it moves to a monitor of another DPI); the "Windows10 Dark" look; modal loops that
 // disable the owner; message boxes; the message pump.
 //
+// Under Wine 8 a window that owns another (the main window owns the dialog) no longer enters or
+// leaves the topmost band through SetWindowPos; Windows moves it and its owned windows together.
+//
 // Does not: controls nested as windows (the controls of a group box are windows of the form,
 // placed by the group box's offset), changing an edit's alignment while its window exists on
 // systems that read it only at creation, mnemonics (captions are shown with their '&').

@@ -4,6 +4,7 @@
 #include <imm.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/win32/wide_text.h"
 #include "ui/application.h"
@@ -527,7 +528,10 @@ LRESULT EditPeer::Character(WPARAM wParam, LPARAM lParam) {
   if (entered == U'\r' || entered == U'\n' || entered == 0x1B) return 0;
   if (entered < 0x10000) return DefSubclassProc(window_.get(), WM_CHAR, WPARAM(entered), lParam);
   const char32_t offset = entered - 0x10000;
+  // Half a character is no text to report; the change comes with the second half.
+  settingText_ = true;
   DefSubclassProc(window_.get(), WM_CHAR, WPARAM(0xD800 + (offset >> 10)), lParam);
+  settingText_ = false;
   return DefSubclassProc(window_.get(), WM_CHAR, WPARAM(0xDC00 + (offset & 0x3FF)), lParam);
 }
 
@@ -774,6 +778,7 @@ FormPeer::FormPeer(Win32Backend& backend, Component& component) : WindowPeer(bac
 
 FormPeer::~FormPeer() {
   backend_.RemoveForm(this);
+  if (disabledOwner_) EnableWindow(disabledOwner_, TRUE);
   tooltip_.reset();
   // The window goes before the fonts its controls might still hold.
   if (window_.get()) {
@@ -912,9 +917,11 @@ HWND FormPeer::HandleNeeded() {
   KeepOuterSize(dpi_);
   UseDarkTitleBar(window, backend_.Look().Dark());
 
+  // Not owned by the form: under Wine a window that owns another can no longer enter or leave
+  // the topmost band, which the main window and the dialog do.
   tooltip_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                  WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                                  Instance(), nullptr));
   if (tooltip_) {
     SendMessageW(tooltip_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(form.EffectiveFont())),
@@ -961,8 +968,19 @@ void FormPeer::PlaceWindow() {
 void FormPeer::ApplyVisible() {
   const ui::Form& form = GetForm();
   if (!form.Visible()) {
+    // The owner is enabled again before the dialog goes, so that the activation returns to it.
+    if (disabledOwner_) EnableWindow(std::exchange(disabledOwner_, nullptr), TRUE);
     ShowWindow(window_.get(), SW_HIDE);
     return;
+  }
+  if (form.Modal() && !disabledOwner_) {
+    // A modal showing keeps the user from its owner from the moment it appears (OnShow
+    // included) until it is hidden again.
+    HWND owner = GetWindow(window_.get(), GW_OWNER);
+    if (owner && IsWindowEnabled(owner)) {
+      EnableWindow(owner, FALSE);
+      disabledOwner_ = owner;
+    }
   }
   switch (form.GetWindowState()) {
     case WindowState::kMinimized:

@@ -252,6 +252,8 @@ class FormPeer : public WindowPeer {
   UINT dpi_ = 0;
   UniqueWindow tooltip_;
   HWND lastFocus_ = nullptr;
+  // The owner this form disabled while it is shown modally.
+  HWND disabledOwner_ = nullptr;
   std::map<std::tuple<std::string, int, int, UINT>, UniqueFont> fonts_;
 };
 

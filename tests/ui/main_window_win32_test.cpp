@@ -1,0 +1,288 @@
+// The two windows of the tool through the Windows backend: every control at its designed place,
+// captions, fonts, flags and tooltips of the main window and the target CAD dialog, and Enter in
+// the dialog's fields.
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/TaregetCADUnit.h"
+#include "app/rectiqUnit.h"
+#include "platform/executable_path.h"
+#include "platform/utf8_path.h"
+#include "tests/ui/win32_fixture.h"
+
+namespace rectiq::ui::win32 {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct Placed {
+  Control& control;
+  Bounds designed;  // at 96 DPI in the form's client area; labels: width and height 0
+};
+
+void ExpectDesignedPlaces(Win32UiTest& test, HWND form, const std::vector<Placed>& table,
+                          Win32Backend& backend) {
+  const auto scaled = [&](int value) { return ScaleToDpi(value, DpiOfWindow(form)); };
+  for (const Placed& p : table) {
+    SCOPED_TRACE(p.control.Name());
+    const Bounds place = PlaceInForm(backend.WindowOf(p.control));
+    EXPECT_EQ(place.left, scaled(p.designed.left));
+    EXPECT_EQ(place.top, scaled(p.designed.top));
+    if (p.designed.width > 0) {
+      EXPECT_EQ(place.width, scaled(p.designed.width));
+      EXPECT_EQ(place.height, scaled(p.designed.height));
+    } else {
+      // Sized to its text.
+      EXPECT_GT(place.width, 0);
+      EXPECT_GT(place.height, 0);
+    }
+  }
+  (void)test;
+}
+
+LOGFONTW FontOf(HWND control) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font;
+}
+
+using MainWindowTest = Win32UiTest;
+
+TEST_F(MainWindowTest, ControlsSitAtTheirDesignedPlaces) {
+  app::TForm102 form;
+  HWND window = Window(form);
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, Scaled(650, window));
+  EXPECT_EQ(client.bottom, Scaled(445, window));
+  ExpectDesignedPlaces(*this, window,
+                       {
+                           {form.Button4, {2, 2, 59, 25}},
+                           {form.Button6, {67, 2, 200, 25}},
+                           {form.Button7, {273, 2, 126, 25}},
+                           {form.Button9, {405, 1, 113, 25}},
+                           {form.Button8, {524, 1, 120, 25}},
+                           {form.CheckBox3, {67, 33, 115, 17}},
+                           {form.CheckBox1, {202, 33, 159, 17}},
+                           {form.CheckBox2, {372, 33, 123, 17}},
+                           {form.Label1, {14, 58, 0, 0}},
+                           {form.Edit3, {56, 53, 588, 22}},
+                           {form.Label2, {2, 78, 0, 0}},
+                           {form.Edit4, {56, 74, 588, 22}},
+                           {form.Edit1, {2, 98, 317, 22}},
+                           {form.Edit2, {325, 98, 319, 22}},
+                           {form.Image1, {2, 126, 320, 315}},
+                           {form.Image2, {325, 126, 320, 315}},
+                       },
+                       backend);
+}
+
+TEST_F(MainWindowTest, CaptionsReadBackFromTheWindows) {
+  app::TForm102 form;
+  form.SetCaption("CAD Rectiq2 - 0.85 [ BricsCAD ]");
+  struct Case {
+    Control& control;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {form, "CAD Rectiq2 - 0.85 [ BricsCAD ]"},
+      {form.Button4, "CAD"},
+      {form.Button6, "画像と台形ポリラインを一緒に選択"},
+      {form.Button7, "補正画像をアタッチ"},
+      {form.Button9, "画像の実寸を変更"},
+      {form.Button8, "出力フォルダを開く"},
+      {form.CheckBox3, "画面キャプチャを使う"},
+      {form.CheckBox1, "画像上に台形ポリラインを描く"},
+      {form.CheckBox2, "バイキュービックを使う"},
+      {form.Label1, "元画像"},
+      {form.Label2, "作成画像"},
+      {form.Edit1, "0 x 0"},
+      {form.Edit2, "0 x 0"},
+  };
+  form.Edit1.SetText("0 x 0");
+  for (const Case& c : cases) EXPECT_EQ(TextOf(Window(c.control)), c.caption) << c.control.Name();
+}
+
+TEST_F(MainWindowTest, FixedTopmostWindowWithoutMaximiseBox) {
+  app::TForm102 form;
+  HWND window = Window(form);
+  const LONG_PTR style = StyleOf(window);
+  EXPECT_TRUE(ExStyleOf(window) & WS_EX_TOPMOST);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+  EXPECT_TRUE(style & WS_MINIMIZEBOX);
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+}
+
+TEST_F(MainWindowTest, TabKeySkipsTheFourTextFields) {
+  app::TForm102 form;
+  for (Edit* edit : {&form.Edit3, &form.Edit4, &form.Edit1, &form.Edit2}) {
+    EXPECT_FALSE(StyleOf(Window(*edit)) & WS_TABSTOP) << edit->Name();
+  }
+  for (Control* control :
+       {static_cast<Control*>(&form.Button4), static_cast<Control*>(&form.Button8),
+        static_cast<Control*>(&form.CheckBox2)}) {
+    EXPECT_TRUE(StyleOf(Window(*control)) & WS_TABSTOP) << control->Name();
+  }
+  // The two size fields are read-only and centred; the path fields accept typing.
+  for (Edit* edit : {&form.Edit1, &form.Edit2}) {
+    EXPECT_EQ(StyleOf(Window(*edit)) & (ES_READONLY | ES_CENTER), ES_READONLY | ES_CENTER);
+  }
+  EXPECT_FALSE(StyleOf(Window(form.Edit4)) & ES_READONLY);
+  EXPECT_FALSE(StyleOf(Window(form.Memo1)) & WS_VISIBLE);
+}
+
+TEST_F(MainWindowTest, TahomaEightPointWithNinePointTextFields) {
+  app::TForm102 form;
+  HWND window = Window(form);
+  const int eightPoint = -MulDiv(8, int(DpiOfWindow(window)), 72);
+  const int ninePoint = -MulDiv(9, int(DpiOfWindow(window)), 72);
+  for (Control* control :
+       {static_cast<Control*>(&form.Button6), static_cast<Control*>(&form.CheckBox1),
+        static_cast<Control*>(&form.Label1)}) {
+    const LOGFONTW font = FontOf(Window(*control));
+    EXPECT_STREQ(font.lfFaceName, L"Tahoma") << control->Name();
+    EXPECT_EQ(font.lfHeight, eightPoint) << control->Name();
+  }
+  for (Edit* edit : {&form.Edit3, &form.Edit4, &form.Edit1, &form.Edit2}) {
+    EXPECT_EQ(FontOf(Window(*edit)).lfHeight, ninePoint) << edit->Name();
+  }
+}
+
+TEST_F(MainWindowTest, HintedButtonsShowTheirTooltip) {
+  app::TForm102 form;
+  HWND window = Window(form);
+  HWND tooltip = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND candidate, LPARAM found) -> BOOL {
+        wchar_t name[32] = {};
+        GetClassNameW(candidate, name, 32);
+        if (lstrcmpiW(name, TOOLTIPS_CLASSW) != 0) return TRUE;
+        *reinterpret_cast<HWND*>(found) = candidate;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&tooltip));
+  ASSERT_NE(tooltip, nullptr);
+  EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 5);
+
+  struct Case {
+    Button& button;
+    const char* tip;
+  };
+  for (const Case& c : {Case{form.Button4, "ターゲット CAD を変更"},
+                        Case{form.Button6, "画像と台形補正用のポリランを選択"},
+                        Case{form.Button8, "台形補正後のファイルフォルダを開く"}}) {
+    wchar_t text[128] = {};
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = window;
+    tool.uId = reinterpret_cast<UINT_PTR>(Window(c.button));
+    tool.lpszText = text;
+    SendMessageW(tooltip, TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(platform::win32::Utf8FromWide(text), c.tip) << c.button.Name();
+  }
+}
+
+using TargetCADDialogTest = Win32UiTest;
+
+TEST_F(TargetCADDialogTest, ControlsSitAtTheirDesignedPlacesWithTheirFonts) {
+  app::TTargetCADForm dialog;
+  HWND window = Window(dialog);
+  RECT client;
+  GetClientRect(window, &client);
+  EXPECT_EQ(client.right, Scaled(315, window));
+  EXPECT_EQ(client.bottom, Scaled(307, window));
+  EXPECT_EQ(TextOf(window), "ターゲット CAD");
+  EXPECT_TRUE(ExStyleOf(window) & WS_EX_DLGMODALFRAME);
+  EXPECT_FALSE(StyleOf(window) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
+  // The frame's controls are placed by the frame's origin (8, 151).
+  ExpectDesignedPlaces(*this, window,
+                       {
+                           {dialog.ListBox1, {8, 8, 297, 137}},
+                           {dialog.GroupBox1, {8, 151, 297, 105}},
+                           {dialog.Label1, {24, 154, 0, 0}},
+                           {dialog.Edit1, {24, 174, 198, 24}},
+                           {dialog.Label2, {24, 204, 0, 0}},
+                           {dialog.Edit2, {24, 224, 198, 24}},
+                           {dialog.SpeedButton1, {228, 172, 71, 22}},
+                           {dialog.SpeedButton2, {228, 200, 71, 22}},
+                           {dialog.SpeedButton3, {228, 228, 71, 22}},
+                           {dialog.Button1, {80, 271, 75, 25}},
+                           {dialog.Button2, {161, 271, 88, 25}},
+                       },
+                       backend);
+
+  struct Case {
+    Control& control;
+    int characterHeight;
+  };
+  for (const Case& c : {Case{dialog.ListBox1, 13}, Case{dialog.Edit1, 13}, Case{dialog.Edit2, 13},
+                        Case{dialog.Label1, 12}, Case{dialog.Label2, 12},
+                        Case{dialog.SpeedButton1, 11}, Case{dialog.Button1, 11}}) {
+    const LOGFONTW font = FontOf(Window(c.control));
+    EXPECT_STREQ(font.lfFaceName, L"Tahoma") << c.control.Name();
+    EXPECT_EQ(font.lfHeight, -Scaled(c.characterHeight, window)) << c.control.Name();
+  }
+  // Speed buttons never take the focus, so the Tab key does not stop at them.
+  EXPECT_FALSE(StyleOf(Window(dialog.SpeedButton1)) & WS_TABSTOP);
+  EXPECT_THAT((std::vector<std::string>{TextOf(Window(dialog.SpeedButton1)),
+                                        TextOf(Window(dialog.SpeedButton2)),
+                                        TextOf(Window(dialog.SpeedButton3))}),
+              ElementsAre("追加", "削除", "変更"));
+}
+
+TEST_F(TargetCADDialogTest, EnterInTheProgIdFieldChangesTheEntryAndKeepsTheDialogOpen) {
+  std::random_device seed;
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("rectiq-ui-" + std::to_string(seed()));
+  std::filesystem::create_directory(folder);
+  platform::FixedExecutableLocation executable{
+      platform::Utf8FromPath(folder / platform::PathFromUtf8("rectiq.exe"))};
+  platform::ExecutableLocationSeam::ScopedOverride useExecutable{executable};
+
+  app::TTargetCADForm dialog;
+  dialog.ListBox1.SetItems({"AutoCAD\tAutoCAD.Application", "BricsCAD\tBricscadApp"});
+  dialog.ListBox1.SetItemIndex(1);
+  dialog.ListBox1Click(&dialog.ListBox1);
+  dialog.Edit2.SetText("BricscadApp.AcadApplication");
+
+  HWND cancel = Window(dialog.Button2);
+  HWND progId = Window(dialog.Edit2);
+  bool openAfterEnter = false;
+  const KeyPressEvent keyPress = dialog.Edit2.OnKeyPress;
+  dialog.Edit2.OnKeyPress = [&](Component* sender, char32_t& key) {
+    keyPress(sender, key);
+    openAfterEnter = dialog.Visible() && dialog.GetModalResult() == ModalResult::kNone;
+    PostMessageW(cancel, BM_CLICK, 0, 0);
+  };
+  // The key as the keyboard sends it: through the dialog keys, which must let the field have it.
+  PostMessageW(progId, WM_KEYDOWN, VK_RETURN, 1);
+  EXPECT_EQ(dialog.ShowModal(), ModalResult::kCancel);
+
+  EXPECT_TRUE(openAfterEnter);
+  EXPECT_THAT(dialog.ListBox1.Items(),
+              ElementsAre("AutoCAD\tAutoCAD.Application", "BricsCAD\tBricscadApp.AcadApplication"));
+  EXPECT_EQ(TextOf(progId), "BricscadApp.AcadApplication");
+  std::ifstream list(folder / "TargetCAD_APIVersion.txt", std::ios::binary);
+  const std::string written{std::istreambuf_iterator<char>(list), {}};
+  EXPECT_EQ(written, "AutoCAD\tAutoCAD.Application\r\nBricsCAD\tBricscadApp.AcadApplication\r\n");
+  list.close();
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace
+}  // namespace rectiq::ui::win32
