@@ -1,12 +1,32 @@
 #include "cad/cad_commands.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "cad/running_objects.h"
+#include "cad/target_cad.h"
+#include "engine/raster.h"
+#include "platform/clock.h"
+#include "platform/desktop.h"
+#include "platform/executable_path.h"
+#include "platform/utf8_path.h"
+#include "simcad/application.h"
+#include "simcad/bitmap_writer.h"
+#include "simcad/command_line.h"
 
 namespace rectiq::cad {
 namespace {
+
+using ::testing::ElementsAre;
 
 // Reads an AutoLISP string literal that starts at `text[0]` (the opening quote) the way the
 // AutoLISP reader does: \\ is a backslash, \" a quote, \n \r \t \e and \nnn the usual escapes.
@@ -131,6 +151,264 @@ TEST(CadCommandsTest, LoadLineQuotesTheEscapedPath) {
   EXPECT_EQ(LoadLine("/opt/rectiq/imageSize.lsp"), "(load \"/opt/rectiq/imageSize.lsp\")(princ)\r");
   EXPECT_EQ(LoadLine("/opt/a\rb/imageSize.lsp"), std::nullopt);
   EXPECT_STREQ(kRunImageSizeLine, "imgSize\r");
+}
+
+
+// --- The commands against the simulated CAD application ---
+
+// The main window's state changes, with the clock's time of each.
+class RecordingWindow : public CommandWindow {
+ public:
+  explicit RecordingWindow(platform::Clock& clock) : clock_(clock) {}
+  void MinimizeMainWindow() override { Record("minimized"); }
+  void RestoreMainWindow() override { Record("normal"); }
+
+  std::vector<std::string> states;
+  std::vector<std::int64_t> ticks;
+
+ private:
+  void Record(const char* state) {
+    states.push_back(state);
+    ticks.push_back(clock_.TickMs());
+  }
+  platform::Clock& clock_;
+};
+
+std::filesystem::path MakeTemporaryFolder() {
+  std::random_device seed;
+  std::mt19937_64 random{seed()};
+  for (;;) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("rectiq-commands-" + std::to_string(random() % 1000000000));
+    if (std::filesystem::create_directory(path)) return path;
+  }
+}
+
+class CadCommandFlowTest : public ::testing::Test {
+ protected:
+  ~CadCommandFlowTest() override {
+    TargetProgID = savedProgID_;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  void Start(const std::string& progId) {
+    TargetProgID = progId;
+    application_ = simcad::Application::Create(progId);
+    application_->RegisterIn(runningObjects_);
+  }
+  simcad::Document& Document() { return *application_->ActiveDocument(); }
+  simcad::CommandLine& CommandLine() { return Document().GetCommandLine(); }
+  simcad::Journal& Journal() { return application_->GetJournal(); }
+  std::vector<std::string> TypedLines() {
+    std::vector<std::string> lines;
+    for (const simcad::CommandRecord& record : CommandLine().History()) lines.push_back(record.line);
+    return lines;
+  }
+
+  // UTF-8 path of `name` in the executable's folder.
+  std::string File(const std::string& name) const {
+    return platform::Utf8FromPath(folder_ / platform::PathFromUtf8(name));
+  }
+  std::string WriteImage(const std::string& name) const {
+    simcad::WriteBitmapFile(engine::Raster(4, 3), File(name));
+    return File(name);
+  }
+  // The imageSize.lsp this project ships, beside the executable.
+  void ShipImageSizeLisp() const {
+    std::filesystem::copy_file(platform::PathFromUtf8(RECTIQ_DIST_DIR "/imageSize.lsp"),
+                               platform::PathFromUtf8(File("imageSize.lsp")));
+  }
+  std::shared_ptr<simcad::RasterImage> AddImage(double width, double height) {
+    return Document().GetDrawing().AddRasterImage({.file = File("photo.bmp"),
+                                                   .origin = {5, 7, 0},
+                                                   .imageWidth = width,
+                                                   .imageHeight = height,
+                                                   .pixelWidth = 640,
+                                                   .pixelHeight = 480});
+  }
+
+  platform::VirtualClock clock_;
+  platform::RecordingDesktop desktop_;
+  InProcessRunningObjects runningObjects_;
+  RecordingWindow window_{clock_};
+  std::shared_ptr<simcad::Application> application_;
+  const std::filesystem::path folder_ = MakeTemporaryFolder();
+
+ private:
+  platform::ClockSeam::ScopedOverride clockOverride_{clock_};
+  platform::DesktopSeam::ScopedOverride desktopOverride_{desktop_};
+  RunningObjectsSeam::ScopedOverride runningObjectsOverride_{runningObjects_};
+  platform::FixedExecutableLocation executable_{File("rectiq.exe")};
+  platform::ExecutableLocationSeam::ScopedOverride executableOverride_{executable_};
+  std::string savedProgID_ = TargetProgID;
+};
+
+// The CAD application reads the typed path back exactly, in both product forms, and attaches
+// that file where the user picks.
+TEST_F(CadCommandFlowTest, AttachTypesOneLineAndWaitsWhileTheUserPlacesTheImage) {
+#ifdef _WIN32
+  const std::string name = "corrected image.bmp";  // the folder's path brings the backslashes
+#else
+  const std::string name = R"(IMAGE\2403 "corrected".bmp)";
+#endif
+  for (const char* progId : {"BricscadApp.AcadApplication", "AutoCAD.Application.24"}) {
+    SCOPED_TRACE(progId);
+    Start(progId);
+    application_->SetWindowHandle(0x0000000500030A10LL);
+    const std::string path = WriteImage(name);
+    CommandLine().Script().insertionPoints.push_back(simcad::Point{10, 20, 0});
+    CommandLine().Script().attachBusyPolls = 3;
+    platform::VirtualClock clock;
+    platform::ClockSeam::ScopedOverride clockOverride(clock);
+    RecordingWindow window(clock);
+    desktop_.foreground.clear();
+
+    AttachCorrectedImage(path, window);
+
+    EXPECT_THAT(TypedLines(), ElementsAre(*AttachLine(path, progId)));
+    ASSERT_EQ(CommandLine().History().size(), 1u);
+    EXPECT_EQ(CommandLine().History()[0].status, simcad::CommandStatus::kDone);
+    const auto& entities = Document().GetDrawing().Entities();
+    ASSERT_EQ(entities.size(), 1u);
+    const auto attached = std::dynamic_pointer_cast<simcad::RasterImage>(entities[0]);
+    ASSERT_TRUE(attached);
+    EXPECT_EQ(attached->File(), path);
+    EXPECT_EQ(attached->Origin(), (simcad::Point{10, 20, 0}));
+
+    // Brought forward by the attachment and once more before typing.
+    EXPECT_THAT(desktop_.foreground, ElementsAre(0x30A10, 0x30A10));
+    EXPECT_THAT(window.states, ElementsAre("minimized", "normal"));
+    // 100 ms after activation, 200 ms before the first poll, three busy polls of 100 ms.
+    EXPECT_THAT(window.ticks, ElementsAre(100, 100 + 200 + 3 * 100));
+    const std::vector<std::string> calls = Journal().Calls();
+    const auto send = std::find(calls.begin(), calls.end(), "Document.SendCommand");
+    ASSERT_NE(send, calls.end());
+    EXPECT_EQ(*(send - 2), "Application.ActiveDocument");
+    EXPECT_EQ(*(send - 1), "Application.HWND");
+  }
+}
+
+// Nothing is sent, the CAD application is not even asked, and the window stays normal.
+TEST_F(CadCommandFlowTest, AttachWithoutAFileToAttachSendsNothing) {
+  Start("BricscadApp.AcadApplication");
+  std::filesystem::create_directory(platform::PathFromUtf8(File("folder.png")));
+  struct Case {
+    const char* label;
+    std::string path;
+  };
+  std::vector<Case> cases = {
+      {"empty output path", ""},
+      {"no such file", File("missing.png")},
+      {"a folder", File("folder.png")},
+  };
+#ifndef _WIN32
+  // Such a file can exist here; its name could end the typed line early, so it is refused.
+  cases.push_back({"control character", WriteImage("a.bmp\r(command \"ERASE\" \"ALL\" \"\")")});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RecordingWindow window(clock_);
+    AttachCorrectedImage(c.path, window);
+    EXPECT_THAT(window.states, ElementsAre("normal"));
+    EXPECT_TRUE(Journal().Entries().empty());
+    EXPECT_TRUE(desktop_.foreground.empty());
+  }
+}
+
+TEST_F(CadCommandFlowTest, NoRunningCADApplicationMeansNothingIsSent) {
+  runningObjects_.RegisterProgID("BricscadApp.AcadApplication");
+  TargetProgID = "BricscadApp.AcadApplication";
+  const std::string image = WriteImage("a.bmp");
+  ShipImageSizeLisp();
+
+  AttachCorrectedImage(image, window_);
+  ChangeImageRealSize(window_);
+
+  EXPECT_THAT(window_.states, ElementsAre("normal"));  // the real-size command leaves it alone
+  EXPECT_TRUE(desktop_.foreground.empty());
+}
+
+TEST_F(CadCommandFlowTest, RealSizeLoadsTheShippedFileAndRunsImgSize) {
+  Start("BricscadApp.AcadApplication");
+  ShipImageSizeLisp();
+  const auto image = AddImage(640, 480);
+  CommandLine().Script().imageSizeAnswers.push_back(simcad::ImageSizeAnswer{image, 800});
+  CommandLine().Script().imageSizeBusyPolls = 5;
+
+  ChangeImageRealSize(window_);
+
+  EXPECT_THAT(TypedLines(), ElementsAre(*LoadLine(File("imageSize.lsp")), "imgSize\r"));
+  for (const simcad::CommandRecord& record : CommandLine().History()) {
+    EXPECT_EQ(record.status, simcad::CommandStatus::kDone) << record.line << record.message;
+  }
+  EXPECT_DOUBLE_EQ(image->ImageWidth(), 800);
+  EXPECT_DOUBLE_EQ(image->ImageHeight(), 600);
+  // Both lines typed one after the other, without waiting in between.
+  const std::vector<std::string> calls = Journal().Calls();
+  const auto send = std::find(calls.begin(), calls.end(), "Document.SendCommand");
+  ASSERT_NE(send, calls.end());
+  EXPECT_EQ(*(send + 1), "Document.SendCommand");
+  EXPECT_EQ(Journal().Count("Document.SendCommand"), 2);
+  EXPECT_THAT(window_.states, ElementsAre("minimized", "normal"));
+  EXPECT_THAT(window_.ticks, ElementsAre(100, 100 + 200 + 5 * 100));
+}
+
+TEST_F(CadCommandFlowTest, RealSizeWithoutTheLispFileDoesNothing) {
+  Start("BricscadApp.AcadApplication");
+  ChangeImageRealSize(window_);
+  EXPECT_TRUE(window_.states.empty());
+  EXPECT_TRUE(Journal().Entries().empty());
+}
+
+// A CAD application that stays busy: the window comes back once the wait reaches its bound.
+TEST_F(CadCommandFlowTest, WaitsEndAtTheirBoundWhileTheCADApplicationStaysBusy) {
+  struct Case {
+    const char* label;
+    bool attach;
+    int maxPolls;
+  };
+  for (const Case& c : {Case{"attach", true, 601}, Case{"real size", false, 1201}}) {
+    SCOPED_TRACE(c.label);
+    Start("BricscadApp.AcadApplication");
+    application_->Busy().BusyForever(true);
+    platform::VirtualClock clock;
+    platform::ClockSeam::ScopedOverride clockOverride(clock);
+    RecordingWindow window(clock);
+    if (c.attach) {
+      AttachCorrectedImage(WriteImage("a.bmp"), window);
+    } else {
+      if (!std::filesystem::exists(platform::PathFromUtf8(File("imageSize.lsp")))) {
+        ShipImageSizeLisp();
+      }
+      ChangeImageRealSize(window);
+    }
+    EXPECT_EQ(Journal().Count("AcadState.IsQuiescent"), c.maxPolls);
+    EXPECT_THAT(window.states, ElementsAre("minimized", "normal"));
+    EXPECT_EQ(window.ticks.back(), 100 + 200 + std::int64_t(c.maxPolls) * 100);
+    EXPECT_EQ(clock.TotalSleptMs(), 100 + 200 + std::int64_t(c.maxPolls) * 100);
+  }
+}
+
+// A failing automation call ends the command quietly and the window comes back.
+TEST_F(CadCommandFlowTest, FailingCallEndsTheCommandWithTheWindowNormal) {
+  ShipImageSizeLisp();
+  for (const char* failing : {"ActiveDocument", "SendCommand"}) {
+    for (const bool attach : {true, false}) {
+      SCOPED_TRACE(std::string(failing) + (attach ? ", attach" : ", real size"));
+      Start("BricscadApp.AcadApplication");
+      application_->FailMember(failing);
+      RecordingWindow window(clock_);
+      if (attach) {
+        AttachCorrectedImage(WriteImage("a.bmp"), window);
+      } else {
+        ChangeImageRealSize(window);
+      }
+      EXPECT_THAT(window.states, ElementsAre("minimized", "normal"));
+      EXPECT_TRUE(CommandLine().History().empty());
+      EXPECT_EQ(Journal().Count("IsQuiescent"), 0);
+    }
+  }
 }
 
 }  // namespace
