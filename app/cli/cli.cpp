@@ -6,6 +6,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "app/cli/demo.h"
 #include "engine/errors.h"
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: rectiq-cli correct INPUT OUTPUT.png --quad X0,Y0,X1,Y1,X2,Y2,X3,Y3\n"
     "                          [--extent W,H] [--bicubic] [--outline]\n"
+    "       rectiq-cli demo [--capture] [--bicubic] [--no-outline] [--dir DIR]\n"
     "       rectiq-cli --help | --version\n";
 
 constexpr const char* kHelp =
@@ -32,6 +34,14 @@ constexpr const char* kHelp =
     "                    from the quadrilateral)\n"
     "      --bicubic     bicubic resampling instead of the nearest pixel\n"
     "      --outline     draw the quadrilateral's outline in red on the source first\n"
+    "\n"
+    "  demo [--capture] [--bicubic] [--no-outline] [--dir DIR]\n"
+    "      Runs the whole tool headless against a simulated CAD application with a sample\n"
+    "      drawing: a photo of a printed sheet taken at an angle, inserted turned, with the\n"
+    "      sheet's outline traced as a polyline. It picks both, corrects the photo (from the\n"
+    "      image file, or from the drawing window with --capture), saves the PNG in\n"
+    "      DIR/IMAGE/, then types the attach command. Prints the log list and the fields.\n"
+    "      DIR defaults to a new folder in the temporary folder.\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
@@ -130,6 +140,26 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   return kExitOk;
 }
 
+int Demo(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  DemoOptions options;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--capture") {
+      options.capture = true;
+    } else if (a == "--bicubic") {
+      options.bicubic = true;
+    } else if (a == "--no-outline") {
+      options.outline = false;
+    } else if (a == "--dir") {
+      if (i + 1 >= args.size()) throw UsageError("--dir needs a value");
+      options.dir = args[++i];
+    } else {
+      throw UsageError("unknown demo option " + a);
+    }
+  }
+  return RunDemo(options, out, err);
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -146,6 +176,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return kExitOk;
     }
     if (command == "correct") return Correct(args, out, err, progressIsTerminal);
+    if (command == "demo") return Demo(args, out, err);
     throw UsageError("unknown command \"" + command + "\"");
   } catch (const UsageError& e) {
     err << "rectiq-cli: " << e.what() << '\n' << kUsage;

@@ -1,0 +1,25 @@
+#pragma once
+// The whole tool, headless, against the simulated CAD application and a built-in sample
+// drawing: what `rectiq-cli demo` runs.
+
+#include <iosfwd>
+#include <string>
+
+namespace rectiq::app {
+
+struct DemoOptions {
+  bool capture = false;  // the screen-capture route instead of the image file
+  bool bicubic = false;
+  bool outline = true;
+  std::string dir;  // empty: a new folder in the system's temporary folder
+  // The simulated product; its ProgID decides the capture route (window copy, or bitmap export
+  // for AutoCAD-like products).
+  std::string progId = "BricscadApp.AcadApplication";
+};
+
+// Builds the sample scene, runs select-and-correct and then the attach command through the main
+// window, and prints the log list, the status fields and what was typed into the CAD
+// application. Returns the exit status (0 when a corrected PNG was written).
+int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace rectiq::app
