@@ -133,6 +133,16 @@ const char* ToString(CommandStatus status) {
 
 CommandLine::CommandLine(Document& document) : document_(document) {}
 
+// Whatever goes wrong inside a command shows on the command line; SendCommand itself succeeds.
+template <class F>
+CommandLine::Outcome CommandLine::Guarded(F command) {
+  try {
+    return command();
+  } catch (const std::exception& error) {
+    return {CommandStatus::kFailed, std::string("; error: ") + error.what()};
+  }
+}
+
 void CommandLine::Send(const std::string& line) {
   history_.push_back({line, CommandStatus::kQueued, ""});
   const std::size_t record = history_.size() - 1;
@@ -211,8 +221,10 @@ void CommandLine::Run() {
     pending_.pop_front();
     if (input.kind == Input::Kind::kText && input.text.empty()) continue;  // a bare return
     ranCommand_ = true;
-    Conclude(input.kind == Input::Kind::kLisp ? EvaluateLisp(input.text)
-                                              : RunCommand(input.text, pending_));
+    Conclude(Guarded([&] {
+      return input.kind == Input::Kind::kLisp ? EvaluateLisp(input.text)
+                                              : RunCommand(input.text, pending_);
+    }));
   }
   if (waiting_ || notEntered_.empty()) return;
   CommandRecord& record = history_[current_];
@@ -235,7 +247,7 @@ void CommandLine::Conclude(Outcome outcome) {
       document_.Busy().BusyForPolls(outcome.busyPolls);
       return;
     }
-    Conclude(outcome.finish());
+    Conclude(Guarded(outcome.finish));
     return;
   }
   record.status = outcome.status;
@@ -247,7 +259,7 @@ bool CommandLine::Resume() {
   if (!waiting_) return false;
   const std::function<Outcome()> finish = std::move(waiting_);
   waiting_ = nullptr;
-  Conclude(finish());
+  Conclude(Guarded(finish));
   Run();
   while (!waiting_ && !queued_.empty()) {
     const std::size_t next = queued_.front();

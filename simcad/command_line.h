@@ -120,6 +120,8 @@ class CommandLine {
   void Run();  // runs the current line's inputs until it ends or a command waits
   void Conclude(Outcome outcome);
 
+  template <class F>
+  static Outcome Guarded(F command);
   Outcome RunCommand(const std::string& typedName, Inputs& inputs);
   Outcome EvaluateLisp(const std::string& text);
   Outcome Attach(Inputs& inputs);

@@ -233,6 +233,11 @@ TEST_F(CommandLineTest, BitmapExportWritesTheViewWhenFileDialogsAreOff) {
   EXPECT_EQ(written.Width(), 101);
   EXPECT_EQ(written.Height(), 77);
   EXPECT_EQ(written, document_->RenderView());
+
+  // A command that trips over a broken setting fails on the command line, not in SendCommand.
+  document_->DefineVariable("FILEDIA", Variant("on"));
+  EXPECT_NO_THROW(Send("_BMPOUT\r\"" + path + "\"\r\r"));
+  EXPECT_EQ(Last().status, CommandStatus::kFailed);
 }
 
 }  // namespace
