@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
-# The main job, for a first look: builds rectiq-cli (installing what it needs on Debian 12),
-# makes a sample photograph of a sheet seen at an angle, corrects it, and says where the
-# pictures are.
+# The main job, for a first look: builds rectiq-cli (installing what it needs on Debian 12) and
+# runs the demo: the whole tool, headless, against the simulated CAD application and a sample
+# drawing (a photo of a printed sheet taken at an angle, inserted turned, its outline traced as
+# a polyline). It corrects the photo from the image file and again from the drawing window.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
 
 bash scripts/install-deps.sh --native-only
 cmake --preset linux >/dev/null
-cmake --build --preset linux --target rectiq-cli rectiq-sample-photo
+cmake --build --preset linux --target rectiq-cli
 
-out=$root/out/sample
-mkdir -p "$out"
 cli=$root/build/linux/app/cli/rectiq-cli
-quad=$("$root/build/linux/app/cli/rectiq-sample-photo" "$out/photo.png")
+out=$root/out/demo
+rm -rf "$out"
 
 echo
-echo "\$ rectiq-cli correct out/sample/photo.png out/sample/corrected.png --quad $quad --bicubic --outline"
-"$cli" correct "$out/photo.png" "$out/corrected.png" --quad "$quad" --bicubic --outline
+echo "\$ rectiq-cli demo --bicubic --dir out/demo/image-file"
+"$cli" demo --bicubic --dir "$out/image-file"
 echo
-echo "Source photo:    out/sample/photo.png"
-echo "Corrected image: out/sample/corrected.png"
+echo "\$ rectiq-cli demo --capture --dir out/demo/capture"
+"$cli" demo --capture --dir "$out/capture"
+echo
+echo "The corrected images are in out/demo/image-file/IMAGE/ and out/demo/capture/IMAGE/."
