@@ -31,8 +31,7 @@ struct Placed {
   Bounds designed;  // at 96 DPI in the form's client area; labels: width and height 0
 };
 
-void ExpectDesignedPlaces(Win32UiTest& test, HWND form, const std::vector<Placed>& table,
-                          Win32Backend& backend) {
+void ExpectDesignedPlaces(HWND form, const std::vector<Placed>& table, Win32Backend& backend) {
   const auto scaled = [&](int value) { return ScaleToDpi(value, DpiOfWindow(form)); };
   for (const Placed& p : table) {
     SCOPED_TRACE(p.control.Name());
@@ -48,7 +47,6 @@ void ExpectDesignedPlaces(Win32UiTest& test, HWND form, const std::vector<Placed
       EXPECT_GT(place.height, 0);
     }
   }
-  (void)test;
 }
 
 LOGFONTW FontOf(HWND control) {
@@ -57,16 +55,16 @@ LOGFONTW FontOf(HWND control) {
   return font;
 }
 
-using MainWindowTest = Win32UiTest;
+using MainWindowWin32Test = Win32UiTest;
 
-TEST_F(MainWindowTest, ControlsSitAtTheirDesignedPlaces) {
+TEST_F(MainWindowWin32Test, ControlsSitAtTheirDesignedPlaces) {
   app::TForm102 form;
   HWND window = Window(form);
   RECT client;
   GetClientRect(window, &client);
   EXPECT_EQ(client.right, Scaled(650, window));
   EXPECT_EQ(client.bottom, Scaled(445, window));
-  ExpectDesignedPlaces(*this, window,
+  ExpectDesignedPlaces(window,
                        {
                            {form.Button4, {2, 2, 59, 25}},
                            {form.Button6, {67, 2, 200, 25}},
@@ -88,7 +86,7 @@ TEST_F(MainWindowTest, ControlsSitAtTheirDesignedPlaces) {
                        backend);
 }
 
-TEST_F(MainWindowTest, CaptionsReadBackFromTheWindows) {
+TEST_F(MainWindowWin32Test, CaptionsReadBackFromTheWindows) {
   app::TForm102 form;
   form.SetCaption("CAD Rectiq2 - 0.85 [ BricsCAD ]");
   struct Case {
@@ -114,7 +112,7 @@ TEST_F(MainWindowTest, CaptionsReadBackFromTheWindows) {
   for (const Case& c : cases) EXPECT_EQ(TextOf(Window(c.control)), c.caption) << c.control.Name();
 }
 
-TEST_F(MainWindowTest, FixedTopmostWindowWithoutMaximiseBox) {
+TEST_F(MainWindowWin32Test, FixedTopmostWindowWithoutMaximiseBox) {
   app::TForm102 form;
   HWND window = Window(form);
   const LONG_PTR style = StyleOf(window);
@@ -126,7 +124,7 @@ TEST_F(MainWindowTest, FixedTopmostWindowWithoutMaximiseBox) {
   EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
 }
 
-TEST_F(MainWindowTest, TabKeySkipsTheFourTextFields) {
+TEST_F(MainWindowWin32Test, TabKeySkipsTheFourTextFields) {
   app::TForm102 form;
   for (Edit* edit : {&form.Edit3, &form.Edit4, &form.Edit1, &form.Edit2}) {
     EXPECT_FALSE(StyleOf(Window(*edit)) & WS_TABSTOP) << edit->Name();
@@ -144,7 +142,7 @@ TEST_F(MainWindowTest, TabKeySkipsTheFourTextFields) {
   EXPECT_FALSE(StyleOf(Window(form.Memo1)) & WS_VISIBLE);
 }
 
-TEST_F(MainWindowTest, TahomaEightPointWithNinePointTextFields) {
+TEST_F(MainWindowWin32Test, TahomaEightPointWithNinePointTextFields) {
   app::TForm102 form;
   HWND window = Window(form);
   const int eightPoint = -MulDiv(8, int(DpiOfWindow(window)), 72);
@@ -161,7 +159,7 @@ TEST_F(MainWindowTest, TahomaEightPointWithNinePointTextFields) {
   }
 }
 
-TEST_F(MainWindowTest, HintedButtonsShowTheirTooltip) {
+TEST_F(MainWindowWin32Test, HintedButtonsShowTheirTooltip) {
   app::TForm102 form;
   HWND window = Window(form);
   HWND tooltip = nullptr;
@@ -196,9 +194,9 @@ TEST_F(MainWindowTest, HintedButtonsShowTheirTooltip) {
   }
 }
 
-using TargetCADDialogTest = Win32UiTest;
+using TargetCadDialogWin32Test = Win32UiTest;
 
-TEST_F(TargetCADDialogTest, ControlsSitAtTheirDesignedPlacesWithTheirFonts) {
+TEST_F(TargetCadDialogWin32Test, ControlsSitAtTheirDesignedPlacesWithTheirFonts) {
   app::TTargetCADForm dialog;
   HWND window = Window(dialog);
   RECT client;
@@ -209,7 +207,7 @@ TEST_F(TargetCADDialogTest, ControlsSitAtTheirDesignedPlacesWithTheirFonts) {
   EXPECT_TRUE(ExStyleOf(window) & WS_EX_DLGMODALFRAME);
   EXPECT_FALSE(StyleOf(window) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
   // The frame's controls are placed by the frame's origin (8, 151).
-  ExpectDesignedPlaces(*this, window,
+  ExpectDesignedPlaces(window,
                        {
                            {dialog.ListBox1, {8, 8, 297, 137}},
                            {dialog.GroupBox1, {8, 151, 297, 105}},
@@ -244,7 +242,7 @@ TEST_F(TargetCADDialogTest, ControlsSitAtTheirDesignedPlacesWithTheirFonts) {
               ElementsAre("追加", "削除", "変更"));
 }
 
-TEST_F(TargetCADDialogTest, EnterInTheProgIdFieldChangesTheEntryAndKeepsTheDialogOpen) {
+TEST_F(TargetCadDialogWin32Test, EnterInTheProgIdFieldChangesTheEntryAndKeepsTheDialogOpen) {
   std::random_device seed;
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("rectiq-ui-" + std::to_string(seed()));

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <imm.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -120,6 +121,26 @@ TEST_F(Win32UiTest, TextSetByTheProgramIsNotReportedBackAsTyping) {
   form.Field.SetText("a\xff");
   EXPECT_EQ(form.Field.Text(), "a\xff");
   EXPECT_EQ(changes, 1);
+}
+
+TEST_F(Win32UiTest, FieldsThatCloseTheInputMethodHaveNoneWhenFocused) {
+  TestForm form;
+  Edit latin{&form, "Edit2"};
+  latin.SetBounds(10, 180, 100, 22);
+  latin.SetImeMode(ImeMode::kClose);
+  form.Show();
+  struct Case {
+    Edit& edit;
+    bool inputMethod;
+  };
+  for (const Case& c : {Case{form.Field, true}, Case{latin, false}, Case{form.Field, true}}) {
+    HWND field = Window(c.edit);
+    SetFocus(field);
+    ASSERT_EQ(GetFocus(), field);
+    HIMC context = ImmGetContext(field);
+    EXPECT_EQ(context != nullptr, c.inputMethod) << c.edit.Name();
+    if (context) ImmReleaseContext(field, context);
+  }
 }
 
 TEST_F(Win32UiTest, ClicksOnButtonsAndCheckBoxesRunTheirHandlers) {

@@ -49,12 +49,6 @@ Palette::Palette(bool dark)
       window_(CreateSolidBrush(colors_.window)),
       field_(CreateSolidBrush(colors_.field)) {}
 
-HBRUSH Palette::BrushOf(COLORREF color) const {
-  if (color == colors_.window) return window_.get();
-  if (color == colors_.field) return field_.get();
-  return nullptr;
-}
-
 void UseDarkTitleBar(HWND window, bool dark) {
   const BOOL value = dark ? TRUE : FALSE;
   if (FAILED(DwmSetWindowAttribute(window, kImmersiveDarkMode, &value, sizeof value))) {

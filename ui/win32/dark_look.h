@@ -38,7 +38,6 @@ class Palette {
   const Colors& Color() const { return colors_; }
   HBRUSH WindowBrush() const { return window_.get(); }
   HBRUSH FieldBrush() const { return field_.get(); }
-  HBRUSH BrushOf(COLORREF color) const;
 
  private:
   bool dark_;
