@@ -5,7 +5,9 @@
 #   3. preset linux:      Release build with benchmarks; ctest; each benchmark binary started,
 #   4. preset linux-asan: AddressSanitizer + UndefinedBehaviorSanitizer build; ctest,
 #   5. preset mingw:      Windows cross build; ctest runs the .exe tests under Wine in the prefix
-#                         build/wineprefix, inside a private X server (Xvfb).
+#                         build/wineprefix, inside a private X server (Xvfb), the end-to-end
+#                         tests of rectiq.exe against simcad-server.exe among them; then the
+#                         release zip (target dist).
 # A failing step does not stop the later ones. The exit status is non-zero when any step failed,
 # and the last line printed is "N passed, N failed", summed over the three ctest runs.
 #
@@ -108,6 +110,17 @@ mingw_ctest() {
     exit $rc'
 }
 
+# The end-to-end tests (label e2e) are among the mingw ctest tests above; their screenshots stay
+# in build/mingw/e2e-artifacts, their run folders in the prefix's drive C (C:\rectiq-e2e). The
+# release zip is made from the same build and its contents listed.
+mingw_package() {
+  cmake --build --preset mingw --target dist || return 1
+  local zip
+  zip=$(ls build/mingw/rectiq-*-win64.zip) || return 1
+  echo "$zip:"
+  cmake -E tar tf "$zip"
+}
+
 run "install dependencies" - bash scripts/install-deps.sh
 run "no Windows headers in portable code" - bash scripts/check-portable-headers.sh
 
@@ -139,6 +152,7 @@ for preset in $presets; do
         run "mingw: build" build/mingw/logs/build.log build mingw
         run "mingw: ctest under Wine" build/mingw/logs/ctest.log mingw_ctest
         count mingw build/mingw/logs/ctest.log
+        run "mingw: package" build/mingw/logs/dist.log mingw_package
       fi
       ;;
     *)

@@ -1,0 +1,445 @@
+// rectiq.exe end to end: the real program, its real windows, against simcad-server.exe in another
+// process, the way a user works it. Each test gets a fresh folder with rectiq.exe and the files
+// shipped beside it, a drawing made by the test and a CAD application started on it.
+//
+// Not tested here: COM's retry loop for a CAD application that answers "busy, retry later". Wine
+// does not run that loop on the calling side (the call simply goes through), so only the message
+// filter's registration and its answers can be tested, which the CAD layer's tests do.
+
+#include <objbase.h>
+#include <oleauto.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/raster.h"
+#include "platform/image_codec.h"
+#include "platform/win32/wide_text.h"
+#include "tests/e2e/harness.h"
+#include "tests/e2e/scene_files.h"
+
+namespace rectiq::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::win32::Utf8FromWide;
+using platform::win32::WideFromUtf8;
+
+constexpr wchar_t kFormClass[] = L"RectiqForm";
+constexpr wchar_t kTitle[] = L"CAD Rectiq2 - 0.85";
+constexpr wchar_t kDialogCaption[] = L"ターゲット CAD";
+constexpr wchar_t kSelectCaption[] = L"画像と台形ポリラインを一緒に選択";
+constexpr wchar_t kAttachCaption[] = L"補正画像をアタッチ";
+constexpr wchar_t kCaptureCaption[] = L"画面キャプチャを使う";
+constexpr char kBricsProgId[] = "BricscadApp.RectiqE2E";
+constexpr char kAutoCadProgId[] = "AutoCAD.RectiqE2E";
+
+std::string BuildPath(const std::string& relative) {
+  return WindowsPath(std::string(RECTIQ_E2E_BUILD_DIR) + "/" + relative);
+}
+
+std::string ArtifactPath(const std::string& name) {
+  const std::string folder = BuildPath("e2e-artifacts");
+  fs::create_directories(fs::path(WideFromUtf8(folder)));
+  return folder + "\\" + name;
+}
+
+// The settings file rectiq.exe starts with: its window in the screen's lower right corner, clear
+// of the CAD application's window at the top left (the window-copy route copies what the drawing
+// window shows), and the CAD application it works with.
+std::string Settings(bool useCapture, const std::string& progId = "") {
+  std::string text = "[Form]\r\nLeft=620\r\nTop=540\r\n[Rectiq]\r\nUseCapture=";
+  text += useCapture ? "1\r\n" : "0\r\n";
+  if (!progId.empty()) text += "[TargetCAD]\r\nProgID=" + progId + "\r\nName=SimCAD\r\n";
+  return text;
+}
+
+// The settings file as text: the system's profile functions may write it in UTF-16.
+std::string SettingsText(const std::string& raw) {
+  if (raw.size() >= 2 && raw[0] == '\xFF' && raw[1] == '\xFE') {
+    std::wstring wide((raw.size() - 2) / 2, L'\0');
+    std::memcpy(wide.data(), raw.data() + 2, wide.size() * 2);
+    return Utf8FromWide(wide);
+  }
+  return raw;
+}
+
+SceneOptions Drawing(const std::string& progId, int scriptedPicks = 1,
+                     const std::string& failingMember = "") {
+  SceneOptions options;
+  options.progId = progId;
+  options.scriptedPicks = scriptedPicks;
+  options.failingMember = failingMember;
+  return options;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class RectiqEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the test script gives one)";
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    comStarted_ = true;
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    // On drive C, so that the paths the windows show (and the screenshots keep) are plain
+    // Windows paths.
+    folder_ = std::string("C:\\rectiq-e2e\\") + info->name();
+    const fs::path folder(WideFromUtf8(folder_));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path rectiq(WideFromUtf8(WindowsPath(RECTIQ_E2E_RECTIQ_EXE)));
+    fs::copy_file(rectiq, folder / L"rectiq.exe");
+    for (const wchar_t* shipped : {L"imageSize.lsp", L"TargetCAD_APIVersion.txt"}) {
+      fs::copy_file(rectiq.parent_path() / shipped, folder / shipped);
+    }
+  }
+
+  void TearDown() override {
+    // The tool first: it may hold a reference to the CAD application.
+    rectiq_.reset();
+    server_.reset();
+    if (comStarted_) CoUninitialize();
+  }
+
+  std::string Path(const std::string& name) const { return folder_ + "\\" + name; }
+
+  void WriteFile(const std::string& name, const std::string& text) {
+    std::ofstream file(fs::path(WideFromUtf8(Path(name))), std::ios::binary);
+    file << text;
+  }
+
+  // The CAD application on the test's drawing, registered under its ProgID and ready for calls.
+  void StartServer(SceneOptions options) {
+    WritePhoto(Path("photo.png"));
+    options.photoFile = "photo.png";
+    WriteFile("scene.json", SceneJson(options));
+    server_.emplace(
+        WindowsPath(RECTIQ_E2E_SERVER_EXE),
+        std::vector<std::string>{"--progid", options.progId, "--scene", Path("scene.json"),
+                                 "--register", "--journal", Path("journal.txt")},
+        folder_);
+    const std::wstring progId = WideFromUtf8(options.progId);
+    const bool ready = PollUntil([&] {
+      CLSID classId;
+      IUnknown* object = nullptr;
+      if (FAILED(CLSIDFromProgID(progId.c_str(), &classId))) return false;
+      if (FAILED(GetActiveObject(classId, nullptr, &object))) return false;
+      object->Release();
+      return true;
+    });
+    ASSERT_TRUE(ready) << "simcad-server.exe did not register " << options.progId;
+  }
+
+  void StartRectiq(const std::string& settings) {
+    WriteFile("rectiq.ini", settings);
+    rectiq_.emplace(Path("rectiq.exe"), std::vector<std::string>{}, folder_);
+    ASSERT_TRUE(PollUntil([&] { return MainWindow() != nullptr; }))
+        << "rectiq.exe shows no main window";
+  }
+
+  HWND MainWindow() const {
+    for (HWND window : TopWindows(rectiq_->Id(), kFormClass)) {
+      if (WindowText(window).starts_with(kTitle)) return window;
+    }
+    return nullptr;
+  }
+  HWND Control(const wchar_t* className, const wchar_t* text) const {
+    HWND control = FindControl(MainWindow(), className, text);
+    if (!control) ADD_FAILURE() << "no control " << Utf8FromWide(text);
+    return control;
+  }
+  HWND Button(const wchar_t* caption) const { return Control(L"BUTTON", caption); }
+  // Edit1 to Edit4 of the main window, by their place in it.
+  HWND StatusField(int number) const {
+    const std::vector<HWND> edits = SingleLineEdits(MainWindow());
+    if (edits.size() != 4) {
+      ADD_FAILURE() << edits.size() << " single-line edits in the main window";
+      return nullptr;
+    }
+    static constexpr int kOrder[] = {2, 3, 0, 1};  // Edit3, Edit4 above Edit1, Edit2
+    return edits[std::size_t(kOrder[number - 1])];
+  }
+  std::string StatusText(int number) const { return WindowTextUtf8(StatusField(number)); }
+
+  bool MessageBoxShown() const { return !TopWindows(rectiq_->Id(), L"#32770").empty(); }
+  bool MainNormal() const { return MainWindow() && !IsIconic(MainWindow()); }
+
+  std::string Journal() const { return ReadFileText(Path("journal.txt")); }
+
+  std::vector<std::string> OutputFiles() const {
+    std::vector<std::string> files;
+    const fs::path folder = fs::path(WideFromUtf8(Path("IMAGE")));
+    if (!fs::exists(folder)) return files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      files.push_back(Utf8FromWide(entry.path().filename().wstring()));
+    }
+    return files;
+  }
+  void ClearOutputFolder() {
+    for (const std::string& name : OutputFiles()) {
+      fs::remove(fs::path(WideFromUtf8(Path("IMAGE\\" + name))));
+    }
+  }
+
+  // Clicks the select command and waits until the request has ended with a PNG file in the
+  // output folder and the main window back to normal; the file's name.
+  std::string CorrectOnce() {
+    ClearOutputFolder();
+    PostClick(Button(kSelectCaption));
+    std::string written;
+    const bool done = PollUntil(
+        [&] {
+          const auto files = OutputFiles();
+          if (files.size() != 1 || !files[0].ends_with(".png") || !MainNormal()) return false;
+          written = files[0];
+          return true;
+        },
+        std::chrono::seconds(60));
+    EXPECT_TRUE(done) << "no corrected PNG\n" << Diagnosis();
+    return written;
+  }
+
+  // What a failing test shows: the main window's state and fields, the CAD application's calls,
+  // and a screenshot of the whole screen among the artifacts.
+  std::string Diagnosis() const {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string shot = ArtifactPath(std::string(info->name()) + "-failure.png");
+    std::string text;
+    try {
+      SaveScreenshot(GetDesktopWindow(), shot);
+      text += "screenshot: " + shot + "\n";
+    } catch (const std::exception& e) {
+      text += std::string("no screenshot: ") + e.what() + "\n";
+    }
+    if (HWND main = MainWindow()) {
+      text += IsIconic(main) ? "main window minimised\n" : "main window normal\n";
+      for (int i = 1; i <= 4; ++i) text += "Edit" + std::to_string(i) + ": " + StatusText(i) + "\n";
+    } else {
+      text += "no main window\n";
+    }
+    if (MessageBoxShown()) text += "a message box is open\n";
+    return text + "journal:\n" + Journal();
+  }
+
+  // The corrected picture looks like the sheet: each quarter's middle has the quarter's colour.
+  static void ExpectSheet(const engine::Raster& corrected) {
+    ASSERT_FALSE(corrected.Empty());
+    for (double v : {0.25, 0.75}) {
+      for (double u : {0.25, 0.75}) {
+        const std::uint8_t* p =
+            corrected.Pixel(int(u * corrected.Width()), int(v * corrected.Height()));
+        const Colour& want = QuarterAt(u, v);
+        SCOPED_TRACE(testing::Message() << "at " << u << ", " << v);
+        EXPECT_NEAR(p[0], want.b, 40);
+        EXPECT_NEAR(p[1], want.g, 40);
+        EXPECT_NEAR(p[2], want.r, 40);
+      }
+    }
+  }
+
+  // GDI objects and handles once the process has settled after a request.
+  ResourceCounts SettledCounts() const {
+    ResourceCounts last = CountResources(rectiq_->Handle());
+    PollUntil(
+        [&] {
+          const ResourceCounts now = CountResources(rectiq_->Handle());
+          const bool same = now.gdiObjects == last.gdiObjects && now.handles == last.handles;
+          last = now;
+          return same;
+        },
+        std::chrono::seconds(2));
+    return last;
+  }
+
+  std::string folder_;
+  std::optional<ChildProcess> server_;
+  std::optional<ChildProcess> rectiq_;
+  bool comStarted_ = false;
+};
+
+// The image-file route three times (no GDI object or handle left behind after the first), then
+// the attach command with the corrected file.
+TEST_F(RectiqEndToEnd, ImageFileRouteAndAttach) {
+  StartServer(Drawing(kBricsProgId, 3));
+  StartRectiq(Settings(true, kBricsProgId));
+  HWND capture = Control(L"BUTTON", kCaptureCaption);
+  ASSERT_TRUE(capture);
+  EXPECT_TRUE(IsChecked(capture));
+  SetCheck(capture, false);
+
+  const std::string name = CorrectOnce();
+  ASSERT_FALSE(name.empty());
+  EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{12}\.png)"))) << name;
+  const std::string output = Path("IMAGE\\" + name);
+  EXPECT_EQ(StatusText(4), output);
+  EXPECT_EQ(StatusText(3), Path("photo.png"));
+  EXPECT_EQ(StatusText(1), "400 x 300");
+  const engine::Raster corrected = platform::LoadSourceRaster(output);
+  EXPECT_EQ(StatusText(2),
+            std::to_string(corrected.Width()) + " x " + std::to_string(corrected.Height()));
+  ExpectSheet(corrected);
+  EXPECT_FALSE(MessageBoxShown());
+  SaveScreenshot(MainWindow(), ArtifactPath("main-window-corrected.png"));
+
+  // The first request made what the tool keeps for good (fonts, the views' bitmaps, COM's
+  // channel): from then on a request gives back all it takes.
+  const ResourceCounts before = SettledCounts();
+  for (int i = 0; i < 2; ++i) ASSERT_FALSE(CorrectOnce().empty());
+  const ResourceCounts after = SettledCounts();
+  EXPECT_EQ(after.gdiObjects, before.gdiObjects);
+  EXPECT_EQ(after.handles, before.handles);
+
+  // Attach: the path in Edit4 typed into the CAD application with its backslashes doubled.
+  const std::string attached = StatusText(4);
+  std::string escaped;
+  for (char c : attached) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  PostClick(Button(kAttachCaption));
+  EXPECT_TRUE(PollUntil([&] {
+    return Journal().find("-IMAGEATTACH") != std::string::npos && MainNormal();
+  })) << Diagnosis();
+  const std::string journal = Journal();
+  EXPECT_NE(journal.find("SendCommand call(BSTR(\"(vl-cmdf \"-IMAGEATTACH\" \"" + escaped +
+                         "\" PAUSE 1 0)(princ)\r\"))"),
+            std::string::npos)
+      << journal;
+}
+
+// The window-copy route of a BricsCAD-like product: the drawing window's pixels are corrected.
+TEST_F(RectiqEndToEnd, CaptureRouteCopiesTheDrawingWindow) {
+  StartServer(Drawing(kBricsProgId));
+  StartRectiq(Settings(false, kBricsProgId));
+  HWND capture = Control(L"BUTTON", kCaptureCaption);
+  ASSERT_TRUE(capture);
+  SetCheck(capture, true);
+
+  const std::string name = CorrectOnce();
+  ASSERT_FALSE(name.empty());
+  const engine::Raster corrected = platform::LoadSourceRaster(Path("IMAGE\\" + name));
+  ExpectSheet(corrected);
+  const std::string journal = Journal();
+  EXPECT_NE(journal.find("ZoomWindow"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("BMPOUT"), std::string::npos) << journal;
+  EXPECT_FALSE(FileExists(Path("rectiq.bmp")));
+  EXPECT_TRUE(std::regex_match(StatusText(1), std::regex(R"([1-9]\d* x [1-9]\d*)")))
+      << StatusText(1);
+}
+
+// The export route of a product whose ProgID begins with AutoCAD: the CAD application writes
+// its view as a bitmap beside rectiq.exe, and the tool corrects a crop of it.
+TEST_F(RectiqEndToEnd, CaptureRouteExportsTheViewForAutoCad) {
+  StartServer(Drawing(kAutoCadProgId));
+  StartRectiq(Settings(true, kAutoCadProgId));
+  const std::string name = CorrectOnce();
+  ASSERT_FALSE(name.empty());
+  ExpectSheet(platform::LoadSourceRaster(Path("IMAGE\\" + name)));
+  const std::string journal = Journal();
+  EXPECT_NE(journal.find("_BMPOUT"), std::string::npos) << journal;
+  EXPECT_TRUE(FileExists(Path("rectiq.bmp")));
+}
+
+// The target CAD dialog: another entry picked and renamed, OK; the caption names the new target,
+// the list file holds the change, and at exit the settings file holds all seven keys.
+TEST_F(RectiqEndToEnd, TargetCadDialogAndSettingsAtExit) {
+  StartRectiq(Settings(true));
+  PostClick(Button(L"CAD"));
+  HWND dialog = WaitTopWindow(rectiq_->Id(), kFormClass, kDialogCaption);
+  ASSERT_TRUE(dialog) << "the target CAD dialog did not open";
+  HWND list = FindWindowExW(dialog, nullptr, L"LISTBOX", nullptr);
+  ASSERT_TRUE(list);
+  const std::vector<std::string> items = ListItems(list);
+  ASSERT_GE(items.size(), 2u);
+  const std::vector<HWND> fields = SingleLineEdits(dialog);
+  ASSERT_EQ(fields.size(), 2u);
+  // The current target is selected when the dialog opens.
+  EXPECT_EQ(WindowTextUtf8(fields[1]), "BricscadApp.AcadApplication");
+  SaveScreenshot(dialog, ArtifactPath("target-cad-dialog.png"));
+
+  int other = 0;
+  while (items[std::size_t(other)].find("\tBricscadApp.AcadApplication") != std::string::npos) {
+    ++other;
+  }
+  SelectListItem(list, other);
+  const std::string progId =
+      items[std::size_t(other)].substr(items[std::size_t(other)].find('\t') + 1);
+  EXPECT_EQ(WindowTextUtf8(fields[1]), progId);
+  SetEditText(fields[0], "E2E CAD");
+  PostClick(FindControl(dialog, L"BUTTON", L"変更"));
+  const std::string listFile = Path("TargetCAD_APIVersion.txt");
+  EXPECT_TRUE(PollUntil([&] {
+    return ReadFileText(listFile).find("E2E CAD\t" + progId + "\r\n") != std::string::npos;
+  })) << ReadFileText(listFile);
+
+  PostClick(FindControl(dialog, L"BUTTON", L"OK"));
+  EXPECT_TRUE(PollUntil([&] { return !IsWindowVisible(dialog); }));
+  EXPECT_EQ(WindowText(MainWindow()), std::wstring(kTitle) + L" [ E2E CAD ]");
+
+  EXPECT_EQ(rectiq_->Close(), 0);
+  const std::string settings = SettingsText(ReadFileText(Path("rectiq.ini")));
+  for (const std::string& line :
+       {std::string("Left=620"), std::string("Top=540"), "ProgID=" + progId,
+        std::string("Name=E2E CAD"), std::string("DrawLine=1"), std::string("UseBicubic=0"),
+        std::string("UseCapture=1")}) {
+    EXPECT_NE(settings.find(line), std::string::npos) << line << " missing in\n" << settings;
+  }
+  for (const char* section : {"[Form]", "[TargetCAD]", "[Rectiq]"}) {
+    EXPECT_NE(settings.find(section), std::string::npos) << section;
+  }
+}
+
+// A CAD call that fails in every request: each request ends quietly, the window comes back to
+// normal, nothing is written, and nothing is left behind in the process.
+TEST_F(RectiqEndToEnd, FailingCadCallEndsEachRequestCleanly) {
+  StartServer(Drawing(kBricsProgId, 4, "Coordinates"));
+  StartRectiq(Settings(false, kBricsProgId));
+  const auto request = [&](int number) {
+    PostClick(Button(kSelectCaption));
+    EXPECT_TRUE(PollUntil([&] {
+      const std::string journal = Journal();
+      return Count(journal, "Coordinates") >= number && MainNormal();
+    })) << Diagnosis();
+  };
+  request(1);
+  const ResourceCounts before = SettledCounts();
+  for (int i = 2; i <= 4; ++i) request(i);
+  const ResourceCounts after = SettledCounts();
+  EXPECT_EQ(after.gdiObjects, before.gdiObjects);
+  EXPECT_EQ(after.handles, before.handles);
+  EXPECT_TRUE(OutputFiles().empty());
+  EXPECT_EQ(StatusText(4), "");
+  EXPECT_FALSE(MessageBoxShown());
+}
+
+// The CAD application dies while the user picks: the request ends and the window comes back.
+TEST_F(RectiqEndToEnd, CadApplicationGoneMidRequest) {
+  StartServer(Drawing(kBricsProgId, 0));
+  StartRectiq(Settings(false, kBricsProgId));
+  PostClick(Button(kSelectCaption));
+  ASSERT_TRUE(PollUntil([&] { return Journal().find("SelectOnScreen") != std::string::npos; }))
+      << Diagnosis();
+  EXPECT_TRUE(IsIconic(MainWindow())) << "the main window gives the drawing room while picking";
+  server_->Kill();
+  EXPECT_TRUE(PollUntil([&] { return MainNormal(); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(OutputFiles().empty());
+  EXPECT_EQ(StatusText(4), "");
+  // Still working: another request (no CAD application now) ends at once, window normal.
+  PostClick(Button(kSelectCaption));
+  EXPECT_TRUE(PollUntil([&] { return MainNormal(); }));
+  EXPECT_FALSE(MessageBoxShown());
+}
+
+}  // namespace
+}  // namespace rectiq::e2e

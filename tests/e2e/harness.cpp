@@ -1,0 +1,295 @@
+#include "tests/e2e/harness.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/raster.h"
+#include "platform/image_codec.h"
+#include "platform/win32/gdi_handles.h"
+#include "platform/win32/wide_text.h"
+
+namespace rectiq::e2e {
+
+namespace {
+
+using platform::win32::Utf8FromWide;
+using platform::win32::WideFromUtf8;
+
+// Messages to another process's windows: a hung window must fail the test, not hang it.
+constexpr UINT kSendTimeoutMs = 10000;
+
+LRESULT SendWithin(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                           &result)) {
+    throw std::runtime_error("window does not answer message " + std::to_string(message));
+  }
+  return LRESULT(result);
+}
+
+// A command line argument quoted as CommandLineToArgvW reads it back.
+std::wstring Quoted(const std::wstring& arg) {
+  std::wstring quoted = L"\"";
+  int backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') {
+      quoted.append(std::size_t(backslashes) * 2 + 1, L'\\');
+    } else {
+      quoted.append(std::size_t(backslashes), L'\\');
+    }
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(std::size_t(backslashes) * 2, L'\\');
+  return quoted + L"\"";
+}
+
+// The caption the window system keeps for a window; asks the window nothing, so it is safe inside
+// an enumeration of other processes' windows.
+std::wstring Caption(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, 512);
+  return text;
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[128] = {};
+  GetClassNameW(window, name, 128);
+  return name;
+}
+
+}  // namespace
+
+std::string WindowsPath(std::string path) {
+  if (!path.empty() && path.front() == '/') path = "Z:" + path;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+ChildProcess::ChildProcess(const std::string& executable, const std::vector<std::string>& args,
+                           const std::string& workingFolder) {
+  const std::wstring program = WideFromUtf8(executable);
+  std::wstring commandLine = Quoted(program);
+  for (const std::string& arg : args) commandLine += L" " + Quoted(WideFromUtf8(arg));
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  const std::wstring folder = WideFromUtf8(workingFolder);
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+    throw std::runtime_error("cannot start " + executable + " (error " +
+                             std::to_string(GetLastError()) + ")");
+  }
+  CloseHandle(info.hThread);
+  process_.reset(info.hProcess);
+  id_ = info.dwProcessId;
+}
+
+ChildProcess::~ChildProcess() {
+  if (Running() && Close(std::chrono::seconds(5)) == -1) Kill();
+}
+
+bool ChildProcess::Running() const {
+  return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+}
+
+int ChildProcess::Close(std::chrono::milliseconds timeout) {
+  for (HWND window : TopWindows(id_, L"", L"", false)) PostMessageW(window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(process_.get(), DWORD(timeout.count())) != WAIT_OBJECT_0) return -1;
+  DWORD code = 0;
+  GetExitCodeProcess(process_.get(), &code);
+  return int(code);
+}
+
+void ChildProcess::Kill() {
+  TerminateProcess(process_.get(), 99);
+  WaitForSingleObject(process_.get(), 10000);
+}
+
+std::vector<HWND> TopWindows(DWORD processId, const std::wstring& className,
+                             const std::wstring& caption, bool visibleOnly) {
+  struct Search {
+    DWORD processId;
+    const std::wstring* className;
+    const std::wstring* caption;
+    bool visibleOnly;
+    std::vector<HWND> found;
+  } search{processId, &className, &caption, visibleOnly, {}};
+  EnumWindows(
+      [](HWND window, LPARAM param) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(param);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner != s.processId) return TRUE;
+        if (s.visibleOnly && !IsWindowVisible(window)) return TRUE;
+        if (!s.className->empty() && ClassName(window) != *s.className) return TRUE;
+        if (!s.caption->empty() && Caption(window) != *s.caption) return TRUE;
+        s.found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitTopWindow(DWORD processId, const std::wstring& className, const std::wstring& caption,
+                   std::chrono::milliseconds timeout) {
+  HWND found = nullptr;
+  PollUntil(
+      [&] {
+        const auto windows = TopWindows(processId, className, caption);
+        found = windows.empty() ? nullptr : windows.front();
+        return found != nullptr;
+      },
+      timeout);
+  return found;
+}
+
+HWND FindControl(HWND parent, const std::wstring& className, const std::wstring& text) {
+  for (HWND child = FindWindowExW(parent, nullptr, className.c_str(), nullptr); child;
+       child = FindWindowExW(parent, child, className.c_str(), nullptr)) {
+    if (Caption(child) == text) return child;
+  }
+  return nullptr;
+}
+
+std::vector<HWND> SingleLineEdits(HWND parent) {
+  struct Placed {
+    HWND window;
+    POINT at;
+  };
+  std::vector<Placed> edits;
+  for (HWND child = FindWindowExW(parent, nullptr, L"EDIT", nullptr); child;
+       child = FindWindowExW(parent, child, L"EDIT", nullptr)) {
+    if (!IsWindowVisible(child) || (GetWindowLongW(child, GWL_STYLE) & ES_MULTILINE)) continue;
+    RECT rect;
+    GetWindowRect(child, &rect);
+    edits.push_back({child, {rect.left, rect.top}});
+  }
+  std::sort(edits.begin(), edits.end(), [](const Placed& a, const Placed& b) {
+    return a.at.y != b.at.y ? a.at.y < b.at.y : a.at.x < b.at.x;
+  });
+  std::vector<HWND> windows;
+  for (const Placed& p : edits) windows.push_back(p.window);
+  return windows;
+}
+
+std::wstring WindowText(HWND window) {
+  const auto length = SendWithin(window, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(std::size_t(length) + 1, L'\0');
+  const auto copied = SendWithin(window, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()));
+  text.resize(std::size_t(copied));
+  return text;
+}
+
+std::string WindowTextUtf8(HWND window) {
+  return Utf8FromWide(WindowText(window));
+}
+
+void SetEditText(HWND edit, const std::string& utf8) {
+  const std::wstring text = WideFromUtf8(utf8);
+  SendWithin(edit, WM_SETTEXT, 0, LPARAM(text.c_str()));
+}
+
+void PostClick(HWND button) {
+  PostMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+               LPARAM(button));
+}
+
+void SetCheck(HWND box, bool checked) {
+  SendWithin(box, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  SendWithin(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), BN_CLICKED), LPARAM(box));
+}
+
+bool IsChecked(HWND box) {
+  return SendWithin(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void SelectListItem(HWND list, int index) {
+  SendWithin(list, LB_SETCURSEL, WPARAM(index), 0);
+  SendWithin(GetParent(list), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(list), LBN_SELCHANGE),
+             LPARAM(list));
+}
+
+std::vector<std::string> ListItems(HWND list) {
+  std::vector<std::string> items;
+  const auto count = SendWithin(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    const auto length = SendWithin(list, LB_GETTEXTLEN, WPARAM(i), 0);
+    std::wstring text(std::size_t(length) + 1, L'\0');
+    const auto copied = SendWithin(list, LB_GETTEXT, WPARAM(i), LPARAM(text.data()));
+    text.resize(std::size_t(std::max<LRESULT>(copied, 0)));
+    items.push_back(Utf8FromWide(text));
+  }
+  return items;
+}
+
+void SaveScreenshot(HWND window, const std::string& pngPath) {
+  using namespace platform::win32;
+  RECT rect;
+  if (!GetWindowRect(window, &rect)) throw std::runtime_error("no window to photograph");
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  UniqueWindowDc screen(WindowDc{nullptr, GetDC(nullptr)});
+  UniqueMemoryDc memory(CreateCompatibleDC(screen.get().dc));
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  UniqueBitmap bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap.get()) throw std::runtime_error("cannot make a bitmap for the screenshot");
+  {
+    ScopedSelection selected = SelectInto(memory.get(), bitmap.get());
+    if (!BitBlt(memory.get(), 0, 0, width, height, screen.get().dc, rect.left, rect.top,
+                SRCCOPY | CAPTUREBLT)) {
+      throw std::runtime_error("cannot copy the screen");
+    }
+  }
+  GdiFlush();
+  engine::Raster raster(width, height);
+  const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
+  for (int y = 0; y < height; ++y) {
+    std::copy_n(static_cast<const std::uint8_t*>(bits) + stride * std::size_t(y),
+                std::size_t(width) * 3, raster.Row(y));
+  }
+  platform::SaveCorrectedPng(raster, pngPath);
+}
+
+ResourceCounts CountResources(HANDLE process) {
+  ResourceCounts counts;
+  counts.gdiObjects = GetGuiResources(process, GR_GDIOBJECTS);
+  GetProcessHandleCount(process, &counts.handles);
+  return counts;
+}
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream file(std::filesystem::path(WideFromUtf8(path)), std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace rectiq::e2e
