@@ -1,0 +1,81 @@
+#include "simcad/win32/class_registration_win32.h"
+
+#include <objbase.h>
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/wide_text.h"
+
+namespace simcad::server {
+
+namespace {
+
+using rectiq::platform::win32::UniqueHandle;
+using rectiq::platform::win32::WideFromUtf8;
+
+struct RegistryKeyTraits {
+  static HKEY Invalid() { return nullptr; }
+  static bool IsValid(HKEY key) { return key != nullptr; }
+  static void Close(HKEY key) { RegCloseKey(key); }
+};
+using UniqueRegistryKey = UniqueHandle<HKEY, RegistryKeyTraits>;
+
+std::uint64_t Fnv1a(const std::string& text, std::uint64_t hash) {
+  for (unsigned char c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    hash = (hash ^ c) * 0x100000001B3ull;
+  }
+  return hash;
+}
+
+std::string ClassIdText(const CLSID& classId) {
+  wchar_t text[64];
+  StringFromGUID2(classId, text, 64);
+  return std::string(text, text + wcslen(text));  // a GUID's text is ASCII
+}
+
+}  // namespace
+
+CLSID DerivedClassId(const std::string& progId) {
+  // Two independent 64-bit hashes of the name fill the 128 bits; the version and variant bits
+  // mark it as a name-based identifier of our own (RFC 9562 version 8).
+  const std::uint64_t high = Fnv1a(progId, 0xCBF29CE484222325ull);
+  const std::uint64_t low = Fnv1a(progId, 0x84222325CBF29CE4ull ^ 0x5349'4D43'4144ull);
+  CLSID id{};
+  id.Data1 = static_cast<unsigned long>(high >> 32);
+  id.Data2 = static_cast<unsigned short>(high >> 16);
+  id.Data3 = static_cast<unsigned short>((high & 0x0FFF) | 0x8000);
+  for (int i = 0; i < 8; ++i) id.Data4[i] = static_cast<unsigned char>(low >> (56 - 8 * i));
+  id.Data4[0] = static_cast<unsigned char>((id.Data4[0] & 0x3F) | 0x80);
+  return id;
+}
+
+CLSID ClassIdForProgID(const std::string& progId, bool registerIfMissing) {
+  const std::wstring name = WideFromUtf8(progId);
+  CLSID classId{};
+  if (SUCCEEDED(CLSIDFromProgID(name.c_str(), &classId))) return classId;
+  if (!registerIfMissing) {
+    throw std::runtime_error("the ProgID " + progId + " is not registered (HKEY_CLASSES_ROOT\\" +
+                             progId + "\\CLSID); start with --register to register it");
+  }
+
+  classId = DerivedClassId(progId);
+  const std::wstring value = WideFromUtf8(ClassIdText(classId));
+  UniqueRegistryKey key;
+  LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, (name + L"\\CLSID").c_str(), 0, nullptr, 0,
+                                   KEY_WRITE, nullptr, key.put(), nullptr);
+  if (status == ERROR_SUCCESS) {
+    status =
+        RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       DWORD((value.size() + 1) * sizeof(wchar_t)));
+  }
+  if (status != ERROR_SUCCESS) {
+    throw std::runtime_error("cannot register the ProgID " + progId + " (error " +
+                             std::to_string(status) + ")");
+  }
+  return classId;
+}
+
+}  // namespace simcad::server

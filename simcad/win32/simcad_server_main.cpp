@@ -1,0 +1,148 @@
+// simcad-server.exe: the simulated CAD application as a real automation server. It loads a
+// scene, puts its application object into the running-object table under the class that the
+// ProgID names (so GetActiveObject finds it as it finds a real CAD application) and shows the
+// drawing window, where the user picks while SelectOnScreen waits.
+//
+//   simcad-server.exe --progid PROGID --scene SCENE.json [--register] [--journal FILE]
+//
+// Exit status: 0 after the window closed, 1 on a failure at start, 2 on a usage error.
+
+#include <objbase.h>
+#include <oleauto.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cad/win32/com_error_win32.h"
+#include "cad/win32/exposed_dispatch_win32.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/window_handle.h"
+#include "simcad/application.h"
+#include "simcad/scene.h"
+#include "simcad/win32/class_registration_win32.h"
+#include "simcad/win32/journal_file.h"
+#include "simcad/win32/server_options.h"
+#include "simcad/win32/view_window_win32.h"
+
+namespace simcad::server {
+
+namespace {
+
+using rectiq::cad::win32::CallObserver;
+using rectiq::cad::win32::ComError;
+using rectiq::cad::win32::ExposeDispatch;
+using rectiq::platform::win32::HandleValueOf;
+
+// The thread's single-threaded apartment, for the server's lifetime.
+class ComApartment {
+ public:
+  ComApartment() {
+    const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(result)) throw ComError("CoInitializeEx", result);
+  }
+  ~ComApartment() { CoUninitialize(); }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+};
+
+// The application object in the running-object table until this goes.
+class ActiveObjectRegistration {
+ public:
+  ActiveObjectRegistration(IUnknown* object, const CLSID& classId) {
+    const HRESULT result = RegisterActiveObject(object, classId, ACTIVEOBJECT_STRONG, &cookie_);
+    if (FAILED(result)) throw ComError("RegisterActiveObject", result);
+  }
+  ~ActiveObjectRegistration() { RevokeActiveObject(cookie_, nullptr); }
+  ActiveObjectRegistration(const ActiveObjectRegistration&) = delete;
+  ActiveObjectRegistration& operator=(const ActiveObjectRegistration&) = delete;
+
+ private:
+  DWORD cookie_ = 0;
+};
+
+// The scene's application, running under the ProgID of the command line (whose product it
+// takes unless the scene names one).
+std::shared_ptr<Application> LoadSceneApplication(const std::string& path,
+                                                  const std::string& progId) {
+  Scene scene = LoadSceneFile(path);
+  scene.progId = progId;
+  return BuildApplication(scene);
+}
+
+std::string ClassIdText(const CLSID& classId) {
+  wchar_t text[64];
+  StringFromGUID2(classId, text, 64);
+  return rectiq::platform::win32::Utf8FromWide(text);
+}
+
+int Run(const ServerOptions& options) {
+  // Window pixels are device pixels, so the view is SCREENSIZE pixels whatever the scaling.
+  SetProcessDPIAware();
+  ComApartment apartment;
+  const CLSID classId = ClassIdForProgID(options.progId, options.registerProgId);
+
+  std::shared_ptr<Application> application = LoadSceneApplication(options.scene, options.progId);
+  std::optional<JournalFile> journal;
+  if (!options.journal.empty()) journal.emplace(options.journal);
+
+  ViewWindow window(application, "SimCAD - " + application->GetPersonality().product + " [" +
+                                     options.progId + "]");
+  application->SetWindowHandle(HandleValueOf(window.FrameWindow()));
+  application->ActiveDocument()->SetWindowHandle(HandleValueOf(window.DrawingWindow()));
+
+  const auto syncJournal = [&] {
+    if (journal) journal->Sync(application->GetJournal());
+  };
+  application->ActiveDocument()->GetDrawing().SetInteractivePicker([&](const EntityFilter& filter) {
+    // SelectOnScreen's line is in the file while the user picks.
+    syncJournal();
+    return window.PickInteractively(filter);
+  });
+  const auto observer = std::make_shared<const CallObserver>([&] {
+    syncJournal();
+    window.Refresh();
+  });
+
+  auto exposed = ExposeDispatch(application, observer);
+  {
+    ActiveObjectRegistration registration(exposed.get(), classId);
+    std::printf("simcad-server: %s runs as %s\n", options.progId.c_str(),
+                ClassIdText(classId).c_str());
+    std::fflush(stdout);
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  // Clients that still hold the object learn that it is gone instead of reaching a dead one.
+  application->Disconnect();
+  CoDisconnectObject(exposed.get(), 0);
+  syncJournal();
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace simcad::server
+
+int wmain(int argc, wchar_t** argv) {
+  using namespace simcad::server;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(rectiq::platform::win32::Utf8FromWide(argv[i]));
+  try {
+    return Run(ParseServerOptions(args));
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "simcad-server: %s\n%s\n", error.what(), kUsage);
+    return 2;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "simcad-server: error: %s\n", error.what());
+    return 1;
+  }
+}
