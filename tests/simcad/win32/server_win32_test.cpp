@@ -1,0 +1,293 @@
+// The pieces of simcad-server.exe, in this process: its command line, its class identifier, its
+// journal file, and the drawing window (painting, hit test, on-screen picking).
+
+#include <objbase.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win32/gdi_handles.h"
+#include "simcad/application.h"
+#include "simcad/win32/class_registration_win32.h"
+#include "simcad/win32/journal_file.h"
+#include "simcad/win32/server_options.h"
+#include "simcad/win32/view_window_win32.h"
+#include "tests/platform/temp_folder.h"
+
+namespace simcad::server {
+namespace {
+
+TEST(ServerOptionsTest, CommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {{"--progid", "GCAD.Application.24", "--scene", "s.json"}, nullptr},
+      {{"--scene", "s.json", "--register", "--progid", "P", "--journal", "j.txt"}, nullptr},
+      {{"--progid", "P"}, "--scene is missing"},
+      {{"--scene", "s.json"}, "--progid is missing"},
+      {{"--progid", "P", "--scene"}, "--scene needs a value"},
+      {{"--progid", "", "--scene", "s.json"}, "--progid needs a value"},
+      {{"--progid", "P", "--scene", "s.json", "--verbose"}, "unknown option --verbose"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    if (!c.error) {
+      EXPECT_NO_THROW(ParseServerOptions(c.args));
+      continue;
+    }
+    try {
+      ParseServerOptions(c.args);
+      ADD_FAILURE() << "accepted";
+    } catch (const UsageError& error) {
+      EXPECT_STREQ(error.what(), c.error);
+    }
+  }
+  const ServerOptions options = ParseServerOptions(
+      {"--scene", "s.json", "--register", "--progid", "P", "--journal", "j.txt"});
+  EXPECT_EQ(options.progId, "P");
+  EXPECT_EQ(options.scene, "s.json");
+  EXPECT_EQ(options.journal, "j.txt");
+  EXPECT_TRUE(options.registerProgId);
+}
+
+TEST(ClassRegistrationTest, DerivedClassIdFollowsTheProgIdWithoutLetterCase) {
+  const CLSID a = DerivedClassId("BricscadApp.AcadApplication");
+  EXPECT_TRUE(IsEqualGUID(a, DerivedClassId("BRICSCADAPP.acadapplication")));
+  EXPECT_FALSE(IsEqualGUID(a, DerivedClassId("BricscadApp.AcadApplication.24")));
+  EXPECT_EQ(a.Data3 >> 12, 8);         // version 8: made by us from a name
+  EXPECT_EQ(a.Data4[0] & 0xC0, 0x80);  // the RFC variant
+}
+
+TEST(ClassRegistrationTest, RegistersAMissingProgIdAndKeepsAnExistingOne) {
+  const std::string progId = "RectiqServerTest.Register." + std::to_string(GetCurrentProcessId());
+  const std::wstring key(progId.begin(), progId.end());
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+
+  EXPECT_THROW(ClassIdForProgID(progId, false), std::runtime_error);
+  const CLSID registered = ClassIdForProgID(progId, true);
+  EXPECT_TRUE(IsEqualGUID(registered, DerivedClassId(progId)));
+  CLSID found{};
+  EXPECT_EQ(CLSIDFromProgID(key.c_str(), &found), S_OK);
+  EXPECT_TRUE(IsEqualGUID(found, registered));
+
+  // Someone else's class for the ProgID stays as it is.
+  const wchar_t other[] = L"{0D1A9F3E-5C1B-4E6A-9A51-3C2B7D9E8F10}";
+  RegSetValueW(HKEY_CLASSES_ROOT, (key + L"\\CLSID").c_str(), REG_SZ, other,
+               DWORD(wcslen(other) * sizeof(wchar_t)));
+  CLSID otherId{};
+  CLSIDFromString(other, &otherId);
+  EXPECT_TRUE(IsEqualGUID(ClassIdForProgID(progId, true), otherId));
+
+  RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
+  CoUninitialize();
+}
+
+TEST(JournalFileTest, EachSyncAppendsTheNewLines) {
+  rectiq::platform::TempFolder folder;
+  const std::string path = folder.File("journal.txt");
+  const auto readLines = [&] {
+    std::ifstream in(rectiq::platform::PathFromUtf8(path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+
+  Journal journal;
+  JournalFile file(path);
+  EXPECT_TRUE(readLines().empty());
+  journal.Add({"Application", "WindowState", CallKind::kGet, {}, 0});
+  file.Sync(journal);
+  journal.Add({"Document", "GetVariable", CallKind::kMethod, {"BSTR(\"SCREENSIZE\")"}, 0});
+  file.Sync(journal);
+  file.Sync(journal);
+  EXPECT_EQ(readLines(), (std::vector<std::string>{
+                             "Application.WindowState get()",
+                             "Document.GetVariable call(BSTR(\"SCREENSIZE\"))",
+                         }));
+
+  journal.Clear();
+  journal.Add({"Application", "HWND", CallKind::kGet, {}, 0});
+  file.Sync(journal);
+  EXPECT_EQ(readLines(), (std::vector<std::string>{"Application.HWND get()"}));
+}
+
+// A drawing in a 200 x 100 pixel view, one drawing unit per pixel, centred on (100, 50): a
+// polyline along y = 80 (row 20) and an image over x 20..80, y 10..40 (columns 20..80, rows
+// 60..90).
+class ViewWindowTest : public ::testing::Test {
+ protected:
+  ViewWindowTest() {
+    document_ = application_->ActiveDocument();
+    View view;
+    view.center = {100, 50, 0};
+    view.size = 100;
+    view.screenWidth = 200;
+    view.screenHeight = 100;
+    document_->SetView(view);
+    RasterImage::Placement placement;
+    placement.file = "missing.png";  // shows as its frame
+    placement.origin = {20, 10, 0};
+    placement.imageWidth = 60;
+    placement.imageHeight = 30;
+    image_ = document_->GetDrawing().AddRasterImage(placement);
+    polyline_ = document_->GetDrawing().AddLightweightPolyline({{10, 80, 0}, {190, 80, 0}});
+    window_ = std::make_unique<ViewWindow>(application_, "SimCAD test");
+  }
+
+  void Click(int column, int row, WPARAM keys = MK_LBUTTON) {
+    PostMessageW(window_->DrawingWindow(), WM_LBUTTONDOWN, keys, MAKELPARAM(column, row));
+  }
+  void Key(WPARAM key) { PostMessageW(window_->DrawingWindow(), WM_KEYDOWN, key, 0); }
+
+  std::shared_ptr<Application> application_ = Application::Create("BricscadApp.AcadApplication");
+  std::shared_ptr<Document> document_;
+  std::shared_ptr<RasterImage> image_;
+  std::shared_ptr<LightweightPolyline> polyline_;
+  std::unique_ptr<ViewWindow> window_;
+};
+
+TEST_F(ViewWindowTest, TheDrawingWindowShowsTheRenderedView) {
+  RECT client;
+  GetClientRect(window_->DrawingWindow(), &client);
+  EXPECT_EQ(client.right, 200);
+  EXPECT_EQ(client.bottom, 100);
+
+  const rectiq::engine::Raster expected = document_->RenderView();
+  // The window's pixels, copied as the window-copy route copies them.
+  using namespace rectiq::platform::win32;
+  const UniqueWindowDc windowDc(
+      WindowDc{window_->DrawingWindow(), GetDC(window_->DrawingWindow())});
+  const UniqueMemoryDc memoryDc(CreateCompatibleDC(windowDc.get().dc));
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = 200;
+  info.bmiHeader.biHeight = -100;  // rows top down, 600 bytes each
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  const UniqueBitmap bitmap(
+      CreateDIBSection(memoryDc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  ASSERT_TRUE(bitmap);
+  {
+    const auto selected = SelectInto(memoryDc.get(), bitmap.get());
+    ASSERT_TRUE(BitBlt(memoryDc.get(), 0, 0, 200, 100, windowDc.get().dc, 0, 0, SRCCOPY));
+    GdiFlush();
+  }
+  int differing = 0;
+  for (int y = 0; y < 100; ++y) {
+    const auto* row = static_cast<const unsigned char*>(bits) + y * 600;
+    differing += !std::equal(row, row + 600, expected.Row(y));
+  }
+  EXPECT_EQ(differing, 0) << "rows that differ from the rendered view";
+}
+
+TEST_F(ViewWindowTest, HitTestFindsLinesFirstThenImages) {
+  struct Case {
+    int column, row;
+    std::shared_ptr<Entity> expected;
+  };
+  const Case cases[] = {
+      {100, 20, polyline_},  // on the line
+      {100, 22, polyline_},  // within three pixels
+      {100, 25, nullptr},    // beside it
+      {50, 75, image_},      // inside the image
+      {85, 75, nullptr},     // right of it
+      {5, 20, nullptr},      // beyond the line's end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.column << ", " << c.row);
+    EXPECT_EQ(window_->EntityAt(c.column, c.row), c.expected);
+  }
+  // The line wins where it crosses the image, though the image may be drawn later.
+  polyline_->SetVertices({{50, 0, 0}, {50, 100, 0}});
+  EXPECT_EQ(window_->EntityAt(50, 75), polyline_);
+}
+
+TEST_F(ViewWindowTest, ClicksPickAndKeysEndTheSelection) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> clicks;  // (column, row); a negative column: with Shift
+    WPARAM key;
+    Pick::Outcome outcome;
+    std::vector<std::shared_ptr<Entity>> picked;
+  };
+  const Case cases[] = {
+      {"image then line, Enter",
+       {{50, 75}, {100, 20}},
+       VK_RETURN,
+       Pick::Outcome::kPicked,
+       {image_, polyline_}},
+      {"twice the same, Space",
+       {{100, 20}, {120, 20}},
+       VK_SPACE,
+       Pick::Outcome::kPicked,
+       {polyline_}},
+      {"taken back with Shift",
+       {{100, 20}, {50, 75}, {-100, 20}},
+       VK_RETURN,
+       Pick::Outcome::kPicked,
+       {image_}},
+      {"nothing hit", {{150, 60}}, VK_RETURN, Pick::Outcome::kEndedEmpty, {}},
+      {"Esc", {{100, 20}}, VK_ESCAPE, Pick::Outcome::kCancelled, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The user's input waits in the queue; the selection's own loop dispatches it.
+    for (const auto& [column, row] : c.clicks) {
+      if (column < 0) {
+        Click(-column, row, MK_LBUTTON | MK_SHIFT);
+      } else {
+        Click(column, row);
+      }
+    }
+    Key(c.key);
+    const Pick pick = window_->PickInteractively(EntityFilter());
+    EXPECT_EQ(pick.outcome, c.outcome);
+    EXPECT_EQ(pick.entities, c.picked);
+  }
+}
+
+TEST_F(ViewWindowTest, SelectOnScreenWaitsForTheUser) {
+  document_->GetDrawing().SetInteractivePicker(
+      [this](const EntityFilter& filter) { return window_->PickInteractively(filter); });
+  const auto set = document_->GetSelectionSets().Add("ssTemp");
+  Click(50, 75);
+  Click(100, 20);
+  Key(VK_RETURN);
+  Variant types = Variant::Int16s({0});
+  Variant values = Variant::Array(rectiq::cad::VarType::kVariant, {Variant("*POLYLINE")});
+  set->Call("SelectOnScreen", {Argument::ByRef(types), Argument::ByRef(values)});
+  // The filter keeps the polyline only.
+  EXPECT_EQ(set->Items(), (std::vector<std::shared_ptr<Entity>>{polyline_}));
+}
+
+TEST_F(ViewWindowTest, WindowStateFollowsTheObjectModel) {
+  application_->SetWindowState(kWindowMinimized);
+  window_->Refresh();
+  EXPECT_TRUE(IsIconic(window_->FrameWindow()));
+  application_->SetWindowState(kWindowMaximized);
+  window_->Refresh();
+  EXPECT_TRUE(IsZoomed(window_->FrameWindow()));
+  EXPECT_EQ(application_->WindowState(), kWindowMaximized);
+}
+
+TEST_F(ViewWindowTest, ClosingTheWindowCancelsTheSelectionAndEndsTheLoop) {
+  const HWND frame = window_->FrameWindow();
+  PostMessageW(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(window_->PickInteractively(EntityFilter()).outcome, Pick::Outcome::kCancelled);
+  EXPECT_FALSE(IsWindow(frame));
+  MSG message;
+  EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));  // for the main loop
+}
+
+}  // namespace
+}  // namespace simcad::server
