@@ -111,7 +111,8 @@ bool ChildProcess::Running() const {
 }
 
 int ChildProcess::Close(std::chrono::milliseconds timeout) {
-  for (HWND window : TopWindows(id_, L"", L"", false)) PostMessageW(window, WM_CLOSE, 0, 0);
+  // The windows the user sees; hidden helper windows (COM's, tooltips) go with the process.
+  for (HWND window : TopWindows(id_, L"")) PostMessageW(window, WM_CLOSE, 0, 0);
   if (WaitForSingleObject(process_.get(), DWORD(timeout.count())) != WAIT_OBJECT_0) return -1;
   DWORD code = 0;
   GetExitCodeProcess(process_.get(), &code);

@@ -43,8 +43,8 @@ class ChildProcess {
   DWORD Id() const { return id_; }
   HANDLE Handle() const { return process_.get(); }
   bool Running() const;
-  // Posts WM_CLOSE to its top-level windows and waits for it to end; its exit code, or -1 when
-  // it is still running after `timeout`.
+  // Posts WM_CLOSE to its visible top-level windows and waits for it to end; its exit code, or -1
+  // when it is still running after `timeout`.
   int Close(std::chrono::milliseconds timeout = std::chrono::seconds(15));
   // Ends it at once (a crashed CAD application); waits until it is gone.
   void Kill();
