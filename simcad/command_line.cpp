@@ -161,33 +161,41 @@ CommandLine::Inputs CommandLine::SplitLine(const std::string& line, std::string&
   while (i < n) {
     const std::size_t start = i;
     if (line[i] == '(') {
-      // An AutoLISP expression runs to its closing parenthesis, returns and spaces included.
-      int depth = 0;
-      bool inString = false;
-      for (; i < n; ++i) {
-        const char c = line[i];
-        if (inString) {
-          if (c == '\\') {
-            ++i;
-          } else if (c == '"') {
-            inString = false;
-          }
-        } else if (c == '"') {
-          inString = true;
-        } else if (c == '(') {
-          ++depth;
-        } else if (c == ')' && --depth == 0) {
-          ++i;
-          break;
-        }
-      }
-      if (depth > 0 || i > n) {
-        notEntered = line.substr(start);
+      // AutoLISP expressions, one after another: each runs to its closing parenthesis, returns
+      // and spaces included; a return or space after the last one enters them all.
+      std::size_t expressions = 0;
+      const auto notEnteredFrom = [&](std::size_t from) {
+        inputs.erase(inputs.end() - std::ptrdiff_t(expressions), inputs.end());
+        notEntered = line.substr(from);
         return inputs;
+      };
+      while (i < n && line[i] == '(') {
+        const std::size_t expressionStart = i;
+        int depth = 0;
+        bool inString = false;
+        for (; i < n; ++i) {
+          const char c = line[i];
+          if (inString) {
+            if (c == '\\') {
+              ++i;
+            } else if (c == '"') {
+              inString = false;
+            }
+          } else if (c == '"') {
+            inString = true;
+          } else if (c == '(') {
+            ++depth;
+          } else if (c == ')' && --depth == 0) {
+            ++i;
+            break;
+          }
+        }
+        if (depth > 0 || i > n) return notEnteredFrom(start);
+        inputs.push_back({Input::Kind::kLisp, line.substr(expressionStart, i - expressionStart)});
+        ++expressions;
       }
-      inputs.push_back({Input::Kind::kLisp, line.substr(start, i - start)});
-      // The next expression may follow at once; a return or space after the last one ends it.
-      if (i < n && (line[i] == '\r' || line[i] == ' ')) ++i;
+      if (i == n) return notEnteredFrom(start);
+      if (line[i] == '\r' || line[i] == ' ') ++i;
       continue;
     }
     bool inQuotes = false;

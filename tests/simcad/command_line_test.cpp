@@ -187,6 +187,7 @@ TEST_F(CommandLineTest, FailuresShowOnTheCommandLineOnly) {
       {"ZOOM W\r1,2\r", CommandStatus::kCancelled, "*Cancel*"},
       {"ZOOM W\r1,2\r3,4", CommandStatus::kCancelled, "*Cancel*"},
       {"ZOOM", CommandStatus::kNotEntered, "Not entered"},
+      {"(frob 1)(princ)", CommandStatus::kNotEntered, "Not entered"},
   };
   const View view = document_->GetView();
   for (const Case& c : cases) {
