@@ -86,8 +86,13 @@ class CommandLineTest : public ::testing::Test {
 };
 
 TEST_F(CommandLineTest, AttachLinesInBothFormsWaitForTheUserThenAttach) {
-  // A file name with a backslash, quotes and a space, which the line carries escaped.
+  // A file name with a backslash, quotes and a space, which the line carries escaped. Windows
+  // allows neither in a file name, but its paths bring backslashes of their own.
+#ifdef _WIN32
+  const std::string path = WritePicture("odd name.png", 40, 30);
+#else
   const std::string path = WritePicture("odd\\name \"q\".png", 40, 30);
+#endif
   const std::string forms[] = {"(vl-cmdf \"-IMAGEATTACH\" \"", "(vl-cmdf \"-IMAGE\" \"A\" \""};
   for (const std::string& prefix : forms) {
     SCOPED_TRACE(prefix);
@@ -123,7 +128,7 @@ TEST_F(CommandLineTest, LinesTypedWhileACommandWaitsRunAfterIt) {
   const std::string path = WritePicture("photo.png", 8, 6);
   commands_.Script().insertionPoints.push_back(Point{0, 0, 0});
   commands_.Script().attachBusyPolls = 1;
-  Send("(vl-cmdf \"-IMAGEATTACH\" \"" + path + "\" PAUSE 1 0)(princ)\r");
+  Send("(vl-cmdf \"-IMAGEATTACH\" \"" + LispEscaped(path) + "\" PAUSE 1 0)(princ)\r");
   Send("ZOOM W\r0.000,6.000\r8.000,0.000\r");
   EXPECT_EQ(commands_.History()[1].status, CommandStatus::kQueued);
   EXPECT_NE(document_->GetView().center, (Point{4, 3, 0}));
@@ -135,9 +140,11 @@ TEST_F(CommandLineTest, LinesTypedWhileACommandWaitsRunAfterIt) {
 }
 
 TEST_F(CommandLineTest, AttachWithoutAPickOrAFileAttachesNothing) {
-  Send("(vl-cmdf \"-IMAGEATTACH\" \"" + WritePicture("photo.png", 8, 6) + "\" PAUSE 1 0)(princ)\r");
+  Send("(vl-cmdf \"-IMAGEATTACH\" \"" + LispEscaped(WritePicture("photo.png", 8, 6)) +
+       "\" PAUSE 1 0)(princ)\r");
   EXPECT_EQ(Last().status, CommandStatus::kCancelled);  // nobody picked a point
-  Send("(vl-cmdf \"-IMAGEATTACH\" \"" + folder_.File("missing.png") + "\" PAUSE 1 0)(princ)\r");
+  Send("(vl-cmdf \"-IMAGEATTACH\" \"" + LispEscaped(folder_.File("missing.png")) +
+       "\" PAUSE 1 0)(princ)\r");
   EXPECT_EQ(Last().status, CommandStatus::kFailed);
   EXPECT_TRUE(Images().empty());
   EXPECT_TRUE(Quiescent());
@@ -176,9 +183,9 @@ TEST_F(CommandLineTest, FailuresShowOnTheCommandLineOnly) {
   };
   const Case cases[] = {
       {"imgSize\r", CommandStatus::kUnknownCommand, "Unknown command \"IMGSIZE\""},
-      {"(load \"" + folder_.File("missing.lsp") + "\")(princ)\r", CommandStatus::kFailed,
-       "; error: LOAD failed"},
-      {"(load \"" + noCommand + "\")(princ)\r", CommandStatus::kFailed, "; error:"},
+      {"(load \"" + LispEscaped(folder_.File("missing.lsp")) + "\")(princ)\r",
+       CommandStatus::kFailed, "; error: LOAD failed"},
+      {"(load \"" + LispEscaped(noCommand) + "\")(princ)\r", CommandStatus::kFailed, "; error:"},
       {"imgSize\r", CommandStatus::kUnknownCommand, "Unknown command"},
       {"FROB\r", CommandStatus::kUnknownCommand, "Unknown command \"FROB\""},
       {"(frob 1)\r", CommandStatus::kFailed, "; error: no function definition: FROB"},
