@@ -33,7 +33,9 @@ constexpr const char* kLoadPrefix = "(load \"";
 constexpr const char* kLoadSuffix = "\")(princ)";
 constexpr const char* kLineEnd = "\r";
 
-bool IsControlCharacter(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool IsControlCharacter(unsigned char c) {
+  return c < 0x20 || c == 0x7F;
+}
 
 // A directory or nothing at all is no file to attach or load.
 bool FileExists(const std::string& path) {

@@ -41,7 +41,8 @@ class CadCommandButtonsTest : public ShellTest {
   simcad::CommandLine& CommandLine() { return cad_->ActiveDocument()->GetCommandLine(); }
   std::vector<std::string> TypedLines() {
     std::vector<std::string> lines;
-    for (const simcad::CommandRecord& record : CommandLine().History()) lines.push_back(record.line);
+    for (const simcad::CommandRecord& record : CommandLine().History())
+      lines.push_back(record.line);
     return lines;
   }
 
@@ -94,7 +95,7 @@ TEST_F(CadCommandButtonsTest, ClicksWhileACommandWaitsAreIgnored) {
   backend.Click(form_.Button7);
 
   EXPECT_EQ(clicksDuringWait, 3);
-  EXPECT_EQ(CommandLine().History().size(), 1u);  // the attach line alone
+  EXPECT_EQ(CommandLine().History().size(), 1u);                     // the attach line alone
   EXPECT_EQ(cad_->GetJournal().Count("Document.SelectionSets"), 0);  // no picking started
   EXPECT_THAT(backend.WindowStates(form_), ElementsAre(State::kMinimized, State::kNormal));
   EXPECT_THAT(backend.MessageBoxes(), IsEmpty());

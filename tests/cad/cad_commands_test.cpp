@@ -153,7 +153,6 @@ TEST(CadCommandsTest, LoadLineQuotesTheEscapedPath) {
   EXPECT_STREQ(kRunImageSizeLine, "imgSize\r");
 }
 
-
 // --- The commands against the simulated CAD application ---
 
 // The main window's state changes, with the clock's time of each.
@@ -202,7 +201,8 @@ class CadCommandFlowTest : public ::testing::Test {
   simcad::Journal& Journal() { return application_->GetJournal(); }
   std::vector<std::string> TypedLines() {
     std::vector<std::string> lines;
-    for (const simcad::CommandRecord& record : CommandLine().History()) lines.push_back(record.line);
+    for (const simcad::CommandRecord& record : CommandLine().History())
+      lines.push_back(record.line);
     return lines;
   }
 

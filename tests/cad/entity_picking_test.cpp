@@ -17,9 +17,9 @@
 namespace rectiq::cad {
 namespace {
 
+using simcad::Pick;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using simcad::Pick;
 
 constexpr double kPi = std::numbers::pi;
 constexpr const char* kPhoto = "C:\\photos\\board.jpg";
@@ -57,8 +57,8 @@ class EntityPickingTest : public ::testing::Test {
   // A 640 x 480 photo placed 400 x 300.25 units large at (120.5, 10): its box runs from
   // (120.5, 10) to (520.5, 310.25).
   std::shared_ptr<simcad::RasterImage> AddPhoto(double rotation = 0, double pixelWidth = 640,
-                                               double pixelHeight = 480,
-                                               std::string file = kPhoto) {
+                                                double pixelHeight = 480,
+                                                std::string file = kPhoto) {
     return drawing_.AddRasterImage({.file = std::move(file),
                                     .origin = {120.5, 10, 0},
                                     .imageWidth = 400,
@@ -142,10 +142,9 @@ TEST_F(EntityPickingTest, ImageAndPolylineAreReadInTheSelectionOrderAndTheSetIsD
                           "SelectionSet.Clear", "SelectionSet.SelectOnScreen", "SelectionSet.Count",
                           "SelectionSet.Item", "RasterImage.EntityName", "RasterImage.ImageFile",
                           "RasterImage.Width", "RasterImage.Height", "RasterImage.ImageWidth",
-                          "RasterImage.ImageHeight", "RasterImage.Rotation",
-                          "RasterImage.Rotation", "RasterImage.GetBoundingBox",
-                          "SelectionSet.Item", "LWPolyline.EntityName", "SelectionSet.Clear",
-                          "SelectionSet.Delete"));
+                          "RasterImage.ImageHeight", "RasterImage.Rotation", "RasterImage.Rotation",
+                          "RasterImage.GetBoundingBox", "SelectionSet.Item",
+                          "LWPolyline.EntityName", "SelectionSet.Clear", "SelectionSet.Delete"));
   EXPECT_THAT(JournalLinesOf("Add"), ElementsAre("SelectionSets.Add call(&BSTR(\"ssTemp\"))"));
   EXPECT_THAT(JournalLinesOf("SelectOnScreen"),
               ElementsAre("SelectionSet.SelectOnScreen call(&I2[](0), "
@@ -232,6 +231,7 @@ TEST_F(EntityPickingTest, RasterValuesAreTruncatedAndFormatted) {
     const char* edit1;
     std::vector<std::string> lines;  // the four lines after the path
   };
+  // clang-format off
   const Case cases[] = {
       {"pixel size truncated, not rounded", 0, 640.7, 480.2, '.', 640, 480, "640 x 480",
        {"元画像のサイズ：pxW=640, pxH=480", "CAD 上のサイズ：mmW=400.000, mmH=300.250",
@@ -244,6 +244,7 @@ TEST_F(EntityPickingTest, RasterValuesAreTruncatedAndFormatted) {
        {"元画像のサイズ：pxW=640, pxH=479", "CAD 上のサイズ：mmW=400,000, mmH=300,250",
         "CAD 上の回転角度：rotDeg=0,000", "CAD 上の左上原点：120,5,310,25"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     platform::FixedLocale locale(c.separator);
@@ -290,9 +291,8 @@ TEST_F(EntityPickingTest, EmptyOrCancelledSelectionEndsQuietlyAndDeletesTheSet) 
     RecordingOutlets outlets(Journal());
     Journal().Clear();
 
-    const PickResult result =
-        PickImageAndPolyline(Variant(DispatchPtr(application_->ActiveDocument())),
-                             PickRoute::FileRoute, outlets);
+    const PickResult result = PickImageAndPolyline(
+        Variant(DispatchPtr(application_->ActiveDocument())), PickRoute::FileRoute, outlets);
 
     EXPECT_EQ(result.PolylineCount, 0);
     EXPECT_FALSE(result.ImageFound);
@@ -347,11 +347,11 @@ TEST_F(EntityPickingTest, CaptureRouteReadsTheBoxOfTheUnturnedImageAndTurnsItBac
 
   const PickResult result = Pick(PickRoute::CaptureRoute);
 
-  EXPECT_THAT(outlets_.log,
-              ElementsAre("AcDbRasterImage", kPhoto, "元画像のサイズ：pxW=640, pxH=480",
-                          "CAD 上のサイズ：mmW=400.000, mmH=300.250",
-                          "CAD 上の回転角度：rotDeg=90.000", "CAD 上の左上原点：120.5,310.25",
-                          "AcDbPolyline"));
+  EXPECT_THAT(
+      outlets_.log,
+      ElementsAre("AcDbRasterImage", kPhoto, "元画像のサイズ：pxW=640, pxH=480",
+                  "CAD 上のサイズ：mmW=400.000, mmH=300.250", "CAD 上の回転角度：rotDeg=90.000",
+                  "CAD 上の左上原点：120.5,310.25", "AcDbPolyline"));
   EXPECT_EQ(outlets_.edit3, kPhoto);
   EXPECT_EQ(outlets_.edit1, "0 x 0");  // untouched on this route
   EXPECT_TRUE(outlets_.messages.empty());
