@@ -206,23 +206,10 @@ engine::Raster CropRaster(const engine::Raster& picture, int left, int top, int 
 }
 
 void UseCapture(CorrectionWindow& window) {
-  window.ShowSourcePath("");
-  window.ClearLog();
-
-  cad::Variant application;
-  if (!cad::GetTargetCAD(application, true)) return;
-
-  window.MinimizeMainWindow();
-  // Not guarded: a CAD application without a document is reported by the application's default
-  // error handling, and the window stays minimised.
-  const cad::Variant document = application.AsDispatch()->Get("ActiveDocument");
-
-  const RestoreMainWindowOnExit restore(window);
-  try {
+  RunCorrectionRequest(window, [&window](const cad::Variant& application,
+                                          const cad::Variant& document) {
     Correct(application, document, window);
-  } catch (const std::exception&) {
-    // Any failing CAD call, file, bitmap or PNG operation ends the request silently.
-  }
+  });
 }
 
 }  // namespace rectiq::workflows

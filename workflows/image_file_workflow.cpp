@@ -110,23 +110,9 @@ void Correct(const cad::Variant& document, CorrectionWindow& window) {
 }  // namespace
 
 void UseImageFile(CorrectionWindow& window) {
-  window.ShowSourcePath("");
-  window.ClearLog();
-
-  cad::Variant application;
-  if (!cad::GetTargetCAD(application, true)) return;
-
-  window.MinimizeMainWindow();
-  // Not guarded: a CAD application without a document is reported by the application's default
-  // error handling, and the window stays minimised.
-  const cad::Variant document = application.AsDispatch()->Get("ActiveDocument");
-
-  const RestoreMainWindowOnExit restore(window);
-  try {
+  RunCorrectionRequest(window, [&window](const cad::Variant&, const cad::Variant& document) {
     Correct(document, window);
-  } catch (const std::exception&) {
-    // Any failing CAD call, file operation or floating-point fault ends the request silently.
-  }
+  });
 }
 
 }  // namespace rectiq::workflows

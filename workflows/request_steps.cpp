@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cad/automation_error.h"
+#include "cad/cad_connection.h"
 #include "cad/dispatch.h"
 
 namespace rectiq::workflows {
@@ -36,6 +37,28 @@ TDblAry ReadCoordinates(const cad::Variant& polyline) {
 
 std::string SizeText(const engine::Raster& raster) {
   return std::to_string(raster.Width()) + " x " + std::to_string(raster.Height());
+}
+
+void RunCorrectionRequest(
+    CorrectionWindow& window,
+    const std::function<void(const cad::Variant& application, const cad::Variant& document)>&
+        correct) {
+  window.ShowSourcePath("");
+  window.ClearLog();
+
+  cad::Variant application;
+  if (!cad::GetTargetCAD(application, true)) return;
+
+  window.MinimizeMainWindow();
+  const cad::Variant document = application.AsDispatch()->Get("ActiveDocument");
+
+  const RestoreMainWindowOnExit restore(window);
+  try {
+    correct(application, document);
+  } catch (const std::exception&) {
+    // Any failing CAD call, file, bitmap or PNG operation, or floating-point fault, ends the
+    // request silently.
+  }
 }
 
 }  // namespace rectiq::workflows
