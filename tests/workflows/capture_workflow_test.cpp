@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "cad/cad_commands.h"
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
 #include "platform/screen.h"
@@ -284,7 +285,7 @@ TEST_F(CaptureWorkflowTest, AStaleExportIsDeletedAndAMissingExportEndsTheRequest
   simcad::CommandLine& commandLine = Document().GetCommandLine();
   commandLine.Script().insertionPoints.push_back(simcad::Point{0, 0, 0});
   commandLine.Script().attachBusyPolls = 1000;
-  commandLine.Send("(vl-cmdf \"-IMAGE\" \"A\" \"" + photoPath + "\" PAUSE 1 0)(princ)\r");
+  commandLine.Send(*cad::AttachLine(photoPath, cad::TargetProgID));
   ASSERT_TRUE(commandLine.Busy());
   Drawing().ScriptPick(simcad::Pick::Of({polyline}));
 
