@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "platform/win32/desktop_win32.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_handle.h"
 #include "ui/win32/dpi.h"
 #include "ui/win32/window_peers.h"
 
@@ -117,7 +119,13 @@ ModalResult Win32Backend::RunModal(Form& form) {
 }
 
 void Win32Backend::Run(Form& mainForm) {
-  WindowOf(mainForm);
+  // What the shell shows for the open-folder command belongs to the main window while it runs.
+  struct ShellOwner {
+    explicit ShellOwner(HWND window) {
+      platform::win32::TheSystemDesktop().SetOwnerWindow(platform::win32::HandleValueOf(window));
+    }
+    ~ShellOwner() { platform::win32::TheSystemDesktop().SetOwnerWindow(0); }
+  } shellOwner{WindowOf(mainForm)};
   MSG message;
   while (!terminated_) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
