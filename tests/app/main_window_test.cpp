@@ -122,7 +122,11 @@ TEST_F(MainWindowTest, OpenFolderSelectsAnExistingFileElseOpensTheOutputFolder) 
   Write("a, b c.png", "x");
   Write("quo\"te.png", "x");
   std::filesystem::create_directory(folder / "a folder");
+#ifdef _WIN32
+  const std::string outputFolder = File("IMAGE") + "\\";
+#else
   const std::string outputFolder = File("IMAGE") + "/";
+#endif
 
   const struct {
     std::string edit4;

@@ -176,12 +176,19 @@ TEST_F(TargetCadDialogTest, AddPutsTheEntryInPlaceSelectsTheFirstEqualOneAndWrit
 }
 
 TEST_F(TargetCadDialogTest, AddWithoutAListFileCreatesOneWithoutAMark) {
+  // In the ANSI code page: UTF-8 here; on Windows a name that its code page can hold (one that
+  // it cannot would be kept whole as UTF-8 with a mark).
+#ifdef _WIN32
+  const std::string name = "GstarCAD";
+#else
+  const std::string name = "図脳CAD";
+#endif
   ShowDialog([&] {
-    dialog.Edit1.SetText("図脳CAD");
+    dialog.Edit1.SetText(name);
     dialog.Edit2.SetText("GCAD.Application");
     backend.Click(dialog.SpeedButton1);
   });
-  EXPECT_EQ(ListFile(), "図脳CAD\tGCAD.Application\r\n");
+  EXPECT_EQ(ListFile(), name + "\tGCAD.Application\r\n");
   EXPECT_EQ(dialog.ListBox1.ItemIndex(), 0);
 }
 
@@ -304,6 +311,9 @@ TEST_F(TargetCadDialogTest, TheFileKeepsTheEncodingAndMarkItWasFoundIn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+#ifdef _WIN32
+    if (c.mark.empty()) continue;  // Windows' ANSI code page is no UTF-8
+#endif
     WriteList(c.mark + c.encode(lines(c.lineEnd)));
     SelectedProgID = "a";
     ShowDialog([&] {
@@ -339,16 +349,24 @@ TEST_F(TargetCadDialogTest, BrokenFilesLoadAsFarAsTheyGoAndHugeOnesAreRefused) {
         "A"}},
       {"x\0y\r\n"s, {"x\0y"s}},
   };
+  std::vector<std::string> lastLoaded;
   for (const auto& c : cases) {
+#ifdef _WIN32
+    // Without a mark the file is in the ANSI code page, which on Windows is no UTF-8: only the
+    // marked cases are malformed there.
+    if (c.bytes[0] != '\xFF' && c.bytes[0] != '\xFE') continue;
+#endif
     WriteList(c.bytes);
     ShowDialog();
     EXPECT_THAT(dialog.ListBox1.Items(), ElementsAreArray(c.items));
+    lastLoaded = c.items;
   }
   EXPECT_TRUE(backend.MessageBoxes().empty());
 
+  // A file too large is refused: the list keeps what the last showing loaded.
   WriteList(std::string(kMaxTargetListBytes + 1, '\n'));
   ShowDialog();
-  EXPECT_THAT(dialog.ListBox1.Items(), ElementsAre("x\0y"s));
+  EXPECT_THAT(dialog.ListBox1.Items(), ElementsAreArray(lastLoaded));
   ASSERT_EQ(backend.MessageBoxes().size(), 1u);
   EXPECT_THAT(backend.MessageBoxes()[0].text, HasSubstr(kTargetListFileName));
   EXPECT_EQ(backend.MessageBoxes()[0].caption, kApplicationTitle);
