@@ -4,7 +4,8 @@
 # so that captions and edit fields show legible text in screenshots.
 #
 # Safe to run concurrently (ctest starts tests in parallel): creation holds a lock, and the prefix
-# counts as ready only once every step has finished.
+# counts as ready only once every step has finished. The ready mark holds a digest of this script,
+# so a prefix made by an older version of these steps is brought up to date on the next run.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$here/build/wineprefix}
@@ -16,14 +17,17 @@ case "$WINEPREFIX" in
   *) WINEPREFIX=$PWD/$WINEPREFIX ;;
 esac
 ready="$WINEPREFIX/.rectiq-ready"
-if [ -f "$ready" ]; then exit 0; fi
+stamp=$(sha256sum <"${BASH_SOURCE[0]}" | cut -d' ' -f1)
+is_ready() { [ -f "$ready" ] && [ "$(cat "$ready")" = "$stamp" ]; }
+if is_ready; then exit 0; fi
 
 mkdir -p "$WINEPREFIX"
 exec 9>"$WINEPREFIX.lock"
 flock 9
-if [ -f "$ready" ]; then exit 0; fi
+if is_ready; then exit 0; fi
 
-echo "wine-prefix: creating $WINEPREFIX"
+echo "wine-prefix: setting up $WINEPREFIX"
+# Creates the prefix, or updates one that exists.
 wine wineboot --init
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 mkdir -p "$fonts"
@@ -38,5 +42,5 @@ wine reg add 'HKCU\Software\Wine\Uniscribe\Fallback' /v 616e616b /d IPAPGothic /
 wine reg add 'HKCU\Software\Wine\Uniscribe\Fallback' /v 696e6168 /d IPAPGothic /f
 # The registry reaches the disk when the server ends.
 wineserver -w
-touch "$ready"
+echo "$stamp" >"$ready"
 echo "wine-prefix: ready"
