@@ -24,15 +24,15 @@ engine::Raster Decode(const Bytes& jpeg) {
 
 // A colour picture with distinct ramps in red and green and a constant blue, so that swapped
 // channels or rows show.
-JpegSpec ColourRamp() {
-  JpegSpec spec{.width = 32, .height = 16};
-  for (int y = 0; y < spec.height; ++y) {
-    for (int x = 0; x < spec.width; ++x) {
-      spec.samples.insert(spec.samples.end(),
+JpegRecipe ColourRamp() {
+  JpegRecipe recipe{.width = 32, .height = 16};
+  for (int y = 0; y < recipe.height; ++y) {
+    for (int x = 0; x < recipe.width; ++x) {
+      recipe.samples.insert(recipe.samples.end(),
                           {std::uint8_t(x * 8), std::uint8_t(y * 16), std::uint8_t(160)});
     }
   }
-  return spec;
+  return recipe;
 }
 
 void ExpectColourRamp(const engine::Raster& raster, int tolerance) {
@@ -51,15 +51,15 @@ void ExpectColourRamp(const engine::Raster& raster, int tolerance) {
 
 TEST(JpegDecoder, DecodesColourWithinASmallTolerance) {
   ExpectColourRamp(Decode(EncodeJpeg(ColourRamp())), 4);
-  JpegSpec progressive = ColourRamp();
+  JpegRecipe progressive = ColourRamp();
   progressive.progressive = true;
   ExpectColourRamp(Decode(EncodeJpeg(progressive)), 4);
 }
 
 TEST(JpegDecoder, DecodesFlatGreyExactly) {
-  JpegSpec spec{.width = 24, .height = 16, .input = JCS_GRAYSCALE, .components = 1};
-  spec.samples.assign(24 * 16, 77);
-  const engine::Raster raster = Decode(EncodeJpeg(spec));
+  JpegRecipe recipe{.width = 24, .height = 16, .input = JCS_GRAYSCALE, .components = 1};
+  recipe.samples.assign(24 * 16, 77);
+  const engine::Raster raster = Decode(EncodeJpeg(recipe));
   engine::Raster expected(24, 16);
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 24; ++x) expected.SetPixel(x, y, 77, 77, 77);
@@ -69,10 +69,10 @@ TEST(JpegDecoder, DecodesFlatGreyExactly) {
 
 // Four flat 8 x 8 blocks of ink, left to right: red (magenta + yellow), blue (cyan + magenta),
 // half black, no ink. Samples are written as the file should store them.
-JpegSpec InkBlocks(bool inverted, J_COLOR_SPACE stored, bool adobeMarker) {
+JpegRecipe InkBlocks(bool inverted, J_COLOR_SPACE stored, bool adobeMarker) {
   constexpr std::array<std::array<std::uint8_t, 4>, 4> kInk = {
       {{0, 255, 255, 0}, {255, 255, 0, 0}, {0, 0, 0, 128}, {0, 0, 0, 0}}};
-  JpegSpec spec{.width = 32,
+  JpegRecipe recipe{.width = 32,
                 .height = 8,
                 .input = JCS_CMYK,
                 .components = 4,
@@ -82,17 +82,17 @@ JpegSpec InkBlocks(bool inverted, J_COLOR_SPACE stored, bool adobeMarker) {
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 32; ++x) {
       for (std::uint8_t ink : kInk[std::size_t(x / 8)]) {
-        spec.samples.push_back(inverted ? std::uint8_t(255 - ink) : ink);
+        recipe.samples.push_back(inverted ? std::uint8_t(255 - ink) : ink);
       }
     }
   }
-  return spec;
+  return recipe;
 }
 
 TEST(JpegDecoder, ConvertsCmykToRgb) {
   const struct {
     const char* name;
-    JpegSpec spec;
+    JpegRecipe recipe;
   } cases[] = {
       {"Adobe CMYK, stored inverted", InkBlocks(true, JCS_CMYK, true)},
       {"Adobe YCCK, stored inverted", InkBlocks(true, JCS_YCCK, true)},
@@ -103,7 +103,7 @@ TEST(JpegDecoder, ConvertsCmykToRgb) {
       {{255, 0, 0}, {0, 0, 255}, {127, 127, 127}, {255, 255, 255}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const engine::Raster raster = Decode(EncodeJpeg(c.spec));
+    const engine::Raster raster = Decode(EncodeJpeg(c.recipe));
     ASSERT_EQ(raster.Width(), 32);
     ASSERT_EQ(raster.Height(), 8);
     for (int block = 0; block < 4; ++block) {
@@ -119,13 +119,13 @@ TEST(JpegDecoder, ConvertsCmykToRgb) {
 // An EXIF block saying "rotate 90 degrees" (orientation 6) must not turn the picture: the CAD
 // application places the stored pixels.
 TEST(JpegDecoder, IgnoresExifOrientation) {
-  JpegSpec spec = ColourRamp();
-  spec.exif = {'E',  'x',  'i', 'f', 0, 0,                    // APP1 identifier
+  JpegRecipe recipe = ColourRamp();
+  recipe.exif = {'E',  'x',  'i', 'f', 0, 0,                    // APP1 identifier
                'M',  'M',  0,   42,  0, 0, 0, 8,              // big-endian TIFF header
                0,    1,                                       // one entry
                0x01, 0x12, 0,   3,   0, 0, 0, 1, 0, 6, 0, 0,  // Orientation = 6
                0,    0,    0,   0};                           // no further directory
-  ExpectColourRamp(Decode(EncodeJpeg(spec)), 4);
+  ExpectColourRamp(Decode(EncodeJpeg(recipe)), 4);
 }
 
 // Offset of the frame header's height in a baseline file written by libjpeg.

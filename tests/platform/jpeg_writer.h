@@ -16,7 +16,7 @@ namespace rectiq::platform {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct JpegSpec {
+struct JpegRecipe {
   int width = 0;
   int height = 0;
   J_COLOR_SPACE input = JCS_RGB;  // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
@@ -29,9 +29,9 @@ struct JpegSpec {
   Bytes exif{};     // APP1 payload, if any
 };
 
-// libjpeg writes the test files; a wrong spec is a broken test, and libjpeg's default error
+// libjpeg writes the test files; a wrong recipe is a broken test, and libjpeg's default error
 // handler then ends the run with its message.
-inline Bytes EncodeJpeg(const JpegSpec& spec) {
+inline Bytes EncodeJpeg(const JpegRecipe& recipe) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -39,26 +39,26 @@ inline Bytes EncodeJpeg(const JpegSpec& spec) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = JDIMENSION(spec.width);
-  info.image_height = JDIMENSION(spec.height);
-  info.input_components = spec.components;
-  info.in_color_space = spec.input;
+  info.image_width = JDIMENSION(recipe.width);
+  info.image_height = JDIMENSION(recipe.height);
+  info.input_components = recipe.components;
+  info.in_color_space = recipe.input;
   jpeg_set_defaults(&info);
-  if (spec.stored != JCS_UNKNOWN) jpeg_set_colorspace(&info, spec.stored);
-  info.write_Adobe_marker = spec.adobeMarker && spec.components == 4;
-  jpeg_set_quality(&info, spec.quality, TRUE);
+  if (recipe.stored != JCS_UNKNOWN) jpeg_set_colorspace(&info, recipe.stored);
+  info.write_Adobe_marker = recipe.adobeMarker && recipe.components == 4;
+  jpeg_set_quality(&info, recipe.quality, TRUE);
   for (int c = 0; c < info.num_components; ++c) {  // no chroma subsampling
     info.comp_info[c].h_samp_factor = 1;
     info.comp_info[c].v_samp_factor = 1;
   }
-  if (spec.progressive) jpeg_simple_progression(&info);
+  if (recipe.progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
-  if (!spec.exif.empty()) {
-    jpeg_write_marker(&info, JPEG_APP0 + 1, spec.exif.data(), unsigned(spec.exif.size()));
+  if (!recipe.exif.empty()) {
+    jpeg_write_marker(&info, JPEG_APP0 + 1, recipe.exif.data(), unsigned(recipe.exif.size()));
   }
-  const std::size_t stride = std::size_t(spec.width) * std::size_t(spec.components);
+  const std::size_t stride = std::size_t(recipe.width) * std::size_t(recipe.components);
   while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPLE*>(&spec.samples[info.next_scanline * stride]);
+    JSAMPROW row = const_cast<JSAMPLE*>(&recipe.samples[info.next_scanline * stride]);
     jpeg_write_scanlines(&info, &row, 1);
   }
   jpeg_finish_compress(&info);

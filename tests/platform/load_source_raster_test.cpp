@@ -29,9 +29,9 @@ engine::Raster TinyRaster() {
 
 // A flat grey JPEG, which decodes exactly.
 std::string GreyJpeg() {
-  JpegSpec spec{.width = 16, .height = 8, .input = JCS_GRAYSCALE, .components = 1};
-  spec.samples.assign(16 * 8, 90);
-  const Bytes bytes = EncodeJpeg(spec);
+  JpegRecipe recipe{.width = 16, .height = 8, .input = JCS_GRAYSCALE, .components = 1};
+  recipe.samples.assign(16 * 8, 90);
+  const Bytes bytes = EncodeJpeg(recipe);
   return std::string(bytes.begin(), bytes.end());
 }
 

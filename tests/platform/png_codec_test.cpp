@@ -43,7 +43,7 @@ Rgb RgbAt(const engine::Raster& raster, int x, int y) {
 
 // A PNG written by libpng exactly as described: samples per row (channels interleaved, 16-bit
 // samples as numbers), packed by the test for the bit depth.
-struct PngSpec {
+struct PngRecipe {
   int width = 0;
   int height = 0;
   int colourType = PNG_COLOR_TYPE_RGB;
@@ -74,7 +74,7 @@ Bytes PackRow(const std::vector<std::uint16_t>& samples, int bitDepth) {
 }
 
 // No C++ object lives in this function, since libpng may longjmp back into it.
-bool WritePngRows(std::FILE* file, const PngSpec& spec, png_bytepp rows) {
+bool WritePngRows(std::FILE* file, const PngRecipe& recipe, png_bytepp rows) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
@@ -82,17 +82,17 @@ bool WritePngRows(std::FILE* file, const PngSpec& spec, png_bytepp rows) {
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth,
-               spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, png_uint_32(recipe.width), png_uint_32(recipe.height), recipe.bitDepth,
+               recipe.colourType, recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) {
-    png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
+  if (!recipe.palette.empty()) {
+    png_set_PLTE(png, info, recipe.palette.data(), int(recipe.palette.size()));
   }
-  if (!spec.paletteAlpha.empty()) {
-    png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+  if (!recipe.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, recipe.paletteAlpha.data(), int(recipe.paletteAlpha.size()), nullptr);
   }
-  if (spec.transparentColour) png_set_tRNS(png, info, nullptr, 0, &*spec.transparentColour);
-  if (spec.gamma) png_set_gAMA(png, info, *spec.gamma);
+  if (recipe.transparentColour) png_set_tRNS(png, info, nullptr, 0, &*recipe.transparentColour);
+  if (recipe.gamma) png_set_gAMA(png, info, *recipe.gamma);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);
@@ -100,21 +100,21 @@ bool WritePngRows(std::FILE* file, const PngSpec& spec, png_bytepp rows) {
   return true;
 }
 
-void WritePng(const std::string& path, const PngSpec& spec) {
+void WritePng(const std::string& path, const PngRecipe& recipe) {
   std::vector<Bytes> packed;
-  for (const auto& row : spec.rows) packed.push_back(PackRow(row, spec.bitDepth));
+  for (const auto& row : recipe.rows) packed.push_back(PackRow(row, recipe.bitDepth));
   std::vector<png_bytep> rows;
   for (Bytes& row : packed) rows.push_back(row.data());
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
-  const bool written = WritePngRows(file, spec, rows.data());
+  const bool written = WritePngRows(file, recipe, rows.data());
   std::fclose(file);
   ASSERT_TRUE(written);
 }
 
 struct VariantCase {
   std::string name;
-  PngSpec spec;  // one row of four pixels
+  PngRecipe recipe;  // one row of four pixels
   std::array<Rgb, 4> expected;
 };
 
@@ -131,20 +131,20 @@ Rgb PaletteRgb(int index) {
   return {c.red, c.green, c.blue};
 }
 
-PngSpec Row(int colourType, int bitDepth, std::vector<std::uint16_t> samples) {
-  PngSpec spec;
-  spec.width = 4;
-  spec.height = 1;
-  spec.colourType = colourType;
-  spec.bitDepth = bitDepth;
-  spec.rows = {std::move(samples)};
-  return spec;
+PngRecipe Row(int colourType, int bitDepth, std::vector<std::uint16_t> samples) {
+  PngRecipe recipe;
+  recipe.width = 4;
+  recipe.height = 1;
+  recipe.colourType = colourType;
+  recipe.bitDepth = bitDepth;
+  recipe.rows = {std::move(samples)};
+  return recipe;
 }
 
 template <class Change>
-PngSpec With(PngSpec spec, Change change) {
-  change(spec);
-  return spec;
+PngRecipe With(PngRecipe recipe, Change change) {
+  change(recipe);
+  return recipe;
 }
 
 Rgb Grey(std::uint8_t v) {
@@ -167,7 +167,7 @@ std::vector<VariantCase> VariantCases() {
        {Grey(0x12), Grey(0xFF), Grey(0x00), Grey(0x80)}},
       {"grey 8-bit with a transparent grey",
        With(Row(kGrey, 8, {77, 78, 0, 77}),
-            [](PngSpec& s) {
+            [](PngRecipe& s) {
               s.transparentColour = png_color_16{0, 0, 0, 0, 77};
             }),
        {Grey(77), Grey(78), Grey(0), Grey(77)}},
@@ -178,32 +178,32 @@ std::vector<VariantCase> VariantCases() {
        Row(kGreyAlpha, 16, {0x1000, 0, 0xC8FF, 0xFFFF, 0x4D01, 0x8000, 0x0101, 0x0101}),
        {Grey(0x10), Grey(0xC8), Grey(0x4D), Grey(0x01)}},
       {"palette 1-bit",
-       With(Row(kPalette, 1, {1, 0, 0, 1}), [](PngSpec& s) { s.palette = Palette(2); }),
+       With(Row(kPalette, 1, {1, 0, 0, 1}), [](PngRecipe& s) { s.palette = Palette(2); }),
        {PaletteRgb(1), PaletteRgb(0), PaletteRgb(0), PaletteRgb(1)}},
       {"palette 2-bit with tRNS",
        With(Row(kPalette, 2, {3, 2, 1, 0}),
-            [](PngSpec& s) {
+            [](PngRecipe& s) {
               s.palette = Palette(4);
               s.paletteAlpha = {0, 128};
             }),
        {PaletteRgb(3), PaletteRgb(2), PaletteRgb(1), PaletteRgb(0)}},
       {"palette 4-bit with tRNS",
        With(Row(kPalette, 4, {0, 15, 7, 9}),
-            [](PngSpec& s) {
+            [](PngRecipe& s) {
               s.palette = Palette(16);
               s.paletteAlpha = {0, 0, 0, 0, 0, 0, 0, 0, 0, 10};
             }),
        {PaletteRgb(0), PaletteRgb(15), PaletteRgb(7), PaletteRgb(9)}},
       {"palette 8-bit",
-       With(Row(kPalette, 8, {199, 0, 100, 57}), [](PngSpec& s) { s.palette = Palette(200); }),
+       With(Row(kPalette, 8, {199, 0, 100, 57}), [](PngRecipe& s) { s.palette = Palette(200); }),
        {PaletteRgb(199), PaletteRgb(0), PaletteRgb(100), PaletteRgb(57)}},
       {"RGB 8-bit with a gamma chunk, colours as stored",
        With(Row(kRgb, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 64, 32}),
-            [](PngSpec& s) { s.gamma = 1.0; }),
+            [](PngRecipe& s) { s.gamma = 1.0; }),
        {Rgb{255, 0, 0}, Rgb{0, 255, 0}, Rgb{0, 0, 255}, Rgb{128, 64, 32}}},
       {"RGB 8-bit with a transparent colour",
        With(Row(kRgb, 8, {1, 2, 3, 4, 5, 6, 1, 2, 3, 9, 9, 9}),
-            [](PngSpec& s) {
+            [](PngRecipe& s) {
               s.transparentColour = png_color_16{0, 1, 2, 3, 0};
             }),
        {Rgb{1, 2, 3}, Rgb{4, 5, 6}, Rgb{1, 2, 3}, Rgb{9, 9, 9}}},
@@ -227,7 +227,7 @@ TEST(PngDecoder, DecodesEveryColourTypeAndBitDepth) {
   for (const VariantCase& c : VariantCases()) {
     SCOPED_TRACE(c.name);
     const std::string path = folder.File("variant.png");
-    WritePng(path, c.spec);
+    WritePng(path, c.recipe);
     const engine::Raster raster = DecodePngFile(path);
     ASSERT_EQ(raster.Width(), 4);
     ASSERT_EQ(raster.Height(), 1);
@@ -239,8 +239,8 @@ TEST(PngDecoder, DecodesEveryColourTypeAndBitDepth) {
 TEST(PngDecoder, DecodesInterlacedPictures) {
   TempFolder folder;
   const engine::Raster source = NoiseRaster(9, 7, 7);
-  PngSpec rgb{.width = 9, .height = 7, .colourType = PNG_COLOR_TYPE_RGB, .interlaced = true};
-  PngSpec rgba16{.width = 9,
+  PngRecipe rgb{.width = 9, .height = 7, .colourType = PNG_COLOR_TYPE_RGB, .interlaced = true};
+  PngRecipe rgba16{.width = 9,
                  .height = 7,
                  .colourType = PNG_COLOR_TYPE_RGB_ALPHA,
                  .bitDepth = 16,
@@ -256,10 +256,10 @@ TEST(PngDecoder, DecodesInterlacedPictures) {
       rgba16.rows.back().push_back(std::uint16_t(x * 7000));
     }
   }
-  for (const PngSpec* spec : {&rgb, &rgba16}) {
+  for (const PngRecipe* recipe : {&rgb, &rgba16}) {
     const std::string path = folder.File("interlaced.png");
-    WritePng(path, *spec);
-    EXPECT_EQ(DecodePngFile(path), source) << "bit depth " << spec->bitDepth;
+    WritePng(path, *recipe);
+    EXPECT_EQ(DecodePngFile(path), source) << "bit depth " << recipe->bitDepth;
   }
 }
 

@@ -74,7 +74,7 @@ std::string StoredZlib(const std::string& data) {
   return out;
 }
 
-struct PngSpec {
+struct PngRecipe {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   int bitDepth = 8;
@@ -84,23 +84,23 @@ struct PngSpec {
   std::string transparency{};  // tRNS
 };
 
-std::string PngBytes(const PngSpec& spec) {
+std::string PngBytes(const PngRecipe& recipe) {
   std::string out = "\x89PNG\r\n\x1A\n";
   std::string header;
-  PutU32(header, spec.width);
-  PutU32(header, spec.height);
-  header += char(spec.bitDepth);
-  header += char(spec.colourType);
+  PutU32(header, recipe.width);
+  PutU32(header, recipe.height);
+  header += char(recipe.bitDepth);
+  header += char(recipe.colourType);
   header += std::string(3, '\0');  // deflate, adaptive filtering, not interlaced
   PutChunk(out, "IHDR", header);
-  if (!spec.palette.empty()) PutChunk(out, "PLTE", spec.palette);
-  if (!spec.transparency.empty()) PutChunk(out, "tRNS", spec.transparency);
+  if (!recipe.palette.empty()) PutChunk(out, "PLTE", recipe.palette);
+  if (!recipe.transparency.empty()) PutChunk(out, "tRNS", recipe.transparency);
   // Without rows (a header that only has to be read) each row is just its filter byte.
-  const std::size_t rowBytes = spec.rows.size() / spec.height;
+  const std::size_t rowBytes = recipe.rows.size() / recipe.height;
   std::string filtered;
-  for (std::uint32_t y = 0; y < spec.height; ++y) {
+  for (std::uint32_t y = 0; y < recipe.height; ++y) {
     filtered += '\0';  // filter type None
-    filtered.append(spec.rows, y * rowBytes, rowBytes);
+    filtered.append(recipe.rows, y * rowBytes, rowBytes);
   }
   PutChunk(out, "IDAT", StoredZlib(filtered));
   PutChunk(out, "IEND", "");
@@ -244,7 +244,7 @@ TEST(WicCodec, SavedPngDecodesToTheSamePixels) {
 TEST(WicCodec, DecodesGreyPaletteAlphaAndSixteenBitPngs) {
   struct Case {
     const char* what;
-    PngSpec spec;
+    PngRecipe recipe;
     std::vector<std::uint32_t> rgb;  // expected pixels, 0xRRGGBB, rows top to bottom
     int tolerance;
   };
@@ -292,8 +292,8 @@ TEST(WicCodec, DecodesGreyPaletteAlphaAndSixteenBitPngs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = folder.File("variant.png");
-    WriteBytes(path, PngBytes(c.spec));
-    const int width = int(c.spec.width), height = int(c.spec.height);
+    WriteBytes(path, PngBytes(c.recipe));
+    const int width = int(c.recipe.width), height = int(c.recipe.height);
     const engine::Raster expected = FromRgb(width, height, c.rgb);
     const engine::Raster decoded = LoadSourceRaster(path);
     ASSERT_EQ(decoded.Width(), width);

@@ -118,10 +118,10 @@ void ControlPeer::PropertyChanged(Property property) {
 }
 
 void ControlPeer::Create(FormPeer& form) {
-  const WindowSpec spec = Spec();
-  DWORD style = WS_CHILD | spec.style;
+  const WindowRecipe recipe = Recipe();
+  DWORD style = WS_CHILD | recipe.style;
   if (TakesTabStop()) style |= WS_TABSTOP;
-  HWND window = CreateWindowExW(spec.exStyle, spec.className, spec.text.c_str(), style, 0, 0, 0, 0,
+  HWND window = CreateWindowExW(recipe.exStyle, recipe.className, recipe.text.c_str(), style, 0, 0, 0, 0,
                                 form.Handle(), reinterpret_cast<HMENU>(INT_PTR{nextControlId++}),
                                 Instance(), nullptr);
   if (!window) {
@@ -289,7 +289,7 @@ const std::string& ButtonPeer::Caption() const {
                  : static_cast<const Button&>(component_).Caption();
 }
 
-ControlPeer::WindowSpec ButtonPeer::Spec() const {
+ControlPeer::WindowRecipe ButtonPeer::Recipe() const {
   // Drawn by us: the classic button face ignores every colour we could give it.
   return {L"BUTTON", BS_OWNERDRAW, 0, WideFromUtf8(Caption())};
 }
@@ -382,7 +382,7 @@ LRESULT ButtonPeer::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------------------------
 // Check boxes
 
-ControlPeer::WindowSpec CheckBoxPeer::Spec() const {
+ControlPeer::WindowRecipe CheckBoxPeer::Recipe() const {
   return {L"BUTTON", BS_AUTOCHECKBOX, 0,
           WideFromUtf8(static_cast<const CheckBox&>(component_).Caption())};
 }
@@ -414,7 +414,7 @@ void CheckBoxPeer::Command(WORD code) {
 // ---------------------------------------------------------------------------------------------
 // Labels
 
-ControlPeer::WindowSpec LabelPeer::Spec() const {
+ControlPeer::WindowRecipe LabelPeer::Recipe() const {
   return {L"STATIC", SS_LEFT | SS_NOPREFIX, 0,
           WideFromUtf8(static_cast<const Label&>(component_).Caption())};
 }
@@ -449,7 +449,7 @@ RECT LabelPeer::Placement() const {
 // ---------------------------------------------------------------------------------------------
 // Edits
 
-ControlPeer::WindowSpec EditPeer::Spec() const {
+ControlPeer::WindowRecipe EditPeer::Recipe() const {
   const Edit& edit = GetEdit();
   DWORD style = ES_AUTOHSCROLL;
   if (edit.ReadOnly()) style |= ES_READONLY;
@@ -579,7 +579,7 @@ std::wstring JoinedLines(const Memo& memo) {
 
 }  // namespace
 
-ControlPeer::WindowSpec MemoPeer::Spec() const {
+ControlPeer::WindowRecipe MemoPeer::Recipe() const {
   return {L"EDIT", ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_HSCROLL,
           WS_EX_CLIENTEDGE, JoinedLines(static_cast<const Memo&>(component_))};
 }
@@ -614,7 +614,7 @@ HBRUSH MemoPeer::ControlColor(HDC dc) {
 // ---------------------------------------------------------------------------------------------
 // List boxes
 
-ControlPeer::WindowSpec ListBoxPeer::Spec() const {
+ControlPeer::WindowRecipe ListBoxPeer::Recipe() const {
   // Not LBS_SORT: the component keeps its own order (sorted or not, and changed entries stay
   // where they are); the window shows the items as they stand. A TAB in an item (between a
   // name and its ProgID) moves to the next tab stop instead of showing as a box.
@@ -675,7 +675,7 @@ LRESULT ListBoxPeer::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 // ---------------------------------------------------------------------------------------------
 // Group boxes
 
-ControlPeer::WindowSpec GroupBoxPeer::Spec() const {
+ControlPeer::WindowRecipe GroupBoxPeer::Recipe() const {
   return {L"BUTTON", BS_GROUPBOX, 0,
           WideFromUtf8(static_cast<const GroupBox&>(component_).Caption())};
 }
@@ -717,7 +717,7 @@ LRESULT GroupBoxPeer::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam)
 // ---------------------------------------------------------------------------------------------
 // Image views
 
-ControlPeer::WindowSpec ImagePeer::Spec() const {
+ControlPeer::WindowRecipe ImagePeer::Recipe() const {
   return {kImageViewClass, 0, 0, L""};
 }
 

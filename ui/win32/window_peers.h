@@ -79,13 +79,13 @@ class ControlPeer : public WindowPeer {
   virtual LRESULT ControlMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
  protected:
-  struct WindowSpec {
+  struct WindowRecipe {
     const wchar_t* className;
     DWORD style;
     DWORD exStyle;
     std::wstring text;
   };
-  virtual WindowSpec Spec() const = 0;
+  virtual WindowRecipe Recipe() const = 0;
   // Mirrors one property into the existing window; the base handles those every control has.
   virtual void Apply(Property property);
   // Where the control goes at the form's DPI, relative to the form's client area.
@@ -108,7 +108,7 @@ class ButtonPeer : public ControlPeer {
   LRESULT ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
-  WindowSpec Spec() const override;
+  WindowRecipe Recipe() const override;
   void Apply(Property property) override;
 
  private:
@@ -123,7 +123,7 @@ class CheckBoxPeer : public ControlPeer {
   void Command(WORD code) override;
 
  protected:
-  WindowSpec Spec() const override;
+  WindowRecipe Recipe() const override;
   void Apply(Property property) override;
 };
 
@@ -132,7 +132,7 @@ class LabelPeer : public ControlPeer {
   using ControlPeer::ControlPeer;
 
  protected:
-  WindowSpec Spec() const override;
+  WindowRecipe Recipe() const override;
   void Apply(Property property) override;
   RECT Placement() const override;
 };
@@ -145,7 +145,7 @@ class EditPeer : public ControlPeer {
   LRESULT ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
-  WindowSpec Spec() const override;
+  WindowRecipe Recipe() const override;
   void Apply(Property property) override;
 
  private:
@@ -161,7 +161,7 @@ class MemoPeer : public ControlPeer {
   HBRUSH ControlColor(HDC dc) override;
 
  protected:
-  WindowSpec Spec() const override;
+  WindowRecipe Recipe() const override;
   void Apply(Property property) override;
 };
 
@@ -173,7 +173,7 @@ class ListBoxPeer : public ControlPeer {
   LRESULT ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
-  WindowSpec Spec() const override;
+  WindowRecipe Recipe() const override;
   void Apply(Property property) override;
 
  private:
@@ -187,7 +187,7 @@ class GroupBoxPeer : public ControlPeer {
   LRESULT ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
-  WindowSpec Spec() const override;
+  WindowRecipe Recipe() const override;
   void Apply(Property property) override;
   bool TakesTabStop() const override { return false; }
 };
@@ -198,7 +198,7 @@ class ImagePeer : public ControlPeer {
   LRESULT ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  protected:
-  WindowSpec Spec() const override;
+  WindowRecipe Recipe() const override;
   void Apply(Property property) override;
   bool TakesTabStop() const override { return false; }
 
