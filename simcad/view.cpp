@@ -23,7 +23,7 @@ View ZoomedToWindow(const View& view, const Point& a, const Point& b) {
   const double width = std::abs(b.x - a.x);
   const double height = std::abs(b.y - a.y);
   if (!std::isfinite(width) || !std::isfinite(height) || (width == 0 && height == 0)) {
-    throw std::invalid_argument("Invalid window specification.");
+    throw std::invalid_argument("Invalid window.");
   }
   View zoomed = view;
   zoomed.center = {(a.x + b.x) / 2, (a.y + b.y) / 2, 0};
