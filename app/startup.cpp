@@ -17,8 +17,8 @@ ui::Application& Prepared(ui::Application& application) {
 }  // namespace
 
 RectiqApplication::RectiqApplication()
-    : mainForm_(Prepared(application_).CreateForm<TForm102>()),
-      targetCADForm_(application_.CreateForm<TTargetCADForm>()) {}
+    : mainForm_(Prepared(application_).CreateForm<MainWindow>()),
+      targetCADForm_(application_.CreateForm<TargetCadDialog>()) {}
 
 int RunRectiq() {
   RectiqApplication rectiq;

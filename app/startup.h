@@ -1,8 +1,8 @@
 #pragma once
 // Start-up and exit of the tool, the same for the Windows program and the headless demo.
 
-#include "app/TaregetCADUnit.h"
-#include "app/rectiqUnit.h"
+#include "app/target_cad_dialog.h"
+#include "app/main_window.h"
 #include "ui/application.h"
 
 namespace rectiq::app {
@@ -25,13 +25,13 @@ class RectiqApplication {
   // returns at once).
   void Run() { application_.Run(); }
 
-  TForm102& MainForm() { return mainForm_; }
-  TTargetCADForm& TargetCADDialog() { return targetCADForm_; }
+  MainWindow& MainForm() { return mainForm_; }
+  TargetCadDialog& TargetCADDialog() { return targetCADForm_; }
 
  private:
   ui::Application application_;
-  TForm102& mainForm_;
-  TTargetCADForm& targetCADForm_;
+  MainWindow& mainForm_;
+  TargetCadDialog& targetCADForm_;
 };
 
 // The whole run: start-up, message loop, exit. Returns the process's exit status.

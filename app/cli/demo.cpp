@@ -112,7 +112,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   std::string written;
   {
     RectiqApplication rectiq;
-    TForm102& form = rectiq.MainForm();
+    MainWindow& form = rectiq.MainForm();
     TargetProgID = options.progId;
     auto setOption = [&](ui::CheckBox& box, bool on) {
       if (box.Checked() != on) backend.Click(box);

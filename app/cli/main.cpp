@@ -6,7 +6,7 @@
 #ifdef _WIN32
 #include <io.h>
 #define RECTIQ_ISATTY(fd) _isatty(fd)
-#include "platform/win32/command_line.h"
+#include "platform/win32/program_arguments.h"
 #else
 #include <unistd.h>
 #define RECTIQ_ISATTY(fd) isatty(fd)

@@ -7,7 +7,7 @@
 #include "app/cli/sample_photo.h"
 #include "platform/image_codec.h"
 #ifdef _WIN32
-#include "platform/win32/command_line.h"
+#include "platform/win32/program_arguments.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "app/rectiqUnit.h"
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/win32/wide_text.h"
 

@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
-#include "cad/win32/com_error_win32.h"
-#include "cad/win32/exposed_dispatch_win32.h"
+#include "cad/win32/com_error.h"
+#include "cad/win32/exposed_dispatch.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_handle.h"
 #include "simcad/application.h"
 #include "simcad/scene.h"
-#include "simcad/win32/class_registration_win32.h"
+#include "simcad/win32/class_registration.h"
 #include "simcad/win32/journal_file.h"
 #include "simcad/win32/server_options.h"
-#include "simcad/win32/view_window_win32.h"
+#include "simcad/win32/view_window.h"
 
 namespace simcad::server {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/command_in_progress.h"
-#include "app/rectiqUnit.h"
+#include "app/main_window.h"
 #include "cad/cad_commands.h"
 #include "cad/running_objects.h"
 #include "engine/raster.h"
@@ -53,7 +53,7 @@ class CadCommandButtonsTest : public ShellTest {
   std::shared_ptr<simcad::Application> cad_ =
       simcad::Application::Create("BricscadApp.AcadApplication");
   ui::Application application_;  // its message pump is the headless backend's
-  TForm102 form_;
+  MainWindow form_;
 };
 
 TEST_F(CadCommandButtonsTest, ButtonsRunTheirCommandsWithTheWindowMinimisedMeanwhile) {

@@ -16,7 +16,7 @@ using Kind = ui::HeadlessBackend::EventKind;
 class MainWindowTest : public ShellTest {};
 
 TEST_F(MainWindowTest, ComponentsAsLaidOut) {
-  const TForm102 form;
+  const MainWindow form;
   EXPECT_EQ(form.ClientWidth(), 650);
   EXPECT_EQ(form.ClientHeight(), 445);
   EXPECT_EQ(form.GetBorderStyle(), ui::BorderStyle::kSingle);
@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, ComponentsAsLaidOut) {
 }
 
 // The workflows themselves are tested with the workflows; here only the choice between them.
-class DispatchingForm : public TForm102 {
+class DispatchingForm : public MainWindow {
  public:
   void UseCapture() override { calls.push_back("UseCapture"); }
   void UseImageFile() override { calls.push_back("UseImageFile"); }
@@ -117,7 +117,7 @@ TEST_F(MainWindowTest, SelectCommandChoosesTheWorkflowByTheCaptureOption) {
 }
 
 TEST_F(MainWindowTest, OpenFolderSelectsAnExistingFileElseOpensTheOutputFolder) {
-  TForm102 form;
+  MainWindow form;
   Write("existing.png", "x");
   Write("a, b c.png", "x");
   Write("quo\"te.png", "x");
@@ -160,8 +160,8 @@ class CadCommandTest : public ShellTest {
 
 TEST_F(CadCommandTest, OkTakesTheDialogsFieldsAsTheNewTarget) {
   RectiqApplication rectiq;
-  TForm102& form = rectiq.MainForm();
-  TTargetCADForm& dialog = rectiq.TargetCADDialog();
+  MainWindow& form = rectiq.MainForm();
+  TargetCadDialog& dialog = rectiq.TargetCADDialog();
   backend.ClearJournal();
   backend.AnswerModal([&](ui::Form&) {
     EXPECT_EQ(SelectedProgID, "BricscadApp.AcadApplication");
@@ -189,8 +189,8 @@ TEST_F(CadCommandTest, OkTakesTheDialogsFieldsAsTheNewTarget) {
 
 TEST_F(CadCommandTest, CancelChangesNothingAndOkWithEmptyFieldsEmptiesTheTarget) {
   RectiqApplication rectiq;
-  TForm102& form = rectiq.MainForm();
-  TTargetCADForm& dialog = rectiq.TargetCADDialog();
+  MainWindow& form = rectiq.MainForm();
+  TargetCadDialog& dialog = rectiq.TargetCADDialog();
 
   backend.AnswerModal([&](ui::Form&) {
     backend.Select(dialog.ListBox1, 1);

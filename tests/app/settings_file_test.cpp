@@ -64,7 +64,7 @@ class SettingsTest : public ShellTest {
 TEST_F(SettingsTest, FirstStartWithoutSettingsFileUsesTheDefaultsAndWritesSevenKeys) {
   {
     RectiqApplication rectiq;
-    TForm102& form = rectiq.MainForm();
+    MainWindow& form = rectiq.MainForm();
     rectiq.Run();
     EXPECT_EQ(form.Caption(), "CAD Rectiq2 - 0.85 [ BricsCAD ]");
     EXPECT_EQ(TargetProgID, "BricscadApp.AcadApplication");
@@ -109,7 +109,7 @@ TEST_F(SettingsTest, ExitWritesTheStateOfTheMomentAndKeepsEverythingElse) {
       "DrawLine=0\r\n");
   {
     RectiqApplication rectiq;
-    TForm102& form = rectiq.MainForm();
+    MainWindow& form = rectiq.MainForm();
     EXPECT_FALSE(form.CheckBox1.Checked());
     backend.Click(form.CheckBox2);
     form.SetLeft(-100);
@@ -213,7 +213,7 @@ TEST_F(SettingsTest, GarbledOrHugeFilesGiveTheDefaults) {
         std::string("\xEF\xBB\xBF"), huge}) {
     WriteSettings(bytes);
     RectiqApplication rectiq;
-    TForm102& form = rectiq.MainForm();
+    MainWindow& form = rectiq.MainForm();
     EXPECT_EQ(form.Caption(), "CAD Rectiq2 - 0.85 [ BricsCAD ]");
     EXPECT_TRUE(form.CheckBox1.Checked());
     EXPECT_FALSE(form.CheckBox2.Checked());

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "app/rectiqUnit.h"
+#include "app/main_window.h"
 #include "cad/message_filter.h"
 #include "platform/desktop.h"
 #include "platform/executable_path.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "app/TaregetCADUnit.h"
+#include "app/target_cad_dialog.h"
 #include "tests/app/shell_fixture.h"
 #include "ui/application.h"
 
@@ -53,7 +53,7 @@ class TargetCadDialogTest : public ShellTest {
   }
 
   ui::Application application;
-  TTargetCADForm dialog;
+  TargetCadDialog dialog;
 };
 
 TEST_F(TargetCadDialogTest, ComponentsAsLaidOut) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/rectiqUnit.h"
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "cad/message_filter.h"
 #include "cad/running_objects.h"
@@ -161,7 +161,7 @@ class WorkflowTest : public ::testing::Test {
   std::shared_ptr<simcad::Application> cad;
 
   app::RectiqApplication tool;
-  app::TForm102& form = tool.MainForm();
+  app::MainWindow& form = tool.MainForm();
 };
 
 }  // namespace rectiq::workflows

@@ -10,7 +10,7 @@
 #include "ui/application.h"
 #include "ui/win32/dark_look.h"
 #include "ui/win32/dpi.h"
-#include "ui/win32/win32_backend.h"
+#include "ui/win32/backend.h"
 
 namespace rectiq::ui::win32 {
 

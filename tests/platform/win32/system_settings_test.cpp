@@ -12,7 +12,7 @@
 #include "platform/locale_format.h"
 #include "platform/text_encoding.h"
 #include "platform/utf8_path.h"
-#include "platform/win32/command_line.h"
+#include "platform/win32/program_arguments.h"
 
 namespace rectiq::platform {
 namespace {

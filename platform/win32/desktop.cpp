@@ -4,7 +4,7 @@
 // Does not: report why Explorer did not start (the open-folder command reports nothing, so a
 // failure is left to the shell's own message), or size monitors other than the primary one.
 
-#include "platform/win32/desktop_win32.h"
+#include "platform/win32/desktop.h"
 
 #include <windows.h>
 // After windows.h, which it needs.

@@ -14,7 +14,7 @@
 #include "platform/win32/wide_text.h"
 #include "ui/backend.h"
 #include "ui/win32/dpi.h"
-#include "ui/win32/win32_backend.h"
+#include "ui/win32/backend.h"
 
 namespace rectiq::ui::win32 {
 

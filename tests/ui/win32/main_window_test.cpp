@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/TaregetCADUnit.h"
-#include "app/rectiqUnit.h"
+#include "app/target_cad_dialog.h"
+#include "app/main_window.h"
 #include "platform/executable_path.h"
 #include "platform/utf8_path.h"
-#include "tests/ui/win32_fixture.h"
+#include "tests/ui/win32/window_fixture.h"
 
 namespace rectiq::ui::win32 {
 namespace {
@@ -58,7 +58,7 @@ LOGFONTW FontOf(HWND control) {
 using MainWindowWin32Test = Win32UiTest;
 
 TEST_F(MainWindowWin32Test, ControlsSitAtTheirDesignedPlaces) {
-  app::TForm102 form;
+  app::MainWindow form;
   HWND window = Window(form);
   RECT client;
   GetClientRect(window, &client);
@@ -87,7 +87,7 @@ TEST_F(MainWindowWin32Test, ControlsSitAtTheirDesignedPlaces) {
 }
 
 TEST_F(MainWindowWin32Test, CaptionsReadBackFromTheWindows) {
-  app::TForm102 form;
+  app::MainWindow form;
   form.SetCaption("CAD Rectiq2 - 0.85 [ BricsCAD ]");
   struct Case {
     Control& control;
@@ -113,7 +113,7 @@ TEST_F(MainWindowWin32Test, CaptionsReadBackFromTheWindows) {
 }
 
 TEST_F(MainWindowWin32Test, FixedTopmostWindowWithoutMaximiseBox) {
-  app::TForm102 form;
+  app::MainWindow form;
   HWND window = Window(form);
   const LONG_PTR style = StyleOf(window);
   EXPECT_TRUE(ExStyleOf(window) & WS_EX_TOPMOST);
@@ -125,7 +125,7 @@ TEST_F(MainWindowWin32Test, FixedTopmostWindowWithoutMaximiseBox) {
 }
 
 TEST_F(MainWindowWin32Test, TabKeySkipsTheFourTextFields) {
-  app::TForm102 form;
+  app::MainWindow form;
   for (Edit* edit : {&form.Edit3, &form.Edit4, &form.Edit1, &form.Edit2}) {
     EXPECT_FALSE(StyleOf(Window(*edit)) & WS_TABSTOP) << edit->Name();
   }
@@ -143,7 +143,7 @@ TEST_F(MainWindowWin32Test, TabKeySkipsTheFourTextFields) {
 }
 
 TEST_F(MainWindowWin32Test, TahomaEightPointWithNinePointTextFields) {
-  app::TForm102 form;
+  app::MainWindow form;
   HWND window = Window(form);
   const int eightPoint = -MulDiv(8, int(DpiOfWindow(window)), 72);
   const int ninePoint = -MulDiv(9, int(DpiOfWindow(window)), 72);
@@ -160,7 +160,7 @@ TEST_F(MainWindowWin32Test, TahomaEightPointWithNinePointTextFields) {
 }
 
 TEST_F(MainWindowWin32Test, HintedButtonsShowTheirTooltip) {
-  app::TForm102 form;
+  app::MainWindow form;
   HWND window = Window(form);
   HWND tooltip = nullptr;
   EnumThreadWindows(
@@ -197,7 +197,7 @@ TEST_F(MainWindowWin32Test, HintedButtonsShowTheirTooltip) {
 using TargetCadDialogWin32Test = Win32UiTest;
 
 TEST_F(TargetCadDialogWin32Test, ControlsSitAtTheirDesignedPlacesWithTheirFonts) {
-  app::TTargetCADForm dialog;
+  app::TargetCadDialog dialog;
   HWND window = Window(dialog);
   RECT client;
   GetClientRect(window, &client);
@@ -251,7 +251,7 @@ TEST_F(TargetCadDialogWin32Test, EnterInTheProgIdFieldChangesTheEntryAndKeepsThe
       platform::Utf8FromPath(folder / platform::PathFromUtf8("rectiq.exe"))};
   platform::ExecutableLocationSeam::ScopedOverride useExecutable{executable};
 
-  app::TTargetCADForm dialog;
+  app::TargetCadDialog dialog;
   dialog.ListBox1.SetItems({"AutoCAD\tAutoCAD.Application", "BricsCAD\tBricscadApp"});
   dialog.ListBox1.SetItemIndex(1);
   dialog.ListBox1Click(&dialog.ListBox1);

@@ -1,11 +1,11 @@
-#include "ui/win32/win32_backend.h"
+#include "ui/win32/backend.h"
 
 #include <commctrl.h>
 #include <objbase.h>
 
 #include <algorithm>
 
-#include "platform/win32/desktop_win32.h"
+#include "platform/win32/desktop.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_handle.h"
 #include "ui/win32/dpi.h"

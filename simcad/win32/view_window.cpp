@@ -6,7 +6,7 @@
 // scene says), scroll, zoom or pan by the mouse (the view changes only through the object model),
 // several documents.
 
-#include "simcad/win32/view_window_win32.h"
+#include "simcad/win32/view_window.h"
 
 #include <algorithm>
 #include <cmath>

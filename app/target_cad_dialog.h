@@ -21,11 +21,11 @@ inline constexpr std::size_t kMaxTargetListBytes = 1 << 20;
 // The list file in the executable's folder.
 std::string TargetListFilePath();
 
-class TTargetCADForm : public ui::Form {
+class TargetCadDialog : public ui::Form {
  public:
-  // Builds the dialog, hidden; the global TargetCADForm points to it while it lives.
-  TTargetCADForm();
-  ~TTargetCADForm() override;
+  // Builds the dialog, hidden; the global TheTargetCadDialog points to it while it lives.
+  TargetCadDialog();
+  ~TargetCadDialog() override;
 
   ui::ListBox ListBox1{this, "ListBox1"};
   ui::GroupBox GroupBox1{this, "GroupBox1"};
@@ -62,6 +62,6 @@ class TTargetCADForm : public ui::Form {
   platform::TextFormat listFileFormat_;
 };
 
-extern TTargetCADForm* TargetCADForm;
+extern TargetCadDialog* TheTargetCadDialog;
 
 }  // namespace rectiq::app

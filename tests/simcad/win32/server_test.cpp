@@ -15,10 +15,10 @@
 
 #include "platform/win32/gdi_handles.h"
 #include "simcad/application.h"
-#include "simcad/win32/class_registration_win32.h"
+#include "simcad/win32/class_registration.h"
 #include "simcad/win32/journal_file.h"
 #include "simcad/win32/server_options.h"
-#include "simcad/win32/view_window_win32.h"
+#include "simcad/win32/view_window.h"
 #include "tests/platform/temp_folder.h"
 
 namespace simcad::server {

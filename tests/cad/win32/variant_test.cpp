@@ -1,6 +1,6 @@
 // VARIANTs that other automation servers hand us, read as Variants; and what we hand them.
 
-#include "cad/win32/variant_win32.h"
+#include "cad/win32/variant.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/ui/win32_fixture.h"
+#include "tests/ui/win32/window_fixture.h"
 #include "ui/application.h"
 #include "ui/controls.h"
 #include "ui/win32/picture_view.h"

@@ -4,15 +4,15 @@
 // arguments and VT_BYREF | VT_VARIANT references written back after the call, EXCEPINFO texts
 // (deferred ones too). Does not: DISPATCH_PROPERTYPUTREF, named arguments, type information.
 
-#include "cad/win32/dispatch_win32.h"
+#include "cad/win32/dispatch.h"
 
 #include <algorithm>
 #include <memory>
 #include <type_traits>
 #include <vector>
 
-#include "cad/win32/com_error_win32.h"
-#include "cad/win32/variant_win32.h"
+#include "cad/win32/com_error.h"
+#include "cad/win32/variant.h"
 #include "platform/text_encoding.h"
 
 namespace rectiq::cad::win32 {

@@ -1,4 +1,4 @@
-#include "cad/win32/variant_win32.h"
+#include "cad/win32/variant.h"
 
 #include <cstring>
 #include <limits>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cad/automation_error.h"
-#include "cad/win32/dispatch_win32.h"
-#include "cad/win32/exposed_dispatch_win32.h"
+#include "cad/win32/dispatch.h"
+#include "cad/win32/exposed_dispatch.h"
 #include "platform/text_encoding.h"
 
 namespace rectiq::cad::win32 {

@@ -1,4 +1,4 @@
-#include "cad/win32/com_error_win32.h"
+#include "cad/win32/com_error.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 // calling our objects behind IDispatch (ExposeDispatch), so every value crosses both conversions
 // twice.
 
-#include "cad/win32/dispatch_win32.h"
+#include "cad/win32/dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cad/automation_error.h"
-#include "cad/win32/exposed_dispatch_win32.h"
+#include "cad/win32/exposed_dispatch.h"
 #include "simcad/application.h"
 #include "tests/cad/win32/com_apartment.h"
 

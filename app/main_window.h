@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/settings_file.h"
 #include "cad/message_filter.h"
 #include "cad/target_cad.h"
 #include "ui/controls.h"
@@ -25,17 +26,14 @@ using cad::TargetProgID;
 // variable holds one reference to it meanwhile.
 extern cad::TMessageFilter* MessageFilter;
 
-// The settings file: the executable's path with the extension ".ini".
-std::string SettingsFilePath();
-
 // "CAD Rectiq2 - 0.85 [ BricsCAD ]": the application's title and the target's name.
 std::string MainCaption(const std::string& targetName);
 
-class TForm102 : public ui::Form {
+class MainWindow : public ui::Form {
  public:
-  // Builds the window; the global Form102 points to it while it lives.
-  TForm102();
-  ~TForm102() override;
+  // Builds the window; the global TheMainWindow points to it while it lives.
+  MainWindow();
+  ~MainWindow() override;
 
   ui::Button Button4{this, "Button4"};
   ui::Button Button6{this, "Button6"};
@@ -72,6 +70,6 @@ class TForm102 : public ui::Form {
   virtual void UseImageFile();
 };
 
-extern TForm102* Form102;
+extern MainWindow* TheMainWindow;
 
 }  // namespace rectiq::app

@@ -4,7 +4,7 @@
 // Does not: expand wildcards (the C runtime's optional globbing), or change output that goes to
 // a file or a pipe (it stays UTF-8 bytes).
 
-#include "platform/win32/command_line.h"
+#include "platform/win32/program_arguments.h"
 
 #include <windows.h>
 // After windows.h, which it needs.

@@ -9,8 +9,8 @@
 
 #include "cad/automation_error.h"
 #include "cad/running_objects.h"
-#include "cad/win32/com_error_win32.h"
-#include "cad/win32/dispatch_win32.h"
+#include "cad/win32/com_error.h"
+#include "cad/win32/dispatch.h"
 #include "platform/text_encoding.h"
 #include "platform/win32/com_ptr.h"
 

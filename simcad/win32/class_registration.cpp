@@ -1,4 +1,4 @@
-#include "simcad/win32/class_registration_win32.h"
+#include "simcad/win32/class_registration.h"
 
 #include <objbase.h>
 

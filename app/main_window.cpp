@@ -1,15 +1,14 @@
-#include "app/rectiqUnit.h"
+#include "app/main_window.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "app/TaregetCADUnit.h"
 #include "app/command_in_progress.h"
+#include "app/settings_file.h"
+#include "app/target_cad_dialog.h"
 #include "cad/cad_commands.h"
 #include "platform/desktop.h"
-#include "platform/executable_path.h"
 #include "platform/file_error.h"
-#include "platform/ini_file.h"
 #include "platform/utf8_path.h"
 #include "ui/application.h"
 #include "workflows/capture_workflow.h"
@@ -20,13 +19,9 @@
 namespace rectiq::app {
 
 cad::TMessageFilter* MessageFilter = nullptr;
-TForm102* Form102 = nullptr;
+MainWindow* TheMainWindow = nullptr;
 
 namespace {
-
-constexpr const char* kFormSection = "Form";
-constexpr const char* kTargetSection = "TargetCAD";
-constexpr const char* kOptionsSection = "Rectiq";
 
 // A path Explorer can be pointed at with the file selected: an existing file whose name cannot
 // break out of the quotes we put around it. Windows file names never hold quotes or control
@@ -46,7 +41,7 @@ class CorrectionOutlets final : public workflows::CorrectionWindow,
                                 public cad::PickOutlets,
                                 public engine::WarpOutlets {
  public:
-  explicit CorrectionOutlets(TForm102& form) : form_(form) {}
+  explicit CorrectionOutlets(MainWindow& form) : form_(form) {}
 
   void ShowSourceSize(const std::string& text) override { form_.Edit1.SetText(text); }
   void SetResultText(const std::string& text) override { form_.Edit2.SetText(text); }
@@ -78,32 +73,28 @@ class CorrectionOutlets final : public workflows::CorrectionWindow,
   engine::WarpOutlets& WarpingOutlets() override { return *this; }
 
  private:
-  TForm102& form_;
+  MainWindow& form_;
 };
 
 // The main window as the CAD commands see it: minimised while the CAD application works.
 class CommandOutlets final : public cad::CommandWindow {
  public:
-  explicit CommandOutlets(TForm102& form) : form_(form) {}
+  explicit CommandOutlets(MainWindow& form) : form_(form) {}
   void MinimizeMainWindow() override { form_.SetWindowState(ui::WindowState::kMinimized); }
   void RestoreMainWindow() override { form_.SetWindowState(ui::WindowState::kNormal); }
 
  private:
-  TForm102& form_;
+  MainWindow& form_;
 };
 
 }  // namespace
-
-std::string SettingsFilePath() {
-  return platform::ExecutablePathWithExtension(".ini");
-}
 
 std::string MainCaption(const std::string& targetName) {
   return ui::Application::Current().Title() + " [ " + targetName + " ]";
 }
 
-TForm102::TForm102() : ui::Form("Form102") {
-  Form102 = this;
+MainWindow::MainWindow() : ui::Form("Form102") {
+  TheMainWindow = this;
   SetBorder(ui::BorderStyle::kSingle, {.systemMenu = true, .minimize = true, .maximize = false});
   SetClientSize(650, 445);
   SetTopmost(true);
@@ -175,32 +166,33 @@ TForm102::TForm102() : ui::Form("Form102") {
   Button9.OnClick = [this](ui::Component* sender) { Button9Click(sender); };
 }
 
-TForm102::~TForm102() {
-  if (Form102 == this) Form102 = nullptr;
+MainWindow::~MainWindow() {
+  if (TheMainWindow == this) TheMainWindow = nullptr;
 }
 
-void TForm102::FormCreate(ui::Component*) {
+void MainWindow::FormCreate(ui::Component*) {
   TargetProgID = kDefaultTargetProgID;
   Edit1.SetText(std::to_string(Image1.Picture().Width()) + " x " +
                 std::to_string(Image1.Picture().Height()));
 
-  {
-    const platform::IniFile settings(SettingsFilePath());
-    const platform::ScreenSize screen = platform::CurrentDesktop().PrimaryScreenSize();
-    int left = settings.ReadInteger(kFormSection, "Left", (screen.width - Width()) / 2);
-    int top = settings.ReadInteger(kFormSection, "Top", (screen.height - Height()) / 2);
-    // Only the right and bottom edges are pulled back on screen; a negative left or top edge is
-    // kept, it may belong to a monitor left of or above the primary one.
-    if (left + Width() > screen.width) left = screen.width - Width();
-    if (top + Height() > screen.height) top = screen.height - Height();
-    SetBounds(left, top, Width(), Height());
+  const platform::ScreenSize screen = platform::CurrentDesktop().PrimaryScreenSize();
+  const Settings settings = ReadSettings(SettingsFilePath(), {.left = (screen.width - Width()) / 2,
+                                                              .top = (screen.height - Height()) / 2,
+                                                              .targetProgID = TargetProgID,
+                                                              .targetName = kDefaultTargetName});
+  int left = settings.left;
+  int top = settings.top;
+  // Only the right and bottom edges are pulled back on screen; a negative left or top edge is
+  // kept, it may belong to a monitor left of or above the primary one.
+  if (left + Width() > screen.width) left = screen.width - Width();
+  if (top + Height() > screen.height) top = screen.height - Height();
+  SetBounds(left, top, Width(), Height());
 
-    TargetProgID = settings.ReadString(kTargetSection, "ProgID", TargetProgID);
-    TargetName = settings.ReadString(kTargetSection, "Name", kDefaultTargetName);
-    CheckBox1.SetChecked(settings.ReadBool(kOptionsSection, "DrawLine", true));
-    CheckBox2.SetChecked(settings.ReadBool(kOptionsSection, "UseBicubic", false));
-    CheckBox3.SetChecked(settings.ReadBool(kOptionsSection, "UseCapture", true));
-  }
+  TargetProgID = settings.targetProgID;
+  TargetName = settings.targetName;
+  CheckBox1.SetChecked(settings.drawLine);
+  CheckBox2.SetChecked(settings.useBicubic);
+  CheckBox3.SetChecked(settings.useCapture);
 
   SetCaption(MainCaption(TargetName));
 
@@ -212,17 +204,15 @@ void TForm102::FormCreate(ui::Component*) {
   MessageFilter->RegisterFilter();
 }
 
-void TForm102::FormDestroy(ui::Component*) {
+void MainWindow::FormDestroy(ui::Component*) {
   try {
-    platform::IniFile settings(SettingsFilePath());
-    settings.WriteInteger(kFormSection, "Left", Left());
-    settings.WriteInteger(kFormSection, "Top", Top());
-    settings.WriteString(kTargetSection, "ProgID", TargetProgID);
-    settings.WriteString(kTargetSection, "Name", TargetName);
-    settings.WriteBool(kOptionsSection, "DrawLine", CheckBox1.Checked());
-    settings.WriteBool(kOptionsSection, "UseBicubic", CheckBox2.Checked());
-    settings.WriteBool(kOptionsSection, "UseCapture", CheckBox3.Checked());
-    settings.UpdateFile();
+    WriteSettings(SettingsFilePath(), {.left = Left(),
+                                       .top = Top(),
+                                       .targetProgID = TargetProgID,
+                                       .targetName = TargetName,
+                                       .drawLine = CheckBox1.Checked(),
+                                       .useBicubic = CheckBox2.Checked(),
+                                       .useCapture = CheckBox3.Checked()});
   } catch (const platform::FileError& e) {
     ui::ShowMessage("設定ファイルに書き込めませんでした。\n" + std::string(e.what()));
   }
@@ -235,18 +225,18 @@ void TForm102::FormDestroy(ui::Component*) {
   }
 }
 
-void TForm102::Button4Click(ui::Component*) {
+void MainWindow::Button4Click(ui::Component*) {
   const CommandInProgress command;
   if (!command.Entered()) return;
-  TTargetCADForm& dialog = *TargetCADForm;
+  TargetCadDialog& dialog = *TheTargetCadDialog;
   SelectedProgID = TargetProgID;
 
   // While the dialog is open it lies above the main window, which otherwise stays above all.
   SetTopmost(false);
   dialog.SetTopmost(true);
   struct RestoreBand {
-    TForm102& main;
-    TTargetCADForm& dialog;
+    MainWindow& main;
+    TargetCadDialog& dialog;
     ~RestoreBand() {
       dialog.SetTopmost(false);
       main.SetTopmost(true);
@@ -260,7 +250,7 @@ void TForm102::Button4Click(ui::Component*) {
   }
 }
 
-void TForm102::Button6Click(ui::Component*) {
+void MainWindow::Button6Click(ui::Component*) {
   const CommandInProgress command;
   if (!command.Entered()) return;
   if (CheckBox3.Checked()) {
@@ -270,21 +260,21 @@ void TForm102::Button6Click(ui::Component*) {
   }
 }
 
-void TForm102::Button7Click(ui::Component*) {
+void MainWindow::Button7Click(ui::Component*) {
   const CommandInProgress command;
   if (!command.Entered()) return;
   CommandOutlets outlets(*this);
   cad::AttachCorrectedImage(Edit4.Text(), outlets);
 }
 
-void TForm102::Button9Click(ui::Component*) {
+void MainWindow::Button9Click(ui::Component*) {
   const CommandInProgress command;
   if (!command.Entered()) return;
   CommandOutlets outlets(*this);
   cad::ChangeImageRealSize(outlets);
 }
 
-void TForm102::Button8Click(ui::Component*) {
+void MainWindow::Button8Click(ui::Component*) {
   const std::string path = Edit4.Text();
   // The path goes in quotes: typed by hand, it could otherwise carry a comma and further
   // Explorer switches after the one we give.
@@ -292,12 +282,12 @@ void TForm102::Button8Click(ui::Component*) {
                                                                   : workflows::OutputFolder());
 }
 
-void TForm102::UseCapture() {
+void MainWindow::UseCapture() {
   CorrectionOutlets outlets(*this);
   workflows::UseCapture(outlets);
 }
 
-void TForm102::UseImageFile() {
+void MainWindow::UseImageFile() {
   CorrectionOutlets outlets(*this);
   workflows::UseImageFile(outlets);
 }

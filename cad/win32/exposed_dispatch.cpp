@@ -6,7 +6,7 @@
 // DISPATCH_PROPERTYPUTREF, type information, write back into references of other types (they are
 // read as values).
 
-#include "cad/win32/exposed_dispatch_win32.h"
+#include "cad/win32/exposed_dispatch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "cad/automation_error.h"
-#include "cad/win32/com_error_win32.h"
-#include "cad/win32/variant_win32.h"
+#include "cad/win32/com_error.h"
+#include "cad/win32/variant.h"
 #include "platform/text_encoding.h"
 
 namespace rectiq::cad::win32 {

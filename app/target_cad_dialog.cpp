@@ -1,4 +1,4 @@
-#include "app/TaregetCADUnit.h"
+#include "app/target_cad_dialog.h"
 
 #include <filesystem>
 #include <system_error>
@@ -12,7 +12,7 @@
 namespace rectiq::app {
 
 std::string SelectedProgID;
-TTargetCADForm* TargetCADForm = nullptr;
+TargetCadDialog* TheTargetCadDialog = nullptr;
 
 namespace {
 
@@ -31,8 +31,8 @@ std::string TargetListFilePath() {
   return platform::ExecutableFolder() + kTargetListFileName;
 }
 
-TTargetCADForm::TTargetCADForm() : ui::Form("TargetCADForm") {
-  TargetCADForm = this;
+TargetCadDialog::TargetCadDialog() : ui::Form("TargetCADForm") {
+  TheTargetCadDialog = this;
   SetCaption("ターゲット CAD");
   SetBorder(ui::BorderStyle::kDialog, {.systemMenu = true, .minimize = false, .maximize = false});
   SetClientSize(315, 307);
@@ -87,11 +87,11 @@ TTargetCADForm::TTargetCADForm() : ui::Form("TargetCADForm") {
   Edit2.OnKeyPress = Edit1.OnKeyPress;
 }
 
-TTargetCADForm::~TTargetCADForm() {
-  if (TargetCADForm == this) TargetCADForm = nullptr;
+TargetCadDialog::~TargetCadDialog() {
+  if (TheTargetCadDialog == this) TheTargetCadDialog = nullptr;
 }
 
-void TTargetCADForm::FormShow(ui::Component*) {
+void TargetCadDialog::FormShow(ui::Component*) {
   const std::string path = TargetListFilePath();
   // Only a plain file is read: a folder or a device of that name counts as no list.
   std::error_code error;
@@ -117,7 +117,7 @@ void TTargetCADForm::FormShow(ui::Component*) {
   }
 }
 
-void TTargetCADForm::ListBox1Click(ui::Component*) {
+void TargetCadDialog::ListBox1Click(ui::Component*) {
   const int index = ListBox1.ItemIndex();
   if (index < 0) return;
   const std::string& entry = ListBox1.Item(index);
@@ -131,7 +131,7 @@ void TTargetCADForm::ListBox1Click(ui::Component*) {
   }
 }
 
-void TTargetCADForm::SpeedButton1Click(ui::Component*) {
+void TargetCadDialog::SpeedButton1Click(ui::Component*) {
   const std::string entry = Entry(Edit1.Text(), Edit2.Text());
   ListBox1.AddItem(entry);
   for (int i = 0; i < ListBox1.Count(); ++i) {
@@ -144,7 +144,7 @@ void TTargetCADForm::SpeedButton1Click(ui::Component*) {
   SaveList();
 }
 
-void TTargetCADForm::SpeedButton2Click(ui::Component*) {
+void TargetCadDialog::SpeedButton2Click(ui::Component*) {
   const int index = ListBox1.ItemIndex();
   Edit1.SetText("");
   Edit2.SetText("");
@@ -164,7 +164,7 @@ void TTargetCADForm::SpeedButton2Click(ui::Component*) {
   SaveList();
 }
 
-void TTargetCADForm::SpeedButton3Click(ui::Component*) {
+void TargetCadDialog::SpeedButton3Click(ui::Component*) {
   const int index = ListBox1.ItemIndex();
   // Nothing selected: nothing to change, and the file stays as it is.
   if (index < 0) return;
@@ -173,15 +173,15 @@ void TTargetCADForm::SpeedButton3Click(ui::Component*) {
   SaveList();
 }
 
-void TTargetCADForm::Button1Click(ui::Component*) {}
+void TargetCadDialog::Button1Click(ui::Component*) {}
 
-void TTargetCADForm::Edit1KeyPress(ui::Component* Sender, char32_t& Key) {
+void TargetCadDialog::Edit1KeyPress(ui::Component* Sender, char32_t& Key) {
   if (Key != 13) return;
   Key = 0;
   SpeedButton3Click(Sender);
 }
 
-void TTargetCADForm::SaveList() {
+void TargetCadDialog::SaveList() {
   std::string text;
   for (const std::string& entry : ListBox1.Items()) {
     text += entry;

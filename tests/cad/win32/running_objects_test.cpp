@@ -15,7 +15,7 @@
 #include "cad/cad_connection.h"
 #include "cad/running_objects.h"
 #include "cad/target_cad.h"
-#include "cad/win32/exposed_dispatch_win32.h"
+#include "cad/win32/exposed_dispatch.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "simcad/application.h"

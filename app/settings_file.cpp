@@ -1,0 +1,47 @@
+#include "app/settings_file.h"
+
+#include "platform/executable_path.h"
+#include "platform/ini_file.h"
+
+namespace rectiq::app {
+
+namespace {
+
+constexpr const char* kFormSection = "Form";
+constexpr const char* kTargetSection = "TargetCAD";
+constexpr const char* kOptionsSection = "Rectiq";
+
+}  // namespace
+
+std::string SettingsFilePath() {
+  return platform::ExecutablePathWithExtension(".ini");
+}
+
+Settings ReadSettings(const std::string& path, const Settings& defaults) {
+  const platform::IniFile file(path);
+  Settings settings;
+  settings.left = file.ReadInteger(kFormSection, "Left", defaults.left);
+  settings.top = file.ReadInteger(kFormSection, "Top", defaults.top);
+  settings.targetProgID = file.ReadString(kTargetSection, "ProgID", defaults.targetProgID);
+  settings.targetName = file.ReadString(kTargetSection, "Name", defaults.targetName);
+  settings.drawLine = file.ReadBool(kOptionsSection, "DrawLine", defaults.drawLine);
+  settings.useBicubic = file.ReadBool(kOptionsSection, "UseBicubic", defaults.useBicubic);
+  settings.useCapture = file.ReadBool(kOptionsSection, "UseCapture", defaults.useCapture);
+  return settings;
+}
+
+void WriteSettings(const std::string& path, const Settings& settings) {
+  // Read again at exit rather than kept from start-up: whatever else the user or another tool
+  // put into the file meanwhile survives the update.
+  platform::IniFile file(path);
+  file.WriteInteger(kFormSection, "Left", settings.left);
+  file.WriteInteger(kFormSection, "Top", settings.top);
+  file.WriteString(kTargetSection, "ProgID", settings.targetProgID);
+  file.WriteString(kTargetSection, "Name", settings.targetName);
+  file.WriteBool(kOptionsSection, "DrawLine", settings.drawLine);
+  file.WriteBool(kOptionsSection, "UseBicubic", settings.useBicubic);
+  file.WriteBool(kOptionsSection, "UseCapture", settings.useCapture);
+  file.UpdateFile();
+}
+
+}  // namespace rectiq::app

@@ -1,0 +1,31 @@
+#pragma once
+// The settings file: the executable's path with the extension ".ini", read once when the main
+// window is created and written once when it is destroyed. Sections "Form" (window position),
+// "TargetCAD" (the target's ProgID and name) and "Rectiq" (the option boxes).
+
+#include <string>
+
+namespace rectiq::app {
+
+struct Settings {
+  int left = 0;
+  int top = 0;
+  std::string targetProgID;
+  std::string targetName;
+  bool drawLine = true;     // CheckBox1
+  bool useBicubic = false;  // CheckBox2
+  bool useCapture = true;   // CheckBox3
+};
+
+// The settings file beside the executable.
+std::string SettingsFilePath();
+
+// The values in the file at `path`; a key that is missing or unreadable keeps its value from
+// `defaults`. Never fails: an unreadable file reads as empty.
+Settings ReadSettings(const std::string& path, const Settings& defaults);
+
+// Writes every key in one replacement of the file, keeping its other sections, keys and
+// comments. Throws platform::FileError; the old file then stays whole.
+void WriteSettings(const std::string& path, const Settings& settings);
+
+}  // namespace rectiq::app
