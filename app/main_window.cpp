@@ -12,8 +12,8 @@
 #include "platform/utf8_path.h"
 #include "ui/application.h"
 #include "workflows/capture_workflow.h"
-#include "workflows/correction_window.h"
 #include "workflows/image_file_workflow.h"
+#include "workflows/outlets.h"
 #include "workflows/output_file.h"
 
 namespace rectiq::app {
@@ -35,13 +35,11 @@ bool IsSelectableFile(const std::string& path) {
   return std::filesystem::is_regular_file(platform::PathFromUtf8(path), error);
 }
 
-// The main window as the correction workflows, the picking and the warp see it: one object
-// serves all three, so each of them writes the same fields.
-class CorrectionOutlets final : public workflows::CorrectionWindow,
-                                public cad::PickOutlets,
-                                public engine::WarpOutlets {
+// Every outlet of the layers below, implemented once on the main window's components: the
+// picking, the warp, the workflows and the CAD commands all write the same fields.
+class MainWindowOutlets final : public workflows::CorrectionOutlets, public cad::CommandOutlets {
  public:
-  explicit CorrectionOutlets(MainWindow& form) : form_(form) {}
+  explicit MainWindowOutlets(MainWindow& form) : form_(form) {}
 
   void ShowSourceSize(const std::string& text) override { form_.Edit1.SetText(text); }
   void SetResultText(const std::string& text) override { form_.Edit2.SetText(text); }
@@ -68,20 +66,6 @@ class CorrectionOutlets final : public workflows::CorrectionWindow,
 
   void ClearLog() override { form_.Memo1.ClearLines(); }
   void AppendLog(const std::string& line) override { form_.Memo1.AddLine(line); }
-
-  cad::PickOutlets& PickingOutlets() override { return *this; }
-  engine::WarpOutlets& WarpingOutlets() override { return *this; }
-
- private:
-  MainWindow& form_;
-};
-
-// The main window as the CAD commands see it: minimised while the CAD application works.
-class CommandOutlets final : public cad::CommandWindow {
- public:
-  explicit CommandOutlets(MainWindow& form) : form_(form) {}
-  void MinimizeMainWindow() override { form_.SetWindowState(ui::WindowState::kMinimized); }
-  void RestoreMainWindow() override { form_.SetWindowState(ui::WindowState::kNormal); }
 
  private:
   MainWindow& form_;
@@ -263,14 +247,14 @@ void MainWindow::Button6Click(ui::Component*) {
 void MainWindow::Button7Click(ui::Component*) {
   const CommandInProgress command;
   if (!command.Entered()) return;
-  CommandOutlets outlets(*this);
+  MainWindowOutlets outlets(*this);
   cad::AttachCorrectedImage(Edit4.Text(), outlets);
 }
 
 void MainWindow::Button9Click(ui::Component*) {
   const CommandInProgress command;
   if (!command.Entered()) return;
-  CommandOutlets outlets(*this);
+  MainWindowOutlets outlets(*this);
   cad::ChangeImageRealSize(outlets);
 }
 
@@ -283,12 +267,12 @@ void MainWindow::Button8Click(ui::Component*) {
 }
 
 void MainWindow::UseCapture() {
-  CorrectionOutlets outlets(*this);
+  MainWindowOutlets outlets(*this);
   workflows::UseCapture(outlets);
 }
 
 void MainWindow::UseImageFile() {
-  CorrectionOutlets outlets(*this);
+  MainWindowOutlets outlets(*this);
   workflows::UseImageFile(outlets);
 }
 

@@ -86,7 +86,7 @@ std::optional<std::string> LoadLine(const std::string& path) {
   return kLoadPrefix + *escaped + kLoadSuffix + kLineEnd;
 }
 
-void AttachCorrectedImage(const std::string& path, CommandWindow& window) {
+void AttachCorrectedImage(const std::string& path, CommandOutlets& window) {
   const std::optional<std::string> line = AttachLine(path, TargetProgID);
   Variant app;
   if (line && FileExists(path) && GetTargetCAD(app, true)) {
@@ -97,7 +97,7 @@ void AttachCorrectedImage(const std::string& path, CommandWindow& window) {
       // The CAD window must have the focus when the user is asked for the insertion point.
       platform::CurrentDesktop().SetForegroundWindow(WindowHandle(*application));
       SendCommand(document, *line);
-      WaitUntilCADIdle(app, kAttachMaxPolls);
+      WaitUntilCADIdle(app, kAttachMaxPolls, window);
     } catch (const std::exception&) {
       // No document, a rejected call: the command ends without a word.
     }
@@ -106,7 +106,7 @@ void AttachCorrectedImage(const std::string& path, CommandWindow& window) {
   window.RestoreMainWindow();
 }
 
-void ChangeImageRealSize(CommandWindow& window) {
+void ChangeImageRealSize(CommandOutlets& window) {
   std::optional<std::string> loadLine;
   try {
     const std::string file = platform::ExecutableFolder() + kImageSizeLispFile;
@@ -124,7 +124,7 @@ void ChangeImageRealSize(CommandWindow& window) {
     // The CAD application queues both lines: imgSize runs once the file has been loaded.
     SendCommand(document, *loadLine);
     SendCommand(document, kRunImageSizeLine);
-    WaitUntilCADIdle(app, kImageSizeMaxPolls);
+    WaitUntilCADIdle(app, kImageSizeMaxPolls, window);
   } catch (const std::exception&) {
     // The command ends without a word.
   }

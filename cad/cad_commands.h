@@ -6,15 +6,9 @@
 #include <optional>
 #include <string>
 
-namespace rectiq::cad {
+#include "cad/outlets.h"
 
-// The main window as the commands see it: minimised while the CAD application works.
-class CommandWindow {
- public:
-  virtual ~CommandWindow() = default;
-  virtual void MinimizeMainWindow() = 0;
-  virtual void RestoreMainWindow() = 0;  // window state back to normal
-};
+namespace rectiq::cad {
 
 // `path` written as the contents of an AutoLISP string that reads back as exactly `path`:
 // backslashes doubled and double quotes escaped. Nothing when the path holds a control
@@ -33,10 +27,10 @@ inline constexpr const char* kImageSizeLispFile = "imageSize.lsp";
 
 // Attaches the image file at `path` (the output path field) to the current drawing of the CAD
 // application under TargetProgID; the user places it. Waits up to about a minute for that.
-void AttachCorrectedImage(const std::string& path, CommandWindow& window);
+void AttachCorrectedImage(const std::string& path, CommandOutlets& window);
 
 // Loads imageSize.lsp from the executable's folder and starts imgSize; waits up to about two
 // minutes for the user to finish it.
-void ChangeImageRealSize(CommandWindow& window);
+void ChangeImageRealSize(CommandOutlets& window);
 
 }  // namespace rectiq::cad

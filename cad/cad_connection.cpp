@@ -9,7 +9,6 @@
 #include "cad/target_cad.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
-#include "ui/application.h"
 
 namespace rectiq::cad {
 
@@ -94,12 +93,12 @@ bool IsCADBusy(const Variant& app) {
   }
 }
 
-void WaitUntilCADIdle(const Variant& app, int maxPolls) {
+void WaitUntilCADIdle(const Variant& app, int maxPolls, engine::MessagePump& pump) {
   platform::CurrentClock().Sleep(kFirstPollPauseMs);
   int polls = 0;
   while (IsCADBusy(app)) {
     platform::CurrentClock().Sleep(kPollPauseMs);
-    ui::ProcessMessages();
+    pump.PumpMessages();
     ++polls;
     // ">=" rather than "==": a bound of 0 or less must end the wait too, not make it endless.
     if (polls >= maxPolls) return;

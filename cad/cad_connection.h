@@ -3,6 +3,7 @@
 // and the bounded wait after a command line.
 
 #include "cad/variant.h"
+#include "engine/outlets.h"
 
 namespace rectiq::cad {
 
@@ -14,7 +15,8 @@ bool GetTargetCAD(Variant& app, bool activate);
 // asked.
 bool IsCADBusy(const Variant& app);
 
-// Returns when the CAD application is idle or after `maxPolls` busy answers.
-void WaitUntilCADIdle(const Variant& app, int maxPolls);
+// Returns when the CAD application is idle or after `maxPolls` busy answers; `pump` dispatches
+// the main window's messages after each busy poll.
+void WaitUntilCADIdle(const Variant& app, int maxPolls, engine::MessagePump& pump);
 
 }  // namespace rectiq::cad

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cad/outlets.h"
 #include "cad/variant.h"
 
 namespace rectiq::cad {
@@ -29,18 +30,6 @@ struct PickResult {
   double ImageRotation = 0;  // radians
   Variant BoxMin;            // points: arrays of three doubles
   Variant BoxMax;
-};
-
-// The main window as the picking sees it. The main window implements it; tests record it.
-class PickOutlets {
- public:
-  virtual ~PickOutlets() = default;
-  virtual void ShowSourcePath(const std::string& path) = 0;  // Edit3
-  virtual void ShowSourceSize(const std::string& size) = 0;  // Edit1, "640 x 480"
-  virtual void AppendLog(const std::string& line) = 0;       // Memo1
-  virtual void ClearImageViews() = 0;                        // Image1 and Image2 emptied
-  virtual void RestoreMainWindow() = 0;                      // window state back to normal
-  virtual void ShowMessage(const std::string& text) = 0;     // message box, default position
 };
 
 // The text the user sees when the selection held no lightweight polyline.

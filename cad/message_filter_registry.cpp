@@ -16,16 +16,3 @@ void RecordingMessageFilterRegistry::Register(MessageFilterInterface* filter,
 }
 
 }  // namespace rectiq::cad
-
-#ifndef _WIN32
-namespace rectiq::platform {
-
-// Without COM the filter is kept here, where nothing calls it.
-template <>
-cad::MessageFilterRegistry& Seam<cad::MessageFilterRegistry>::Default() {
-  static cad::RecordingMessageFilterRegistry registry;
-  return registry;
-}
-
-}  // namespace rectiq::platform
-#endif

@@ -45,16 +45,3 @@ void InProcessRunningObjects::Revoke(const std::string& progId) {
 }
 
 }  // namespace rectiq::cad
-
-#ifndef _WIN32
-namespace rectiq::platform {
-
-// Without COM the running objects are those registered in this process.
-template <>
-cad::RunningObjects& Seam<cad::RunningObjects>::Default() {
-  static cad::InProcessRunningObjects registry;
-  return registry;
-}
-
-}  // namespace rectiq::platform
-#endif

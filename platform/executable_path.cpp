@@ -1,46 +1,15 @@
 #include "platform/executable_path.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "platform/file_error.h"
-
 namespace rectiq::platform {
 
 namespace {
 
-// Both separators count on Windows; elsewhere only '/'.
+// Where '\\' separates folders, '/' does too.
 std::size_t LastSeparator(std::string_view path) {
-#ifdef _WIN32
-  return path.find_last_of("\\/");
-#else
-  return path.rfind('/');
-#endif
+  return kPathDelimiter == '\\' ? path.find_last_of("\\/") : path.rfind('/');
 }
 
 }  // namespace
-
-#ifndef _WIN32
-namespace {
-
-class ProcExecutableLocation : public ExecutableLocation {
- public:
-  std::string Path() override {
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) throw FileError("cannot find the running executable: " + error.message());
-    return path.string();
-  }
-};
-
-}  // namespace
-
-template <>
-ExecutableLocation& Seam<ExecutableLocation>::Default() {
-  static ProcExecutableLocation location;
-  return location;
-}
-#endif
 
 std::string ExecutablePath() {
   return ExecutableLocationSeam::Current().Path();

@@ -1,38 +1,11 @@
 #include "platform/locale_format.h"
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace rectiq::platform {
 
 namespace {
-
-#ifndef _WIN32
-// The user's separator as the C library's locale from the environment tells it (LC_NUMERIC).
-class PosixLocale : public LocaleSettings {
- public:
-  char DecimalSeparator() override {
-    static const char separator = [] {
-      const char* name = std::getenv("LC_ALL");
-      if (!name || !*name) name = std::getenv("LC_NUMERIC");
-      if (!name || !*name) name = std::getenv("LANG");
-      char result = '.';
-      if (name && *name) {
-        const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-        if (std::setlocale(LC_NUMERIC, name)) {
-          const char* point = std::localeconv()->decimal_point;
-          if (point && point[0] && !point[1]) result = point[0];
-        }
-        std::setlocale(LC_NUMERIC, previous.c_str());
-      }
-      return result;
-    }();
-    return separator;
-  }
-};
-#endif
 
 std::string WithSeparator(std::string text, char separator) {
   for (char& c : text)
@@ -41,14 +14,6 @@ std::string WithSeparator(std::string text, char separator) {
 }
 
 }  // namespace
-
-#ifndef _WIN32
-template <>
-LocaleSettings& Seam<LocaleSettings>::Default() {
-  static PosixLocale locale;
-  return locale;
-}
-#endif
 
 std::string FormatFixed3(double value, char separator) {
   char text[512];

@@ -188,16 +188,5 @@ std::string EncodeText(std::string_view text, TextEncoding encoding, bool* lossl
   return AnsiFromUtf8(text, lossless);
 }
 
-#ifndef _WIN32
-// Linux has no ANSI code page; its files are UTF-8, so that is what stands in for it.
-std::string Utf8FromAnsi(std::string_view bytes) {
-  return ValidUtf8(bytes);
-}
-
-std::string AnsiFromUtf8(std::string_view text, bool* lossless) {
-  if (lossless) *lossless = true;
-  return ValidUtf8(text);
-}
-#endif
 
 }  // namespace rectiq::platform

@@ -8,22 +8,14 @@
 namespace rectiq::ui {
 
 namespace {
-MessagePump* installedPump = nullptr;
 Application* currentApplication = nullptr;
 }  // namespace
 
 void ProcessMessages() {
-  if (installedPump) installedPump->ProcessMessages();
+  if (currentApplication) CurrentBackend().ProcessMessages();
 }
 
-MessagePump* SetMessagePump(MessagePump* pump) {
-  MessagePump* previous = installedPump;
-  installedPump = pump;
-  return previous;
-}
-
-Application::Application()
-    : previous_(currentApplication), previousPump_(SetMessagePump(&CurrentBackend())) {
+Application::Application() : previous_(currentApplication) {
   currentApplication = this;
 }
 
@@ -32,7 +24,6 @@ Application::Application(BareTag) : bare_(true) {}
 Application::~Application() {
   DestroyForms();
   if (bare_) return;
-  SetMessagePump(previousPump_);
   currentApplication = previous_;
 }
 

@@ -14,21 +14,11 @@ namespace rectiq::ui {
 
 class Form;
 
-class MessagePump {
- public:
-  virtual ~MessagePump() = default;
-  virtual void ProcessMessages() = 0;
-};
-
-// Dispatches all pending window messages through the installed backend's pump; does nothing
-// when no backend is installed.
+// Dispatches all pending window messages through the current backend while an application
+// lives; does nothing otherwise (there are no windows yet to repaint).
 void ProcessMessages();
 
-// Installs the backend's pump (nullptr removes it). Returns the previous one.
-MessagePump* SetMessagePump(MessagePump* pump);
-
-// One per run. While it lives it is the current application, and the current backend's pump is
-// the installed message pump; destroying it destroys its forms.
+// One per run. While it lives it is the current application; destroying it destroys its forms.
 class Application {
  public:
   Application();
@@ -76,7 +66,6 @@ class Application {
 
   bool bare_ = false;
   Application* previous_ = nullptr;
-  MessagePump* previousPump_ = nullptr;
   std::string title_;
   std::vector<std::unique_ptr<Form>> forms_;
   Form* mainForm_ = nullptr;

@@ -37,8 +37,9 @@ class StyleError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class Backend : public MessagePump {
+class Backend {
  public:
+  virtual ~Backend() = default;
   // A peer for `component`, which is still being built (see Component's constructor).
   virtual std::unique_ptr<Peer> CreatePeer(Component& component) = 0;
   virtual FrameExtents FrameOf(BorderStyle style) = 0;
@@ -56,6 +57,8 @@ class Backend : public MessagePump {
   virtual ModalResult RunModal(Form& form) = 0;
   // Runs the message loop of the application until the main form closes.
   virtual void Run(Form& mainForm) = 0;
+  // Dispatches the window messages that wait, then returns.
+  virtual void ProcessMessages() = 0;
 };
 
 using BackendSeam = platform::Seam<Backend>;

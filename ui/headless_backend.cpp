@@ -188,12 +188,3 @@ void HeadlessBackend::ProcessMessages() {
 }
 
 }  // namespace rectiq::ui
-
-// Systems without a Windows desktop run headless.
-#ifndef _WIN32
-template <>
-rectiq::ui::Backend& rectiq::platform::Seam<rectiq::ui::Backend>::Default() {
-  static rectiq::ui::HeadlessBackend backend;
-  return backend;
-}
-#endif

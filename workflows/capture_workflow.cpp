@@ -99,9 +99,9 @@ std::optional<engine::Raster> ExportedView(const cad::Variant& document,
 }
 
 void Correct(const cad::Variant& application, const cad::Variant& document,
-             CorrectionWindow& window) {
+             CorrectionOutlets& window) {
   const cad::PickResult pick =
-      cad::PickImageAndPolyline(document, cad::PickRoute::CaptureRoute, window.PickingOutlets());
+      cad::PickImageAndPolyline(document, cad::PickRoute::CaptureRoute, window);
   if (!IsLightweightPolyline(pick.Polyline)) return;
 
   // The polyline's box and vertices in the drawing.
@@ -155,7 +155,7 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   window.ShowSource(source);
 
   engine::CorrectTrapezoid(layout.quad, layout.outW, layout.outH, source, output,
-                           window.WarpingOutlets());
+                           window);
   if (CaptureRouteFor(progId) == CaptureRoute::kExport) window.SetResultText(SizeText(output));
 
   // The output path field names only a file that exists (the attach command takes it).
@@ -205,7 +205,7 @@ engine::Raster CropRaster(const engine::Raster& picture, int left, int top, int 
   return crop;
 }
 
-void UseCapture(CorrectionWindow& window) {
+void UseCapture(CorrectionOutlets& window) {
   RunCorrectionRequest(window, [&window](const cad::Variant& application,
                                           const cad::Variant& document) {
     Correct(application, document, window);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/raster.h"
-#include "workflows/correction_window.h"
+#include "workflows/outlets.h"
 
 namespace rectiq::workflows {
 
@@ -32,6 +32,6 @@ engine::Raster CropRaster(const engine::Raster& picture, int left, int top, int 
 // trapezoid upright to the size it has on screen, shows source and result and writes the
 // result into the output folder. Failures end the request silently with the window back to
 // normal; only a failure to get the active document leaves here.
-void UseCapture(CorrectionWindow& window);
+void UseCapture(CorrectionOutlets& window);
 
 }  // namespace rectiq::workflows

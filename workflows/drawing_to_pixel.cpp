@@ -36,7 +36,7 @@ Point3 BoxCentre(const Point3& boxMin, const Point3& boxMax) {
 
 PixelMapping MapPolylineToPixels(std::span<const double> vertices, const Point3& centre,
                                  double drawingWidth, double drawingHeight,
-                                 std::int32_t pixelHeight, LogList& log) {
+                                 std::int32_t pixelHeight, engine::LogList& log) {
   if (vertices.size() != kTrapezoidCoordinates) {
     throw std::invalid_argument("a trapezoid polyline has exactly four vertices");
   }

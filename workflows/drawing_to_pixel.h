@@ -7,7 +7,7 @@
 
 #include "engine/pixel_quad.h"
 #include "workflows/geometry.h"
-#include "workflows/log_list.h"
+#include "engine/outlets.h"
 
 namespace rectiq::workflows {
 
@@ -30,6 +30,6 @@ struct PixelMapping {
 // written before the failure stay.
 PixelMapping MapPolylineToPixels(std::span<const double> vertices, const Point3& centre,
                                  double drawingWidth, double drawingHeight,
-                                 std::int32_t pixelHeight, LogList& log);
+                                 std::int32_t pixelHeight, engine::LogList& log);
 
 }  // namespace rectiq::workflows

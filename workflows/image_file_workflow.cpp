@@ -62,9 +62,9 @@ class TemporaryTurn {
   bool turned_ = false;
 };
 
-void Correct(const cad::Variant& document, CorrectionWindow& window) {
+void Correct(const cad::Variant& document, CorrectionOutlets& window) {
   const cad::PickResult pick =
-      cad::PickImageAndPolyline(document, cad::PickRoute::FileRoute, window.PickingOutlets());
+      cad::PickImageAndPolyline(document, cad::PickRoute::FileRoute, window);
   if (!IsLightweightPolyline(pick.Polyline) || !pick.ImageFound) return;
 
   window.ClearImageViews();
@@ -96,7 +96,7 @@ void Correct(const cad::Variant& document, CorrectionWindow& window) {
   window.ShowSource(source);
 
   engine::Raster corrected;
-  engine::CorrectTrapezoid(mapping.quad, 0, 0, source, corrected, window.WarpingOutlets());
+  engine::CorrectTrapezoid(mapping.quad, 0, 0, source, corrected, window);
   window.SetResultText(SizeText(corrected));
   window.ShowCorrected(corrected);
 
@@ -109,7 +109,7 @@ void Correct(const cad::Variant& document, CorrectionWindow& window) {
 
 }  // namespace
 
-void UseImageFile(CorrectionWindow& window) {
+void UseImageFile(CorrectionOutlets& window) {
   RunCorrectionRequest(window, [&window](const cad::Variant&, const cad::Variant& document) {
     Correct(document, window);
   });

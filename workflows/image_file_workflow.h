@@ -1,7 +1,7 @@
 #pragma once
 // The correction request that takes its source pixels from the raster image's own file.
 
-#include "workflows/correction_window.h"
+#include "workflows/outlets.h"
 
 namespace rectiq::workflows {
 
@@ -10,6 +10,6 @@ namespace rectiq::workflows {
 // upright, shows source and result and writes the result into the output folder. Failures of the
 // CAD conversation end the request silently with the window back to normal; only a failure to
 // get the active document leaves here (for the application's default error handling).
-void UseImageFile(CorrectionWindow& window);
+void UseImageFile(CorrectionOutlets& window);
 
 }  // namespace rectiq::workflows

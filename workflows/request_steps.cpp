@@ -40,7 +40,7 @@ std::string SizeText(const engine::Raster& raster) {
 }
 
 void RunCorrectionRequest(
-    CorrectionWindow& window,
+    CorrectionOutlets& window,
     const std::function<void(const cad::Variant& application, const cad::Variant& document)>&
         correct) {
   window.ShowSourcePath("");

@@ -6,7 +6,7 @@
 
 #include "cad/variant.h"
 #include "engine/raster.h"
-#include "workflows/correction_window.h"
+#include "workflows/outlets.h"
 #include "workflows/geometry.h"
 
 namespace rectiq::workflows {
@@ -14,13 +14,13 @@ namespace rectiq::workflows {
 // Returns the main window to its normal state when the request ends, on every path.
 class RestoreMainWindowOnExit {
  public:
-  explicit RestoreMainWindowOnExit(MainWindowState& window) : window_(window) {}
+  explicit RestoreMainWindowOnExit(cad::WindowState& window) : window_(window) {}
   ~RestoreMainWindowOnExit();
   RestoreMainWindowOnExit(const RestoreMainWindowOnExit&) = delete;
   RestoreMainWindowOnExit& operator=(const RestoreMainWindowOnExit&) = delete;
 
  private:
-  MainWindowState& window_;
+  cad::WindowState& window_;
 };
 
 // The frame both correction requests share: empty the source path field and the log list,
@@ -29,7 +29,7 @@ class RestoreMainWindowOnExit {
 // handling and the window stays minimised), then run `correct` inside the request's guard. Any
 // failure in it ends the request silently; the main window returns to normal on every path.
 void RunCorrectionRequest(
-    CorrectionWindow& window,
+    CorrectionOutlets& window,
     const std::function<void(const cad::Variant& application, const cad::Variant& document)>&
         correct);
 

@@ -156,11 +156,14 @@ TEST(CadCommandsTest, LoadLineQuotesTheEscapedPath) {
 // --- The commands against the simulated CAD application ---
 
 // The main window's state changes, with the clock's time of each.
-class RecordingWindow : public CommandWindow {
+class RecordingWindow : public CommandOutlets {
  public:
   explicit RecordingWindow(platform::Clock& clock) : clock_(clock) {}
   void MinimizeMainWindow() override { Record("minimized"); }
   void RestoreMainWindow() override { Record("normal"); }
+  void PumpMessages() override { ++pumps; }
+
+  int pumps = 0;
 
   std::vector<std::string> states;
   std::vector<std::int64_t> ticks;
@@ -384,6 +387,8 @@ TEST_F(CadCommandFlowTest, WaitsEndAtTheirBoundWhileTheCADApplicationStaysBusy) 
       ChangeImageRealSize(window);
     }
     EXPECT_EQ(Journal().Count("AcadState.IsQuiescent"), c.maxPolls);
+    // The main window's messages go through its own pump after each busy poll.
+    EXPECT_EQ(window.pumps, c.maxPolls);
     EXPECT_THAT(window.states, ElementsAre("minimized", "normal"));
     EXPECT_EQ(window.ticks.back(), 100 + 200 + std::int64_t(c.maxPolls) * 100);
     EXPECT_EQ(clock.TotalSleptMs(), 100 + 200 + std::int64_t(c.maxPolls) * 100);

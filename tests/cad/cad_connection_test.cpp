@@ -12,7 +12,6 @@
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "simcad/application.h"
-#include "ui/application.h"
 
 namespace rectiq::cad {
 namespace {
@@ -31,10 +30,10 @@ struct Offers {
 };
 
 // Counts dispatches of window messages and the clock's time at each.
-class RecordingPump : public ui::MessagePump {
+class RecordingPump : public engine::MessagePump {
  public:
   explicit RecordingPump(platform::Clock& clock) : clock_(clock) {}
-  void ProcessMessages() override { ticks.push_back(clock_.TickMs()); }
+  void PumpMessages() override { ticks.push_back(clock_.TickMs()); }
   std::vector<std::int64_t> ticks;
 
  private:
@@ -43,11 +42,7 @@ class RecordingPump : public ui::MessagePump {
 
 class CadConnectionTest : public ::testing::Test {
  protected:
-  CadConnectionTest() : previousPump_(ui::SetMessagePump(&pump_)) {}
-  ~CadConnectionTest() override {
-    ui::SetMessagePump(previousPump_);
-    TargetProgID = savedProgID_;
-  }
+  ~CadConnectionTest() override { TargetProgID = savedProgID_; }
 
   std::shared_ptr<simcad::Application> Start(const std::string& progId) {
     return Start(progId, Personality::ForProgID(progId));
@@ -75,7 +70,6 @@ class CadConnectionTest : public ::testing::Test {
   platform::DesktopSeam::ScopedOverride desktopOverride_{desktop_};
   RunningObjectsSeam::ScopedOverride runningObjectsOverride_{runningObjects_};
   std::string savedProgID_ = TargetProgID;
-  ui::MessagePump* previousPump_;
 };
 
 // --- GetTargetCAD ---
@@ -291,7 +285,7 @@ TEST_F(CadConnectionTest, WaitForAnApplicationThatStaysBusyEndsAfterExactlyMaxPo
   application->Busy().BusyForever(true);
   const Variant app = Attach();
 
-  WaitUntilCADIdle(app, 601);
+  WaitUntilCADIdle(app, 601, pump_);
 
   EXPECT_EQ(application->GetJournal().Count("AcadState.IsQuiescent"), 601);
   EXPECT_EQ(clock_.TotalSleptMs(), 200 + 601 * 100);
@@ -316,7 +310,7 @@ TEST_F(CadConnectionTest, WaitEndsAtTheFirstIdleAnswer) {
     const std::int64_t start = clock_.TickMs();
     pump_.ticks.clear();
 
-    WaitUntilCADIdle(app, 601);
+    WaitUntilCADIdle(app, 601, pump_);
 
     EXPECT_EQ(application->GetJournal().Count("ZcadState.IsQuiescent"), c.expectedReads);
     EXPECT_EQ(clock_.TickMs() - start, c.expectedSleptMs);
@@ -329,7 +323,7 @@ TEST_F(CadConnectionTest, WaitFollowsTheApplicationsTimeOnTheClock) {
   const Variant app = Attach();
   application->Busy().BusyUntil(700);  // its command runs until 0.7 s
 
-  WaitUntilCADIdle(app, 1201);
+  WaitUntilCADIdle(app, 1201, pump_);
 
   // Polls at 200, 300, ..., 700 ms: the sixth finds it idle.
   EXPECT_EQ(application->GetJournal().Count("IsQuiescent"), 6);
@@ -342,7 +336,7 @@ TEST_F(CadConnectionTest, WaitForAnApplicationThatCannotAnswerEndsAfterTheFirstP
   application->FailMember("GetAcadState");
   const Variant app = Attach();
 
-  WaitUntilCADIdle(app, 601);
+  WaitUntilCADIdle(app, 601, pump_);
 
   EXPECT_EQ(application->GetJournal().Calls(),
             (std::vector<std::string>{"Application.GetAcadState"}));
@@ -358,7 +352,7 @@ TEST_F(CadConnectionTest, WaitWithABoundBelowOneStillEnds) {
     application->GetJournal().Clear();
     // Busy for long enough to tell one poll from a wait that overruns its bound.
     application->Busy().BusyForPolls(50);
-    WaitUntilCADIdle(app, maxPolls);
+    WaitUntilCADIdle(app, maxPolls, pump_);
     EXPECT_EQ(application->GetJournal().Count("IsQuiescent"), 1);
   }
 }

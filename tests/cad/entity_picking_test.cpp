@@ -35,6 +35,7 @@ class RecordingOutlets : public PickOutlets {
   void AppendLog(const std::string& line) override { log.push_back(line); }
   void ClearImageViews() override { viewsClearedAt.push_back(journal_.Entries().size()); }
   void RestoreMainWindow() override { restoredAt.push_back(journal_.Entries().size()); }
+  void MinimizeMainWindow() override { ADD_FAILURE() << "the picking never minimises the window"; }
   void ShowMessage(const std::string& text) override { messages.push_back(text); }
 
   std::string edit3;

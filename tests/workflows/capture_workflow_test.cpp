@@ -22,7 +22,8 @@
 #include "simcad/entity.h"
 #include "simcad/simulated_screen.h"
 #include "tests/workflows/workflow_fixture.h"
-#include "workflows/correction_window.h"
+#include "cad/entity_picking.h"
+#include "workflows/outlets.h"
 
 namespace rectiq::workflows {
 namespace {

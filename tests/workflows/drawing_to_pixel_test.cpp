@@ -11,9 +11,8 @@
 namespace rectiq::workflows {
 namespace {
 
-class RecordingLog : public LogList {
+class RecordingLog : public engine::LogList {
  public:
-  void ClearLog() override { lines.clear(); }
   void AppendLog(const std::string& line) override { lines.push_back(line); }
   std::vector<std::string> lines;
 };

@@ -16,7 +16,8 @@
 #include "simcad/drawing.h"
 #include "simcad/entity.h"
 #include "tests/workflows/workflow_fixture.h"
-#include "workflows/correction_window.h"
+#include "cad/entity_picking.h"
+#include "workflows/outlets.h"
 
 namespace rectiq::workflows {
 namespace {

@@ -3,12 +3,10 @@
 
 namespace rectiq::platform {
 
-#ifndef _WIN32
 template <>
 Desktop& Seam<Desktop>::Default() {
   static RecordingDesktop desktop;
   return desktop;
 }
-#endif
 
 }  // namespace rectiq::platform

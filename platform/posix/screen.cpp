@@ -4,7 +4,6 @@
 
 namespace rectiq::platform {
 
-#ifndef _WIN32
 namespace {
 class NoScreen : public Screen {
  public:
@@ -19,6 +18,5 @@ Screen& Seam<Screen>::Default() {
   static NoScreen screen;
   return screen;
 }
-#endif
 
 }  // namespace rectiq::platform

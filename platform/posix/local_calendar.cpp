@@ -1,0 +1,11 @@
+#include "platform/local_calendar.h"
+
+namespace rectiq::platform {
+
+std::tm LocalCalendar(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
+}  // namespace rectiq::platform

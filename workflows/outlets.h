@@ -1,0 +1,65 @@
+#pragma once
+// The main window as the two correction workflows see it: the roles they add to those of the
+// picking (cad/outlets.h) and of the warp (engine/outlets.h). The main window implements them;
+// the workflows do not know the window behind them.
+
+#include <string>
+
+#include "cad/outlets.h"
+#include "engine/outlets.h"
+#include "engine/raster.h"
+
+namespace rectiq::workflows {
+
+// Each request starts with an empty log list.
+class LogReset {
+ public:
+  virtual void ClearLog() = 0;
+
+ protected:
+  ~LogReset() = default;
+};
+
+// Edit4: the path of the PNG file, once it is written.
+class OutputField {
+ public:
+  virtual void ShowOutputPath(const std::string& path) = 0;
+
+ protected:
+  ~OutputField() = default;
+};
+
+// Image1 shows the source; Image2's picture is what the workflows save.
+class PictureViews {
+ public:
+  virtual void ShowSource(const engine::Raster& source) = 0;  // Image1, repainted
+  virtual const engine::Raster& CorrectedPicture() = 0;       // what Image2 shows
+
+ protected:
+  ~PictureViews() = default;
+};
+
+// CheckBox1: the trapezoid outline drawn on the source.
+class OutlineOption {
+ public:
+  virtual bool DrawOutlineChecked() = 0;
+
+ protected:
+  ~OutlineOption() = default;
+};
+
+// Everything a correction request uses of the main window.
+class CorrectionOutlets : public virtual cad::PickOutlets,
+                          public virtual engine::WarpOutlets,
+                          public virtual LogReset,
+                          public virtual OutputField,
+                          public virtual PictureViews,
+                          public virtual OutlineOption {
+ protected:
+  ~CorrectionOutlets() = default;
+};
+
+// The text the user sees when the trapezoid polyline has not four vertices.
+inline constexpr const char* kVertexCountMessage = "ポリラインの頂点数が 4 ではありません。";
+
+}  // namespace rectiq::workflows
