@@ -7,6 +7,7 @@
 
 #include "fuzz/scratch_folder.h"
 #include "simcad/scene.h"
+#include "simcad/scene_json.h"
 
 using rectiq::fuzz::Broken;
 

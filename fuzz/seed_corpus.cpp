@@ -16,6 +16,7 @@
 #include "platform/posix/png_codec.h"
 #include "simcad/bitmap_writer.h"
 #include "simcad/scene.h"
+#include "simcad/scene_json.h"
 #include "tests/platform/jpeg_writer.h"
 
 namespace {
