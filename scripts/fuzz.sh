@@ -11,7 +11,7 @@
 #                                          kept in build/fuzz/corpus/TARGET between runs
 #
 # Seeds come from fuzz/corpus/TARGET (read only). A crash, leak, timeout or broken property
-# leaves its input in build/fuzz/artifacts/TARGET/ and fails the run; logs go to
+# leaves its input in build/fuzz/artifacts/MODE/TARGET/ and fails the run; logs go to
 # build/fuzz/logs/. Each target ends with a line "TARGET: N runs in S s, ok|FAILED". The exit
 # status is non-zero when any target failed.
 #
@@ -53,7 +53,7 @@ for target in $targets; do
     failed=1
     continue
   fi
-  artifacts=build/fuzz/artifacts/$target
+  artifacts=build/fuzz/artifacts/$mode/$target
   logs=build/fuzz/logs
   mkdir -p "$artifacts" "$logs"
   options=(-artifact_prefix="$artifacts/" -detect_leaks=$leaks -print_final_stats=1)
@@ -70,19 +70,30 @@ for target in $targets; do
     corpus=build/fuzz/corpus/$target
     mkdir -p "$corpus"
     log=$logs/$target-long.log
-    nice -n 19 "$fuzzer" "${options[@]}" -timeout=25 -runs="$runs" -max_total_time="$seconds" \
-      "$corpus" \
+    # In fork mode a finding does not end the run: its input is kept, and the fuzzing goes on
+    # in a new child (still one process at a time).
+    nice -n 19 "$fuzzer" "${options[@]}" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 \
+      -ignore_ooms=1 -timeout=25 -runs="$runs" -max_total_time="$seconds" "$corpus" \
       "fuzz/corpus/$target" >"$log" 2>&1
     rc=$?
+    # Findings leave their inputs behind rather than an exit status.
+    if ls "$artifacts" | grep -qE '^(crash|leak|timeout|oom)-'; then rc=1; fi
   fi
+  # The last status line: "#N ... " (one process) or "#N: ... time: Ss" (fork mode).
   done_line=$(grep -E '^Done [0-9]+ runs in [0-9]+ second' "$log" | tail -n 1)
   executed=$(grep -E '^stat::number_of_executed_units:' "$log" | tail -n 1 | awk '{print $2}')
   elapsed=$(sed -E 's/^Done [0-9]+ runs in ([0-9]+) second.*/\1/' <<<"$done_line")
+  if [ "$mode" = long ]; then
+    status=$(grep -E '^#[0-9]+: ' "$log" | tail -n 1)
+    executed=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$status")
+    elapsed=$(sed -E 's/.* time: ([0-9]+)s.*/\1/' <<<"$status")
+  fi
   if [ "$rc" = 0 ]; then
     echo "$target: ${executed:-?} runs in ${elapsed:-?} s, ok"
   else
-    echo "$target: ${executed:-?} runs, FAILED (exit $rc; log $log, inputs in $artifacts/)"
-    grep -E '^(==[0-9]+==ERROR|SUMMARY|property broken|.*runtime error)' "$log" | head -n 5
+    echo "$target: ${executed:-?} runs in ${elapsed:-?} s, FAILED (log $log, inputs in $artifacts/)"
+    grep -E '^(==[0-9]+==ERROR|SUMMARY|property broken|.*runtime error)' "$log" | sort | uniq -c |
+      head -n 8
     failed=1
   fi
 done
