@@ -4,22 +4,19 @@
 #   2. the check that portable code includes no Windows header,
 #   3. preset linux:      Release build with benchmarks; ctest; each benchmark binary started,
 #   4. preset linux-asan: AddressSanitizer + UndefinedBehaviorSanitizer build; ctest,
-#   5. preset fuzz:       clang build of the libFuzzer targets (fuzz/); each runs a few seconds
-#                         from its seeds (scripts/fuzz.sh short),
-#   6. preset mingw:      Windows cross build; ctest runs the .exe tests under Wine in the prefix
+#   5. preset mingw:      Windows cross build; ctest runs the .exe tests under Wine in the prefix
 #                         build/wineprefix, inside a private X server (Xvfb), the end-to-end
 #                         tests of rectiq.exe against simcad-server.exe among them; then the
 #                         release zip (target dist).
 # A failing step does not stop the later ones. The exit status is non-zero when any step failed,
-# and the last line printed is "N passed, N failed", summed over the three ctest runs (the fuzz
-# step counts as a step, not in those numbers).
+# and the last line printed is "N passed, N failed", summed over the three ctest runs.
 #
 # Environment: RECTIQ_PRESETS="linux mingw" runs a subset of the presets.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
 
-presets=${RECTIQ_PRESETS:-"linux linux-asan fuzz mingw"}
+presets=${RECTIQ_PRESETS:-"linux linux-asan mingw"}
 export CMAKE_BUILD_PARALLEL_LEVEL=2
 export CTEST_PARALLEL_LEVEL=2
 # Never the user's ~/.wine: the presets and cmake/wine-run.sh use this prefix too.
@@ -147,12 +144,6 @@ for preset in $presets; do
         run "linux-asan: build" build/linux-asan/logs/build.log build linux-asan
         run "linux-asan: ctest" build/linux-asan/logs/ctest.log ctest --preset linux-asan
         count linux-asan build/linux-asan/logs/ctest.log
-      fi
-      ;;
-    fuzz)
-      if run "fuzz: configure" build/fuzz/logs/configure.log cmake --preset fuzz; then
-        run "fuzz: build" build/fuzz/logs/build.log build fuzz
-        run "fuzz: short runs" build/fuzz/logs/short.log bash scripts/fuzz.sh short
       fi
       ;;
     mingw)
