@@ -26,14 +26,14 @@ struct Dialog {
   rectiq::ui::HeadlessBackend backend;
   rectiq::ui::BackendSeam::ScopedOverride useBackend{backend};
   rectiq::ui::Application application;
-  rectiq::app::TTargetCADForm form;
+  rectiq::app::TargetCadDialog form;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static Dialog dialog;
-  rectiq::app::TTargetCADForm& form = dialog.form;
+  rectiq::app::TargetCadDialog& form = dialog.form;
   const std::string_view input = rectiq::fuzz::AsText(data, size);
   const std::size_t nul = input.find('\0');
   const std::string_view fileBytes = input.substr(0, nul);
