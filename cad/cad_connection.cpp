@@ -7,6 +7,7 @@
 #include "cad/dispatch.h"
 #include "cad/running_objects.h"
 #include "cad/target_cad.h"
+#include "platform/ascii_case.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 
@@ -21,13 +22,6 @@ constexpr std::int32_t kMaximized = 3;
 constexpr int kActivationPauseMs = 100;
 constexpr int kFirstPollPauseMs = 200;
 constexpr int kPollPauseMs = 100;
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // The product version is the number the ProgID ends with ("GCAD.Application.24"); older
 // ProgIDs end otherwise and count as version 20.
@@ -71,7 +65,7 @@ bool GetTargetCAD(Variant& app, bool activate) {
 }
 
 bool IsCADBusy(const Variant& app) {
-  const std::string progId = UpperAscii(TargetProgID);
+  const std::string progId = platform::AsciiUpperCase(TargetProgID);
   try {
     if (progId.find("GCAD") != std::string::npos) {
       // GstarCAD moved its state object to the AutoCAD name with version 24; ask the other name

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cad/dispatch.h"
+#include "platform/ascii_case.h"
 #include "platform/seam.h"
 
 namespace rectiq::cad {
@@ -38,10 +39,7 @@ class InProcessRunningObjects : public RunningObjects {
   void Revoke(const std::string& progId);
 
  private:
-  struct NoCaseLess {
-    bool operator()(const std::string& a, const std::string& b) const;
-  };
-  std::map<std::string, DispatchPtr, NoCaseLess> entries_;
+  std::map<std::string, DispatchPtr, platform::AsciiNoCaseLess> entries_;
 };
 
 }  // namespace rectiq::cad

@@ -5,20 +5,6 @@
 
 namespace rectiq::cad {
 
-namespace {
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-}  // namespace
-
-bool InProcessRunningObjects::NoCaseLess::operator()(const std::string& a,
-                                                     const std::string& b) const {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return Upper(x) < Upper(y); });
-}
-
 DispatchPtr InProcessRunningObjects::GetActiveObject(const std::string& progId) {
   const auto found = entries_.find(progId);
   if (progId.empty() || found == entries_.end()) {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "cad/automation_error.h"
+#include "platform/ascii_case.h"
 
 namespace rectiq::cad {
 
@@ -85,14 +86,7 @@ std::string Trim(const std::string& text) {
 }
 
 bool EqualsNoCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return i == a.size() && !b[i];
+  return platform::SameAsciiIgnoringCase(a, b);
 }
 
 // A string read as a number the way the conversions read it: optional spaces, a decimal number

@@ -3,7 +3,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/errors.h"
 
@@ -12,14 +14,15 @@ namespace rectiq::engine {
 using Extended = long double;
 static_assert(LDBL_MANT_DIG == 64, "the engine relies on 80-bit extended precision");
 
-// n / d: 0/0 is an invalid operation, x/0 a division by zero, a quotient beyond the range an
-// overflow.
-inline Extended CheckedDivide(Extended n, Extended d) {
+// n / d in the precision of its operands (the warp's extended, the mappings' double): 0/0 (or a
+// NaN) is an invalid operation, x/0 a division by zero, a quotient beyond the range an overflow.
+template <std::floating_point T>
+T CheckedDivide(T n, std::type_identity_t<T> d) {
   if (d == 0) {
     throw FloatError(n == 0 || std::isnan(n) ? FloatFault::kInvalidOperation
                                              : FloatFault::kDivideByZero);
   }
-  const Extended q = n / d;
+  const T q = n / d;
   if (std::isnan(q)) throw FloatError(FloatFault::kInvalidOperation);
   if (std::isinf(q)) throw FloatError(FloatFault::kOverflow);
   return q;

@@ -1,4 +1,5 @@
 #include "simcad/autolisp_reader.h"
+#include "platform/ascii_case.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,10 +7,6 @@
 namespace simcad::lisp {
 
 namespace {
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
 
 bool IsDelimiter(char c) {
   return c == '(' || c == ')' || c == '"' || c == ';' || c == ' ' || c == '\t' || c == '\r' ||
@@ -138,11 +135,7 @@ class Reader {
 }  // namespace
 
 bool Expression::IsSymbol(std::string_view name) const {
-  if (kind != Kind::kSymbol || text.size() != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (Upper(text[i]) != Upper(name[i])) return false;
-  }
-  return true;
+  return kind == Kind::kSymbol && rectiq::platform::SameAsciiIgnoringCase(text, name);
 }
 
 std::vector<Expression> ReadExpressions(std::string_view text) {

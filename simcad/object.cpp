@@ -10,18 +10,7 @@ namespace simcad {
 namespace hresult = rectiq::cad::hresult;
 using rectiq::cad::AutomationError;
 
-namespace {
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-}  // namespace
-
-bool NoCaseLess::operator()(const std::string& a, const std::string& b) const {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return Upper(x) < Upper(y); });
-}
+namespace {}  // namespace
 
 void BusyScript::Idle() {
   pollsLeft_ = 0;

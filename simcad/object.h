@@ -12,6 +12,7 @@
 
 #include "cad/automation_error.h"
 #include "cad/dispatch.h"
+#include "platform/ascii_case.h"
 #include "simcad/journal.h"
 
 namespace simcad {
@@ -21,9 +22,7 @@ using rectiq::cad::CallKind;
 using rectiq::cad::DispatchPtr;
 using rectiq::cad::Variant;
 
-struct NoCaseLess {
-  bool operator()(const std::string& a, const std::string& b) const;
-};
+using NoCaseLess = rectiq::platform::AsciiNoCaseLess;
 
 // A failure to answer with, instead of the member's work.
 struct Fault {

@@ -1,15 +1,12 @@
 #include "simcad/personality.h"
+#include "platform/ascii_case.h"
 
 namespace simcad {
 
 namespace {
 
 bool ContainsNoCase(const std::string& text, const std::string& upperWord) {
-  std::string upper = text;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return upper.find(upperWord) != std::string::npos;
+  return rectiq::platform::AsciiUpperCase(text).find(upperWord) != std::string::npos;
 }
 
 int Version(const std::string& progId) {

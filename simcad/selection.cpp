@@ -1,4 +1,5 @@
 #include "simcad/selection.h"
+#include "platform/ascii_case.h"
 
 #include <algorithm>
 
@@ -10,15 +11,6 @@ namespace hresult = rectiq::cad::hresult;
 using rectiq::cad::AutomationError;
 
 namespace {
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Upper(x) == Upper(y); });
-}
 
 // Group code 0 of a DXF filter: the entity's type name.
 constexpr std::int32_t kEntityTypeCode = 0;
@@ -34,7 +26,8 @@ bool MatchesWildcard(const std::string& pattern, const std::string& text) {
   std::size_t p = 0, t = 0;
   std::size_t star = std::string::npos, starText = 0;
   while (t < text.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Upper(pattern[p]) == Upper(text[t]))) {
+    if (p < pattern.size() && (pattern[p] == '?' || rectiq::platform::AsciiUpper(pattern[p]) ==
+                                                        rectiq::platform::AsciiUpper(text[t]))) {
       ++p;
       ++t;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -188,7 +181,7 @@ SelectionSets::SelectionSets(std::shared_ptr<Context> context, std::shared_ptr<D
 
 std::shared_ptr<SelectionSet> SelectionSets::Find(const std::string& name) const {
   for (const auto& set : sets_) {
-    if (SameNoCase(set->Name(), name)) return set;
+    if (rectiq::platform::SameAsciiIgnoringCase(set->Name(), name)) return set;
   }
   return nullptr;
 }

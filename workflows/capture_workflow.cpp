@@ -1,4 +1,5 @@
 #include "workflows/capture_workflow.h"
+#include "platform/ascii_case.h"
 
 #include <algorithm>
 #include <cstring>
@@ -154,8 +155,7 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   }
   window.ShowSource(source);
 
-  engine::CorrectTrapezoid(layout.quad, layout.outW, layout.outH, source, output,
-                           window);
+  engine::CorrectTrapezoid(layout.quad, layout.outW, layout.outH, source, output, window);
   if (CaptureRouteFor(progId) == CaptureRoute::kExport) window.SetResultText(SizeText(output));
 
   // The output path field names only a file that exists (the attach command takes it).
@@ -167,10 +167,7 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
 }  // namespace
 
 CaptureRoute CaptureRouteFor(const std::string& progId) {
-  std::string upper = progId;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
+  const std::string upper = platform::AsciiUpperCase(progId);
   // These products are asked for a bitmap file of their view instead of having their drawing
   // window's pixels copied. The test looks at the start of the ProgID only.
   for (const char* prefix : {"AUTOCAD", "PCAD", "DRAFTSIGHT"}) {
@@ -206,10 +203,10 @@ engine::Raster CropRaster(const engine::Raster& picture, int left, int top, int 
 }
 
 void UseCapture(CorrectionOutlets& window) {
-  RunCorrectionRequest(window, [&window](const cad::Variant& application,
-                                          const cad::Variant& document) {
-    Correct(application, document, window);
-  });
+  RunCorrectionRequest(window,
+                       [&window](const cad::Variant& application, const cad::Variant& document) {
+                         Correct(application, document, window);
+                       });
 }
 
 }  // namespace rectiq::workflows

@@ -11,18 +11,7 @@
 
 namespace rectiq::workflows {
 
-// n / d in double precision: 0/0 (or a NaN) is an invalid operation, x/0 a division by zero, a
-// quotient beyond the range an overflow.
-inline double CheckedDivide(double n, double d) {
-  if (d == 0) {
-    throw engine::FloatError(n == 0 || std::isnan(n) ? engine::FloatFault::kInvalidOperation
-                                                     : engine::FloatFault::kDivideByZero);
-  }
-  const double q = n / d;
-  if (std::isnan(q)) throw engine::FloatError(engine::FloatFault::kInvalidOperation);
-  if (std::isinf(q)) throw engine::FloatError(engine::FloatFault::kOverflow);
-  return q;
-}
+using engine::CheckedDivide;
 
 // A double that arrived from outside (the CAD application) must be a number before it is used.
 inline double CheckedFinite(double v) {

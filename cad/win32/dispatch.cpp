@@ -13,6 +13,7 @@
 
 #include "cad/win32/com_error.h"
 #include "cad/win32/variant.h"
+#include "platform/ascii_case.h"
 #include "platform/text_encoding.h"
 
 namespace rectiq::cad::win32 {
@@ -25,10 +26,6 @@ using platform::win32::UniqueVariant;
 static_assert(sizeof(UniqueVariant) == sizeof(VARIANT) && std::is_standard_layout_v<UniqueVariant>);
 
 namespace {
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
 
 std::string TextOf(const UniqueBstr& text) {
   if (!text) return "";
@@ -52,11 +49,6 @@ AutomationError InvokeError(const std::string& member, HRESULT result, EXCEPINFO
 }
 
 }  // namespace
-
-bool ComDispatch::NoCaseLess::operator()(const std::string& a, const std::string& b) const {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char x, char y) { return Upper(x) < Upper(y); });
-}
 
 ComDispatch::ComDispatch(ComPtr<IDispatch> object) : object_(std::move(object)) {}
 

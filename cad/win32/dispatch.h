@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cad/dispatch.h"
+#include "platform/ascii_case.h"
 #include "platform/win32/com_ptr.h"
 
 namespace rectiq::cad::win32 {
@@ -24,13 +25,10 @@ class ComDispatch final : public Dispatch {
   IDispatch* Object() const { return object_.get(); }
 
  private:
-  struct NoCaseLess {
-    bool operator()(const std::string& a, const std::string& b) const;
-  };
   DISPID IdOf(const std::string& member);
 
   platform::win32::ComPtr<IDispatch> object_;
-  std::map<std::string, DISPID, NoCaseLess> ids_;
+  std::map<std::string, DISPID, platform::AsciiNoCaseLess> ids_;
 };
 
 // `object` (not null) adapted; the adapter takes a reference of its own.

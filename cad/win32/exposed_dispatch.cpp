@@ -18,6 +18,7 @@
 #include "cad/automation_error.h"
 #include "cad/win32/com_error.h"
 #include "cad/win32/variant.h"
+#include "platform/ascii_case.h"
 #include "platform/text_encoding.h"
 
 namespace rectiq::cad::win32 {
@@ -26,17 +27,6 @@ using platform::win32::ComPtr;
 using platform::win32::UniqueVariant;
 
 namespace {
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-struct NoCaseLess {
-  bool operator()(const std::string& a, const std::string& b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return Upper(x) < Upper(y); });
-  }
-};
 
 BSTR NewBstr(const std::string& utf8) {
   const std::u16string text = platform::Utf16FromUtf8(utf8);
@@ -210,7 +200,7 @@ class ExposedDispatch final : public IDispatch {
   std::atomic<ULONG> refCount_{1};
   DispatchPtr object_;
   std::shared_ptr<const CallObserver> observer_;
-  std::map<std::string, DISPID, NoCaseLess> ids_;
+  std::map<std::string, DISPID, platform::AsciiNoCaseLess> ids_;
   std::vector<std::string> names_;  // by DISPID - 1
 };
 

@@ -1,4 +1,5 @@
 #include "simcad/win32/class_registration.h"
+#include "platform/ascii_case.h"
 
 #include <objbase.h>
 
@@ -24,8 +25,8 @@ using UniqueRegistryKey = UniqueHandle<HKEY, RegistryKeyTraits>;
 
 std::uint64_t Fnv1a(const std::string& text, std::uint64_t hash) {
   for (unsigned char c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-    hash = (hash ^ c) * 0x100000001B3ull;
+    hash = (hash ^ static_cast<unsigned char>(rectiq::platform::AsciiUpper(char(c)))) *
+           0x100000001B3ull;
   }
   return hash;
 }
