@@ -5,44 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/warp_inputs.h"
 #include "engine/keystone_warp.h"
 
 namespace {
 
-using rectiq::engine::PixelQuad;
+using rectiq::bench::kQuad;
+using rectiq::bench::Photo;
+using rectiq::bench::QuietOutlets;
 using rectiq::engine::Raster;
-
-class QuietOutlets : public rectiq::engine::WarpOutlets {
- public:
-  explicit QuietOutlets(bool bicubic) : bicubic_(bicubic) {}
-  bool BicubicChecked() override { return bicubic_; }
-  void AppendLog(const std::string&) override {}
-  void SetResultText(const std::string&) override {}
-  void ShowCorrected(const Raster&) override {}
-  void PumpMessages() override {}
-
- private:
-  bool bicubic_;
-};
-
-const Raster& Photo() {
-  static const Raster photo = [] {
-    Raster r(4000, 3000);
-    std::uint32_t s = 12345;
-    for (int y = 0; y < r.Height(); ++y) {
-      std::uint8_t* row = r.Row(y);
-      for (int x = 0; x < r.Width() * 3; ++x) {
-        s = s * 1664525u + 1013904223u;
-        row[x] = std::uint8_t((x / 3 + y) / 30 + (s >> 28));
-      }
-    }
-    return r;
-  }();
-  return photo;
-}
-
-// A sheet photographed from lower left: the kind of trapezoid users trace.
-const PixelQuad kQuad = {{{420, 380}, {3580, 610}, {3790, 2720}, {230, 2560}}};
 
 // Arguments: bicubic (0/1), worker threads (0: the hardware's), certified fast path (0/1).
 void BM_Warp(benchmark::State& state) {
