@@ -71,18 +71,9 @@ RecordedWarp RunWarp(const WarpCase& c, const WarpOptions& options) {
   return run;
 }
 
-void ExpectSameAsDefinition(const WarpCase& c, int threads, WarpCounts& counts) {
-  WarpOptions definition;
-  definition.threads = 1;
-  definition.certified = false;
-  const RecordedWarp want = RunWarp(c, definition);
-  WarpOptions fast;
-  fast.threads = threads;
-  fast.counts = &counts;
-  const RecordedWarp got = RunWarp(c, fast);
+namespace {
 
-  const std::string where = c.name + (c.bicubic ? " (bicubic" : " (nearest") + ", " +
-                            std::to_string(threads) + " threads)";
+void ExpectSameRun(const RecordedWarp& got, const RecordedWarp& want, const std::string& where) {
   EXPECT_EQ(got.error, want.error) << where;
   EXPECT_EQ(got.outlets.events, want.outlets.events) << where;
   ASSERT_EQ(got.corrected.Width(), want.corrected.Width()) << where;
@@ -100,9 +91,51 @@ void ExpectSameAsDefinition(const WarpCase& c, int threads, WarpCounts& counts) 
   }
 }
 
+}  // namespace
+
+void ExpectSameAsDefinition(const WarpCase& c, const std::vector<int>& threadCounts,
+                            WarpCounts& counts) {
+  WarpOptions definition;
+  definition.threads = 1;
+  definition.certified = false;
+  const RecordedWarp want = RunWarp(c, definition);
+  for (int threads : threadCounts) {
+    WarpOptions fast;
+    fast.threads = threads;
+    fast.counts = &counts;
+    const std::string where = c.name + (c.bicubic ? " (bicubic" : " (nearest") + ", " +
+                              std::to_string(threads) + " threads)";
+    ExpectSameRun(RunWarp(c, fast), want, where);
+  }
+}
+
 void ExpectSameAsDefinition(const WarpCase& c, int threads) {
   WarpCounts counts;
-  ExpectSameAsDefinition(c, threads, counts);
+  ExpectSameAsDefinition(c, {threads}, counts);
+}
+
+std::vector<WarpCase> KeystoneKinds(const Raster& source) {
+  const int w = source.Width(), h = source.Height();
+  auto at = [&](double fx, double fy) {
+    return PixelPoint{std::int32_t(fx * (w - 1)), std::int32_t(fy * (h - 1))};
+  };
+  struct Kind {
+    const char* name;
+    PixelQuad quad;
+    double extent;  // output size relative to the source; 0: the warp chooses
+  } kinds[] = {
+      {"mild keystone", {at(0.1, 0.12), at(0.9, 0.2), at(0.95, 0.9), at(0.06, 0.85)}, 0},
+      {"strong keystone", {at(0.35, 0.05), at(0.65, 0.05), at(1, 0.95), at(0, 0.95)}, 0},
+      {"nearly degenerate", {at(0.02, 0.1), at(0.98, 0.1), at(0.52, 0.6), at(0.48, 0.6)}, 0.9},
+      {"minifying", {at(0, 0), at(1, 0.05), at(0.97, 1), at(0.02, 0.96)}, 0.3},
+      {"magnifying", {at(0.45, 0.45), at(0.55, 0.46), at(0.56, 0.56), at(0.44, 0.55)}, 1},
+  };
+  std::vector<WarpCase> cases;
+  for (const Kind& k : kinds) {
+    const auto ew = std::int32_t(k.extent * w), eh = std::int32_t(k.extent * h);
+    cases.push_back({k.name, source, k.quad, ew, eh, false});
+  }
+  return cases;
 }
 
 std::vector<WarpCase> AdversarialWarpCases(std::uint32_t seed, int randomCount, int scale) {

@@ -41,10 +41,16 @@ struct RecordedWarp {
 
 RecordedWarp RunWarp(const WarpCase& c, const WarpOptions& options);
 
-// Runs `c` by the definition on one thread and certified on `threads`; reports any difference
-// as a test failure naming the case, the pixel and both values.
-void ExpectSameAsDefinition(const WarpCase& c, int threads, WarpCounts& counts);
+// Runs `c` by the definition on one thread and certified on each of `threadCounts`; reports any
+// difference as a test failure naming the case, the pixel and both values. Adds to `counts` how
+// the certified runs computed their pixels.
+void ExpectSameAsDefinition(const WarpCase& c, const std::vector<int>& threadCounts,
+                            WarpCounts& counts);
 void ExpectSameAsDefinition(const WarpCase& c, int threads);
+
+// Quadrilaterals of every kind on a source of w x h: mild, strong and nearly degenerate
+// keystones, minifying and magnifying.
+std::vector<WarpCase> KeystoneKinds(const Raster& source);
 
 // The fixed adversarial cases in both modes, then `randomCount` random quadrilaterals per mode;
 // `scale` multiplies the output sizes of the random ones.

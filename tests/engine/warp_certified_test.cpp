@@ -23,7 +23,7 @@ TEST(CertifiedWarp, AdversarialCasesMatchTheDefinitionAtEveryThreadCount) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     // Every thread count from 1 to 8 comes round; the long test runs each case at all of them.
     const int threads = 1 + int(i % 8);
-    ExpectSameAsDefinition(cases[i], threads, counts);
+    ExpectSameAsDefinition(cases[i], {threads}, counts);
   }
   // The cases sit on the fast path's boundaries, so many pixels fall back by design; a good
   // share must still take the fast path, or the comparison above proves nothing.
