@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <immintrin.h>
+
 #include "engine/bicubic_sampler.h"
 #include "engine/float_rounding.h"
 
@@ -48,6 +50,100 @@ struct RowMap {
   double boundX, boundY;
   bool ok;
 };
+
+// One row's mapping in double, for the nearest-pixel decisions.
+struct NearestRow {
+  double g, a, d;  // the column coefficients
+  double q, x, y;  // the row's terms
+  double boundX, boundY;
+  double lastX, lastY;
+};
+
+// For columns c0 .. c0 + n - 1: state 0 (black), 1 (source pixel srcX, srcY) or 2 (the
+// definition decides).
+void NearestPositions(const NearestRow& m, int c0, int n, std::int32_t* state, std::int32_t* srcX,
+                      std::int32_t* srcY) {
+  const double loX = -0.5 - m.boundX, hiX = m.lastX + 0.5 + m.boundX;
+  const double loY = -0.5 - m.boundY, hiY = m.lastY + 0.5 + m.boundY;
+  for (int i = 0; i < n; ++i) {
+    const double col = c0 + i;
+    const double inv = 1 / (m.g * col + m.q);
+    const double t = (m.a * col + m.x) * inv;
+    const double s = (m.d * col + m.y) * inv;
+    const double kx = (t + kRoundingMagic) - kRoundingMagic;
+    const double ky = (s + kRoundingMagic) - kRoundingMagic;
+    const bool farX = t < loX || t > hiX;
+    const bool farY = s < loY || s > hiY;
+    const bool okX = farX || std::fabs(t - kx) > m.boundX + (std::fabs(kx) + 1) * 0x1p-22;
+    const bool okY = farY || std::fabs(s - ky) > m.boundY + (std::fabs(ky) + 1) * 0x1p-22;
+    const bool outside = t < 0 || t > m.lastX || s < 0 || s > m.lastY;
+    srcX[i] = static_cast<std::int32_t>(std::min(std::max(t, 0.0), m.lastX));
+    srcY[i] = static_cast<std::int32_t>(std::min(std::max(s, 0.0), m.lastY));
+    state[i] = okX && okY ? (outside ? 0 : 1) : 2;
+  }
+}
+
+// Per lane: whether t is far outside [lo, hi] or certainly away from the nearest integer.
+__attribute__((target("avx2"))) inline __m256d CertainAvx2(__m256d t, __m256d lo, __m256d hi,
+                                                           __m256d bound) {
+  const __m256d magic = _mm256_set1_pd(kRoundingMagic);
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d k = _mm256_sub_pd(_mm256_add_pd(t, magic), magic);
+  const __m256d far =
+      _mm256_or_pd(_mm256_cmp_pd(t, lo, _CMP_LT_OQ), _mm256_cmp_pd(t, hi, _CMP_GT_OQ));
+  const __m256d need = _mm256_add_pd(
+      bound, _mm256_mul_pd(_mm256_add_pd(_mm256_andnot_pd(signBit, k), _mm256_set1_pd(1)),
+                           _mm256_set1_pd(0x1p-22)));
+  return _mm256_or_pd(
+      far, _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(t, k)), need, _CMP_GT_OQ));
+}
+
+// The same four columns at a time; each lane computes what NearestPositions computes.
+__attribute__((target("avx2"))) void NearestPositionsAvx2(const NearestRow& m, int c0, int n,
+                                                          std::int32_t* state, std::int32_t* srcX,
+                                                          std::int32_t* srcY) {
+  const __m256d g = _mm256_set1_pd(m.g), a = _mm256_set1_pd(m.a), d = _mm256_set1_pd(m.d);
+  const __m256d q = _mm256_set1_pd(m.q), x = _mm256_set1_pd(m.x), y = _mm256_set1_pd(m.y);
+  const __m256d boundX = _mm256_set1_pd(m.boundX), boundY = _mm256_set1_pd(m.boundY);
+  const __m256d lastX = _mm256_set1_pd(m.lastX), lastY = _mm256_set1_pd(m.lastY);
+  const __m256d loX = _mm256_set1_pd(-0.5 - m.boundX);
+  const __m256d hiX = _mm256_set1_pd(m.lastX + 0.5 + m.boundX);
+  const __m256d loY = _mm256_set1_pd(-0.5 - m.boundY);
+  const __m256d hiY = _mm256_set1_pd(m.lastY + 0.5 + m.boundY);
+  const __m256d one = _mm256_set1_pd(1), zero = _mm256_setzero_pd();
+  const __m256d step = _mm256_set_pd(3, 2, 1, 0);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c0 + i)), step);
+    const __m256d inv = _mm256_div_pd(one, _mm256_add_pd(_mm256_mul_pd(g, col), q));
+    const __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(a, col), x), inv);
+    const __m256d s = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(d, col), y), inv);
+    const __m256d ok =
+        _mm256_and_pd(CertainAvx2(t, loX, hiX, boundX), CertainAvx2(s, loY, hiY, boundY));
+    const __m256d outside = _mm256_or_pd(
+        _mm256_or_pd(_mm256_cmp_pd(t, zero, _CMP_LT_OQ), _mm256_cmp_pd(t, lastX, _CMP_GT_OQ)),
+        _mm256_or_pd(_mm256_cmp_pd(s, zero, _CMP_LT_OQ), _mm256_cmp_pd(s, lastY, _CMP_GT_OQ)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(srcX + i),
+                     _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(t, zero), lastX)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(srcY + i),
+                     _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(s, zero), lastY)));
+    // state = ok ? (outside ? 0 : 1) : 2
+    const __m256d st =
+        _mm256_blendv_pd(_mm256_set1_pd(2), _mm256_blendv_pd(one, zero, outside), ok);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + i), _mm256_cvttpd_epi32(st));
+  }
+  if (i < n) NearestPositions(m, c0 + i, n - i, state + i, srcX + i, srcY + i);
+}
+
+using NearestKernel = void (*)(const NearestRow&, int, int, std::int32_t*, std::int32_t*,
+                               std::int32_t*);
+
+NearestKernel ChooseNearestKernel() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? NearestPositionsAvx2 : NearestPositions;
+}
+
+const NearestKernel kNearestPositions = ChooseNearestKernel();
 
 }  // namespace
 
@@ -136,10 +232,8 @@ void RowWarper::FillRowCertified(int row, std::uint8_t* out, int cols, WarpCount
     return;
   }
 
-  const double lastX = lastX_;
-  const double lastY = lastY_;
-  const double loX = -0.5 - m.boundX, hiX = lastX + 0.5 + m.boundX;
-  const double loY = -0.5 - m.boundY, hiY = lastY + 0.5 + m.boundY;
+  const NearestRow nearest = {
+      gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
 
   // Per chunk: positions and their certificates in straight-line arithmetic the compiler can
   // vectorise, then the pixels.
@@ -175,22 +269,7 @@ void RowWarper::FillRowCertified(int row, std::uint8_t* out, int cols, WarpCount
         }
       }
     } else {
-      for (int i = 0; i < n; ++i) {
-        const double col = c0 + i;
-        const double inv = 1 / (gd_ * col + m.q);
-        const double t = (ad_ * col + m.x) * inv;
-        const double s = (dd_ * col + m.y) * inv;
-        const double kx = (t + kRoundingMagic) - kRoundingMagic;
-        const double ky = (s + kRoundingMagic) - kRoundingMagic;
-        const bool farX = t < loX || t > hiX;
-        const bool farY = s < loY || s > hiY;
-        const bool okX = farX || std::fabs(t - kx) > m.boundX + (std::fabs(kx) + 1) * 0x1p-22;
-        const bool okY = farY || std::fabs(s - ky) > m.boundY + (std::fabs(ky) + 1) * 0x1p-22;
-        const bool outside = t < 0 || t > lastX || s < 0 || s > lastY;
-        srcX[i] = static_cast<std::int32_t>(std::min(std::max(t, 0.0), lastX));
-        srcY[i] = static_cast<std::int32_t>(std::min(std::max(s, 0.0), lastY));
-        state[i] = okX && okY ? (outside ? 0 : 1) : 2;
-      }
+      kNearestPositions(nearest, c0, n, state, srcX, srcY);
       for (int i = 0; i < n; ++i) {
         std::uint8_t* px = out + 3 * std::size_t(c0 + i);
         if (state[i] == 1) {
