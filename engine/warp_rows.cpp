@@ -44,6 +44,21 @@ constexpr double kMaxPosition = 0x1p60;      // floats overflow only far beyond
 constexpr double kMaxMapBound = 0x1p-10;     // keeps a bounded position within a pixel's reach
 constexpr double kMaxPoleRatio = 0x1p40;     // Qabs / |q|
 constexpr double kRoundingMagic = 0x1.8p52;  // (t + m) - m rounds |t| < 2^51 to an integer
+constexpr double kMaxExactSum = 0x1p30;
+
+// An affine map (g = h = 0, so q = 1) whose coefficients are multiples of 2^-20: where the
+// numerators' terms stay below 2^30 in magnitude, every product, sum and quotient is a multiple
+// of 2^-20 below 2^31, exact in double and in extended precision alike. Such rows (the identity,
+// scalings by powers of two, shifts) get the bound 0, and positions exactly on integers, which
+// the bound would otherwise leave undecided, are decided too.
+bool IsExactAffine(const MapCoefficients& k) {
+  if (k.g != 0 || k.h != 0) return false;
+  for (Extended v : {k.a, k.b, k.c, k.d, k.e, k.f}) {
+    const Extended scaled = v * 0x1p20L;
+    if (!(std::fabs(v) < Extended(kMaxExactSum) && std::trunc(scaled) == scaled)) return false;
+  }
+  return true;
+}
 
 struct RowMap {
   double q, x, y;  // the row's terms of the denominator and numerators
@@ -74,8 +89,10 @@ void NearestPositions(const NearestRow& m, int c0, int n, std::int32_t* state, s
     const double ky = (s + kRoundingMagic) - kRoundingMagic;
     const bool farX = t < loX || t > hiX;
     const bool farY = s < loY || s > hiY;
-    const bool okX = farX || std::fabs(t - kx) > m.boundX + (std::fabs(kx) + 1) * 0x1p-22;
-    const bool okY = farY || std::fabs(s - ky) > m.boundY + (std::fabs(ky) + 1) * 0x1p-22;
+    const bool okX = farX || std::fabs(t - kx) > m.boundX + (std::fabs(kx) + 1) * 0x1p-22 ||
+                     (m.boundX == 0 && t == kx);
+    const bool okY = farY || std::fabs(s - ky) > m.boundY + (std::fabs(ky) + 1) * 0x1p-22 ||
+                     (m.boundY == 0 && s == ky);
     const bool outside = t < 0 || t > m.lastX || s < 0 || s > m.lastY;
     srcX[i] = static_cast<std::int32_t>(std::min(std::max(t, 0.0), m.lastX));
     srcY[i] = static_cast<std::int32_t>(std::min(std::max(s, 0.0), m.lastY));
@@ -94,8 +111,11 @@ __attribute__((target("avx2"))) inline __m256d CertainAvx2(__m256d t, __m256d lo
   const __m256d need = _mm256_add_pd(
       bound, _mm256_mul_pd(_mm256_add_pd(_mm256_andnot_pd(signBit, k), _mm256_set1_pd(1)),
                            _mm256_set1_pd(0x1p-22)));
+  const __m256d exactInteger = _mm256_and_pd(_mm256_cmp_pd(bound, _mm256_setzero_pd(), _CMP_EQ_OQ),
+                                             _mm256_cmp_pd(t, k, _CMP_EQ_OQ));
   return _mm256_or_pd(
-      far, _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(t, k)), need, _CMP_GT_OQ));
+      _mm256_or_pd(far, exactInteger),
+      _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(t, k)), need, _CMP_GT_OQ));
 }
 
 // The same four columns at a time; each lane computes what NearestPositions computes.
@@ -162,6 +182,7 @@ RowWarper::RowWarper(const MapCoefficients& k, const Raster& source,
       srcRows_(srcRows),
       bicubic_(bicubic),
       certified_(certified),
+      exactAffine_(IsExactAffine(k)),
       lastX_(float(source.Width() - 1)),
       lastY_(float(source.Height() - 1)) {}
 
@@ -225,6 +246,10 @@ void RowWarper::FillRowCertified(int row, std::uint8_t* out, int cols, WarpCount
     m.boundY = kMapBoundScale * (yAbs + yBound * qAbs) / qMin;
     m.ok = (q0 > 0) == (q1 > 0) && qMin * kMaxPoleRatio > qAbs && tMax < kMaxPosition &&
            sMax < kMaxPosition && m.boundX < kMaxMapBound && m.boundY < kMaxMapBound;
+    if (exactAffine_ && xAbs < kMaxExactSum && yAbs < kMaxExactSum) {
+      m.boundX = m.boundY = 0;
+      m.ok = true;
+    }
   }
   if (!m.ok) {
     counts.positionFallbacks += cols;

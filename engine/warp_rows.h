@@ -51,6 +51,7 @@ class RowWarper {
   const std::uint8_t* const* srcRows_;
   bool bicubic_;
   bool certified_;
+  bool exactAffine_;  // the double evaluation is exact (see IsExactAffine)
   float lastX_, lastY_;
 };
 
