@@ -125,6 +125,23 @@ TEST_F(CliTest, AspectAutoOfAStraightPhotoIsTheDefault) {
   EXPECT_EQ(out_.str(), "aspect 1.3929: opposite sides parallel, no keystone\n" + byDefault);
 }
 
+// The README's before/after: the sheet seen by a pinhole camera comes out in its own
+// proportions, where the default size is 9 % too wide.
+TEST_F(CliTest, CameraSamplePhotoComesOutInTheSheetsProportions) {
+  const SamplePhoto sample = MakeSamplePhoto(MakeSamplePattern(), kCameraQuad);
+  platform::SaveCorrectedPng(sample.photo, Path("photo.png"));
+  const std::string quad = "301,233,952,316,891,693,381,562";
+  ASSERT_EQ(Run({"correct", Path("photo.png"), Path("out.png"), "--quad", quad}), kExitOk);
+  EXPECT_EQ(out_.str().substr(out_.str().rfind('\n', out_.str().size() - 2) + 1), "629 x 403\n");
+  ASSERT_EQ(
+      Run({"correct", Path("photo.png"), Path("out.png"), "--quad", quad, "--aspect", "auto"}),
+      kExitOk);
+  EXPECT_EQ(out_.str().substr(0, out_.str().find('\n')),
+            "aspect 1.4259: camera model, focal length 1005 px");
+  const engine::Raster out = platform::LoadSourceRaster(Path("out.png"));
+  EXPECT_NEAR((out.Width() - 1.0) / (out.Height() - 1) / (799.0 / 559), 1, 0.005);
+}
+
 TEST_F(CliTest, BadAspectIsAOneLineUsageErrorWithoutOutput) {
   platform::SaveCorrectedPng(engine::Raster(100, 80), Path("in.png"));
   for (const std::string value :
