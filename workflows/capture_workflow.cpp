@@ -217,10 +217,10 @@ engine::Raster CropRaster(const engine::Raster& picture, int left, int top, int 
 }
 
 void UseCapture(CorrectionWindow& window) {
-  RunCorrectionRequest(window,
-                       [&window](const cad::Variant& application, const cad::Variant& document) {
-                         Correct(application, document, window);
-                       });
+  RunCorrectionRequest(window, [&window](const cad::Variant& application,
+                                          const cad::Variant& document) {
+    Correct(application, document, window);
+  });
 }
 
 }  // namespace rectiq::workflows
