@@ -275,7 +275,9 @@ TEST_F(CommandLineTest, APersonPicksTheImageAndGivesItsRealWidthToImgSize) {
     Send("imgSize\r");
     for (std::size_t i = 0; i < c.answers.size(); ++i) {
       ASSERT_NE(commands_.CurrentPrompt(), nullptr) << i;
-      if (i < c.prompts.size()) EXPECT_EQ(commands_.CurrentPrompt()->kind, c.prompts[i]) << i;
+      if (i < c.prompts.size()) {
+        EXPECT_EQ(commands_.CurrentPrompt()->kind, c.prompts[i]) << i;
+      }
       EXPECT_FALSE(Quiescent());
       commands_.Answer(c.answers[i]);
     }
