@@ -1,10 +1,22 @@
 #include "simcad/command_line.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "simcad/document.h"
 
 namespace simcad {
+
+namespace {
+
+// A picked point as the command line echoes it: four decimals, as CAD applications show them.
+std::string PointText(const Point& point) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%.4f,%.4f", point.x, point.y);
+  return text;
+}
+
+}  // namespace
 
 const char* ToString(CommandStatus status) {
   switch (status) {
@@ -145,7 +157,7 @@ void CommandLine::Answer(const PersonAnswer& answer) {
   std::string echo;
   switch (answer.kind) {
     case PersonAnswer::Kind::kPoint:
-      echo = NumberText(answer.point.x) + "," + NumberText(answer.point.y);
+      echo = PointText(answer.point);
       break;
     case PersonAnswer::Kind::kText:
       echo = answer.text;

@@ -275,6 +275,7 @@ ViewWindow::Snapshot ViewWindow::TakeSnapshot() const {
 void ViewWindow::Refresh() {
   if (!window_) return;
   ApplyWindowState();
+  UpdateCaption();
   std::vector<std::string> pane = PaneLines();
   if (pane != shownPane_) {
     shownPane_ = std::move(pane);
@@ -390,10 +391,17 @@ std::shared_ptr<Entity> ViewWindow::EntityAt(int column, int row) const {
   return nullptr;
 }
 
-void ViewWindow::SetPickingCaption(bool picking) {
+// The caption says what the window waits for, also when the pane is out of sight.
+void ViewWindow::UpdateCaption() {
   if (!window_) return;
   std::string caption = caption_;
-  if (picking) caption += " - Select objects: click them, Enter ends, Esc cancels";
+  if (picking_) {
+    caption += " - Select objects: click them, Enter ends, Esc cancels";
+  } else if (const Prompt* prompt = commandLine_.CurrentPrompt()) {
+    caption += " - " + prompt->text + (typed_.empty() ? "" : " " + typed_);
+  }
+  if (caption == shownCaption_) return;
+  shownCaption_ = caption;
   SetWindowTextW(window_, WideFromUtf8(caption).c_str());
 }
 
@@ -407,7 +415,6 @@ Pick ViewWindow::PickInteractively(const EntityFilter&) {
   picking_ = true;
   pickEnded_ = false;
   picked_.clear();
-  SetPickingCaption(true);
   SetForegroundWindow(window_);
   SetFocus(window_);
   Refresh();  // the pane asks for the selection
@@ -432,7 +439,7 @@ Pick ViewWindow::PickInteractively(const EntityFilter&) {
   picking_ = false;
   std::vector<std::shared_ptr<Entity>> picked = std::move(picked_);
   picked_.clear();
-  SetPickingCaption(false);
+  UpdateCaption();
   if (window_) {
     InvalidateRect(window_, nullptr, FALSE);  // the highlight goes
     UpdateWindow(window_);

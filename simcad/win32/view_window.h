@@ -84,7 +84,7 @@ class ViewWindow {
   void RenderIfStale();
   void ApplyWindowState();
   void EndPick(Pick::Outcome outcome);
-  void SetPickingCaption(bool picking);
+  void UpdateCaption();
 
   // The person's input.
   void Click(int column, int row, WPARAM keys);
@@ -112,6 +112,7 @@ class ViewWindow {
   bool stale_ = true;
   Snapshot shown_;
   std::vector<std::string> shownPane_;
+  std::string shownCaption_;
   int shownState_ = 0;  // the window state last applied to or read from the window
 
   // What the person types at the current prompt (UTF-8), and a pan in progress.

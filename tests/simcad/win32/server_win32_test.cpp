@@ -318,7 +318,7 @@ TEST_F(ViewWindowTest, ThePersonAnswersPromptsWithClicksAndKeys) {
   EXPECT_EQ(attached->Origin(), (Point{40.5, 49.5, 0}));  // the clicked pixel's centre
   const std::vector<std::string> pane = window_->PaneLines();
   EXPECT_EQ(pane[pane.size() - 3], "Invalid point.");
-  EXPECT_EQ(pane[pane.size() - 2], "Specify insertion point <0,0>: 40.5,49.5");
+  EXPECT_EQ(pane[pane.size() - 2], "Specify insertion point <0,0>: 40.5000,49.5000");
   EXPECT_EQ(pane.back(), "Command: ");
 
   document_->Call("SendCommand", {Variant(attach)});
