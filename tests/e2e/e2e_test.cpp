@@ -316,8 +316,16 @@ TEST_F(RectiqEndToEnd, ImageFileRouteAndAttach) {
   std::string escaped;
   for (char c : attached) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
   PostClick(Button(kAttachCaption));
+  // The CAD application asks for the insertion point: the user clicks in the drawing.
+  const HWND drawing = WaitTopWindow(server_->Id(), L"SimcadServerFrame");
+  ASSERT_TRUE(drawing);
   EXPECT_TRUE(PollUntil([&] {
-    return Journal().find("-IMAGEATTACH") != std::string::npos && MainNormal();
+    return WindowTextUtf8(drawing).find("Specify insertion point") != std::string::npos;
+  })) << Diagnosis();
+  PostLeftClick(drawing, 300, 240);
+  EXPECT_TRUE(PollUntil([&] {
+    return Journal().find("# command done: (vl-cmdf \"-IMAGEATTACH\"") != std::string::npos &&
+           MainNormal();
   })) << Diagnosis();
   const std::string journal = Journal();
   EXPECT_NE(journal.find("SendCommand call(BSTR(\"(vl-cmdf \"-IMAGEATTACH\" \"" + escaped +
