@@ -58,6 +58,7 @@ class MainWindowOutlets final : public workflows::CorrectionOutlets, public cad:
 
   bool DrawOutlineChecked() override { return form_.CheckBox1.Checked(); }
   bool BicubicChecked() override { return form_.CheckBox2.Checked(); }
+  bool RealProportionsChecked() override { return form_.CheckBox4.Checked(); }
 
   void MinimizeMainWindow() override { form_.SetWindowState(ui::WindowState::kMinimized); }
   void RestoreMainWindow() override { form_.SetWindowState(ui::WindowState::kNormal); }
@@ -112,6 +113,8 @@ MainWindow::MainWindow() : ui::Form("Form102") {
   CheckBox1.SetBounds(202, 33, 159, 17);
   CheckBox2.SetCaption("バイキュービックを使う");
   CheckBox2.SetBounds(372, 33, 123, 17);
+  CheckBox4.SetCaption("実際の縦横比で補正");
+  CheckBox4.SetBounds(506, 33, 138, 17);
 
   Label1.SetCaption("元画像");
   Label1.SetBounds(14, 58, 0, 0);
@@ -177,6 +180,7 @@ void MainWindow::FormCreate(ui::Component*) {
   CheckBox1.SetChecked(settings.drawLine);
   CheckBox2.SetChecked(settings.useBicubic);
   CheckBox3.SetChecked(settings.useCapture);
+  CheckBox4.SetChecked(settings.realProportions);
 
   SetCaption(MainCaption(TargetName));
 
@@ -196,7 +200,8 @@ void MainWindow::FormDestroy(ui::Component*) {
                                        .targetName = TargetName,
                                        .drawLine = CheckBox1.Checked(),
                                        .useBicubic = CheckBox2.Checked(),
-                                       .useCapture = CheckBox3.Checked()});
+                                       .useCapture = CheckBox3.Checked(),
+                                       .realProportions = CheckBox4.Checked()});
   } catch (const platform::FileError& e) {
     ui::ShowMessage("設定ファイルに書き込めませんでした。\n" + std::string(e.what()));
   }

@@ -10,6 +10,7 @@ namespace {
 constexpr const char* kFormSection = "Form";
 constexpr const char* kTargetSection = "TargetCAD";
 constexpr const char* kOptionsSection = "Rectiq";
+constexpr const char* kRealAspectKey = "RealAspect";
 
 }  // namespace
 
@@ -27,6 +28,8 @@ Settings ReadSettings(const std::string& path, const Settings& defaults) {
   settings.drawLine = file.ReadBool(kOptionsSection, "DrawLine", defaults.drawLine);
   settings.useBicubic = file.ReadBool(kOptionsSection, "UseBicubic", defaults.useBicubic);
   settings.useCapture = file.ReadBool(kOptionsSection, "UseCapture", defaults.useCapture);
+  settings.realProportions =
+      file.ReadBool(kOptionsSection, kRealAspectKey, defaults.realProportions);
   return settings;
 }
 
@@ -41,6 +44,11 @@ void WriteSettings(const std::string& path, const Settings& settings) {
   file.WriteBool(kOptionsSection, "DrawLine", settings.drawLine);
   file.WriteBool(kOptionsSection, "UseBicubic", settings.useBicubic);
   file.WriteBool(kOptionsSection, "UseCapture", settings.useCapture);
+  // Written once it has been on: the settings file of a user who never ticked it stays as it was
+  // before the option existed.
+  if (settings.realProportions || !file.ReadString(kOptionsSection, kRealAspectKey, "").empty()) {
+    file.WriteBool(kOptionsSection, kRealAspectKey, settings.realProportions);
+  }
   file.UpdateFile();
 }
 

@@ -12,9 +12,10 @@ struct Settings {
   int top = 0;
   std::string targetProgID;
   std::string targetName;
-  bool drawLine = true;     // CheckBox1
-  bool useBicubic = false;  // CheckBox2
-  bool useCapture = true;   // CheckBox3
+  bool drawLine = true;          // CheckBox1
+  bool useBicubic = false;       // CheckBox2
+  bool useCapture = true;        // CheckBox3
+  bool realProportions = false;  // CheckBox4
 };
 
 // The settings file beside the executable.

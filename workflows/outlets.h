@@ -39,13 +39,15 @@ class PictureViews {
   ~PictureViews() = default;
 };
 
-// CheckBox1: the trapezoid outline drawn on the source.
-class OutlineOption {
+// The option boxes the workflows read.
+class OptionBoxes {
  public:
-  virtual bool DrawOutlineChecked() = 0;
+  virtual bool DrawOutlineChecked() = 0;  // CheckBox1: the trapezoid outline on the source
+  // "実際の縦横比で補正": the output takes the real proportions; off where a window lacks it.
+  virtual bool RealProportionsChecked() { return false; }
 
  protected:
-  ~OutlineOption() = default;
+  ~OptionBoxes() = default;
 };
 
 // Everything a correction request uses of the main window.
@@ -54,7 +56,7 @@ class CorrectionOutlets : public virtual cad::PickOutlets,
                           public virtual LogReset,
                           public virtual OutputField,
                           public virtual PictureViews,
-                          public virtual OutlineOption {
+                          public virtual OptionBoxes {
  protected:
   ~CorrectionOutlets() = default;
 };
