@@ -12,9 +12,8 @@ namespace rectiq::workflows {
 namespace {
 
 // The mapping's own log lines are not wanted a second time on the capture route.
-class NoLog final : public LogList {
+class NoLog final : public engine::LogList {
  public:
-  void ClearLog() override {}
   void AppendLog(const std::string&) override {}
 };
 
@@ -46,7 +45,7 @@ engine::OutputExtent RealProportionsExtent(const engine::PixelQuad& imageQuad,
                                            std::int32_t imageWidth, std::int32_t imageHeight,
                                            const engine::PixelQuad& warpQuad,
                                            std::int32_t warpWidth, std::int32_t warpHeight,
-                                           LogList& log) {
+                                           engine::LogList& log) {
   engine::Proportions p = engine::EstimateProportions(imageQuad, imageWidth, imageHeight);
   // The warp may turn the outline otherwise in its own raster (a screen capture of a turned
   // image): the proportions go by the polyline's sides.

@@ -9,7 +9,7 @@
 #include "engine/pixel_quad.h"
 #include "engine/proportions.h"
 #include "engine/size_estimate.h"
-#include "workflows/log_list.h"
+#include "engine/outlets.h"
 
 namespace rectiq::workflows {
 
@@ -30,7 +30,7 @@ engine::OutputExtent RealProportionsExtent(const engine::PixelQuad& imageQuad,
                                            std::int32_t imageWidth, std::int32_t imageHeight,
                                            const engine::PixelQuad& warpQuad,
                                            std::int32_t warpWidth, std::int32_t warpHeight,
-                                           LogList& log);
+                                           engine::LogList& log);
 
 // The trapezoid polyline's vertices (x0, y0, ..., x3, y3, drawing frame) in pixels of the
 // picked image's file, for the capture route, whose picking read the box of the image turned to
