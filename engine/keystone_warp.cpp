@@ -1,56 +1,26 @@
 #include "engine/keystone_warp.h"
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "engine/bicubic_sampler.h"
 #include "engine/checked_float.h"
+#include "engine/corner_matching.h"
 #include "engine/size_estimate.h"
 
 namespace rectiq::engine {
 
 namespace {
 
-// Matches each raster corner (top-left, top-right, bottom-right, bottom-left) to the nearest
-// quad point, logging each choice. A choice whose indices do not add up to 6 cannot be a
-// permutation and is dropped in favour of the polyline order.
+// Matches each raster corner to a quad point, logging each choice (see MatchRasterCorners).
 PixelQuad MatchCorners(const PixelQuad& quad, int ws, int hs, WarpOutlets& outlets) {
-  const PixelPoint corners[4] = {{0, 0}, {ws - 1, 0}, {ws - 1, hs - 1}, {0, hs - 1}};
-  // 64-bit squares: a 32-bit sum would wrap for rasters wider than 46340 pixels.
-  const double diagonal = std::sqrt(double(std::int64_t(ws) * ws + std::int64_t(hs) * hs));
-  PixelQuad matched;
-  int indexSum = 0;
+  const CornerMatch match = MatchRasterCorners(quad, ws, hs);
   for (int k = 0; k < 4; ++k) {
-    double best = diagonal;
-    int bestIndex = 0;
-    for (int i = 0; i < 4; ++i) {
-      const std::int64_t dx = std::int64_t(quad[i].x) - corners[k].x;
-      const std::int64_t dy = std::int64_t(quad[i].y) - corners[k].y;
-      const double distance = std::sqrt(double(dx) * double(dx) + double(dy) * double(dy));
-      if (best > distance) {
-        best = distance;
-        bestIndex = i;
-      }
-    }
-    matched[k] = quad[bestIndex];
-    indexSum += bestIndex;
-    outlets.AppendLog(std::to_string(bestIndex) + ":" + std::to_string(matched[k].x) + ", " +
-                      std::to_string(matched[k].y));
+    const PixelPoint& chosen = quad[match.chosen[k]];
+    outlets.AppendLog(std::to_string(match.chosen[k]) + ":" + std::to_string(chosen.x) + ", " +
+                      std::to_string(chosen.y));
   }
-  return indexSum == 6 ? matched : quad;
-}
-
-Extended SideLength(const PixelPoint& p, const PixelPoint& q) {
-  const std::int64_t dx = std::int64_t(q.x) - p.x;
-  const std::int64_t dy = std::int64_t(q.y) - p.y;
-  return std::sqrt(Extended(dx * dx + dy * dy));
-}
-
-std::string FormatExtent(Extended v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.0Lf", v + 1);
-  return text;
+  return match.corners;
 }
 
 struct Coefficients {
@@ -89,17 +59,9 @@ void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Ras
   const PixelQuad p = MatchCorners(quad, ws, hs, outlets);
 
   if (W == 0 || H == 0) {
-    const RectSize size = EstimateRectSize(SideLength(p[0], p[1]), SideLength(p[3], p[2]),
-                                           SideLength(p[0], p[3]), SideLength(p[1], p[2]));
-    // A nearly degenerate quadrilateral can estimate billions of pixels: refuse before rounding
-    // into 32 bits, let alone allocating.
-    if (!(size.width < kMaxRasterSide && size.height < kMaxRasterSide)) {
-      throw SizeError("the corrected image would be " + FormatExtent(size.width) + " x " +
-                      FormatExtent(size.height) + " pixels, beyond the limit of " +
-                      std::to_string(kMaxRasterSide) + " per side");
-    }
-    W = CheckedRound(size.width);
-    H = CheckedRound(size.height);
+    const OutputExtent extent = DefaultExtent(p);
+    W = extent.W;
+    H = extent.H;
   }
   CheckRasterSize(std::int64_t{W} + 1, std::int64_t{H} + 1);
   corrected.Resize(W + 1, H + 1);
