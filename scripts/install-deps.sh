@@ -22,7 +22,7 @@ for arg in "$@"; do
 done
 
 native_packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpng-dev libjpeg-dev nlohmann-json3-dev
   clang libclang-rt-14-dev llvm
