@@ -6,22 +6,20 @@
 #include <vector>
 
 #include "app/cli/sample_photo.h"
+#include "platform/console.h"
 #include "platform/image_codec.h"
-#ifdef _WIN32
-#include "platform/win32/program_arguments.h"
-#endif
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-  // argv is in the ANSI code page, which cannot hold every file name.
-  (void)argc, (void)argv;
-  const std::vector<std::string> args = rectiq::platform::win32::CommandLineArguments();
-#else
-  const std::vector<std::string> args(argv, argv + argc);
-#endif
+  const std::vector<std::string> args = rectiq::platform::ProgramArguments(argc, argv);
+  constexpr const char* kUsage = "usage: rectiq-sample-photo [--camera] OUT.png\n";
+  if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+    std::cout << kUsage;
+    return 0;
+  }
   const bool camera = args.size() == 3 && args[1] == "--camera";
-  if (args.size() != 2 && !camera) {
-    std::cerr << "usage: rectiq-sample-photo [--camera] OUT.png\n";
+  // An option where the file name belongs is a mistake, not the name of the PNG to write.
+  if ((args.size() != 2 && !camera) || args.back().starts_with('-')) {
+    std::cerr << kUsage;
     return 2;
   }
   try {

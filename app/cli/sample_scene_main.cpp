@@ -6,21 +6,13 @@
 #include <vector>
 
 #include "app/cli/sample_scene.h"
+#include "platform/console.h"
 #include "platform/image_codec.h"
 #include "platform/utf8_path.h"
 #include "simcad/scene_json.h"
-#ifdef _WIN32
-#include "platform/win32/program_arguments.h"
-#endif
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-  // argv is in the ANSI code page, which cannot hold every file name.
-  (void)argc, (void)argv;
-  const std::vector<std::string> args = rectiq::platform::win32::CommandLineArguments();
-#else
-  const std::vector<std::string> args(argv, argv + argc);
-#endif
+  const std::vector<std::string> args = rectiq::platform::ProgramArguments(argc, argv);
   if (args.size() != 3) {
     std::cerr << "usage: rectiq-sample-scene FOLDER PROGID\n";
     return 2;

@@ -6,6 +6,12 @@
 
 #include "platform/win32/program_arguments.h"
 
+#include <io.h>
+
+#include <cstdio>
+
+#include "platform/console.h"
+
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -30,6 +36,18 @@ std::vector<std::string> SplitCommandLine(const std::wstring& commandLine) {
   return result;
 }
 
+}  // namespace rectiq::platform::win32
+
+namespace rectiq::platform {
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  return win32::CommandLineArguments();
+}
+
+bool StandardErrorIsTerminal() {
+  return _isatty(_fileno(stderr)) != 0;
+}
+
 Utf8ConsoleOutput::Utf8ConsoleOutput() {
   const UINT previous = GetConsoleOutputCP();  // 0 without a console
   if (previous != 0 && previous != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) previous_ = previous;
@@ -39,4 +57,4 @@ Utf8ConsoleOutput::~Utf8ConsoleOutput() {
   if (previous_ != 0) SetConsoleOutputCP(previous_);
 }
 
-}  // namespace rectiq::platform::win32
+}  // namespace rectiq::platform

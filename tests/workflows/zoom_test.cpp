@@ -16,7 +16,7 @@
 namespace rectiq::workflows {
 namespace {
 
-// The box of Part-style rectangle example, expanded by its margin.
+// The box of the worked rectangle example, expanded by its margin.
 const ZoomBox kBox{{24, 168, 0}, {232, 24, 0}};
 const std::string kZoomWindow = "Application.ZoomWindow call(&R8[](24, 168, 0), &R8[](232, 24, 0))";
 
