@@ -13,14 +13,15 @@ namespace rectiq::engine {
 namespace {
 
 // Matches each raster corner (top-left, top-right, bottom-right, bottom-left) to the nearest
-// quad point, logging each choice. A choice whose indices do not add up to 6 cannot be a
-// permutation and is dropped in favour of the polyline order.
+// quad point, logging each choice. Only a choice that takes every point once is a corner set;
+// any other (two corners on one point) is dropped in favour of the polyline order, since
+// indices such as 1, 1, 2, 2 would give a corner set with a side of length zero.
 PixelQuad MatchCorners(const PixelQuad& quad, int ws, int hs, WarpOutlets& outlets) {
   const PixelPoint corners[4] = {{0, 0}, {ws - 1, 0}, {ws - 1, hs - 1}, {0, hs - 1}};
   // 64-bit squares: a 32-bit sum would wrap for rasters wider than 46340 pixels.
   const double diagonal = std::sqrt(double(std::int64_t(ws) * ws + std::int64_t(hs) * hs));
   PixelQuad matched;
-  int indexSum = 0;
+  unsigned chosen = 0;  // one bit per quad point taken
   for (int k = 0; k < 4; ++k) {
     double best = diagonal;
     int bestIndex = 0;
@@ -34,17 +35,23 @@ PixelQuad MatchCorners(const PixelQuad& quad, int ws, int hs, WarpOutlets& outle
       }
     }
     matched[k] = quad[bestIndex];
-    indexSum += bestIndex;
+    chosen |= 1u << bestIndex;
     outlets.AppendLog(std::to_string(bestIndex) + ":" + std::to_string(matched[k].x) + ", " +
                       std::to_string(matched[k].y));
   }
-  return indexSum == 6 ? matched : quad;
+  return chosen == 0b1111 ? matched : quad;
 }
 
+// Differences of 32-bit coordinates take 33 bits and their squares up to 66: the sum is formed
+// in 128 bits, exact for every pair of vertices, and only then rounded to extended precision.
 Extended SideLength(const PixelPoint& p, const PixelPoint& q) {
+  __extension__ typedef unsigned __int128 Square;
   const std::int64_t dx = std::int64_t(q.x) - p.x;
   const std::int64_t dy = std::int64_t(q.y) - p.y;
-  return std::sqrt(Extended(dx * dx + dy * dy));
+  const Square ax = Square(dx < 0 ? -dx : dx);
+  const Square ay = Square(dy < 0 ? -dy : dy);
+  const Square sum = ax * ax + ay * ay;
+  return std::sqrt(Extended(sum));
 }
 
 std::string FormatExtent(Extended v) {

@@ -30,8 +30,8 @@ constexpr const char* kHelp =
     "      starting anywhere, either direction) to an upright rectangle and writes it as\n"
     "      PNG. INPUT is decoded by its extension: .png, .jpg/.jpeg, anything else as a\n"
     "      Windows bitmap.\n"
-    "      --extent W,H  last output column and row (default 0,0: the size is estimated\n"
-    "                    from the quadrilateral)\n"
+    "      --extent W,H  last output column and row, both positive (default 0,0: the size\n"
+    "                    is estimated from the quadrilateral)\n"
     "      --bicubic     bicubic resampling instead of the nearest pixel\n"
     "      --outline     draw the quadrilateral's outline in red on the source first\n"
     "\n"
@@ -70,6 +70,21 @@ std::vector<std::int32_t> ParseIntegers(const std::string& text, std::size_t cou
   }
   throw UsageError(option + " takes " + std::to_string(count) +
                    " comma-separated integers, not \"" + text + "\"");
+}
+
+// The warp reads 0 in either value as "choose both", so "0,5" would drop the 5 without a word:
+// only 0,0 asks for the estimate, and a given extent names both values.
+std::vector<std::int32_t> ParseExtent(const std::string& text) {
+  std::vector<std::int32_t> extent = ParseIntegers(text, 2, "--extent");
+  if (extent[0] < 0 || extent[1] < 0) {
+    throw UsageError("--extent takes the last column and row, which cannot be negative: \"" + text +
+                     "\"");
+  }
+  if ((extent[0] == 0) != (extent[1] == 0)) {
+    throw UsageError("--extent " + text +
+                     ": give both values, or 0,0 to have the size estimated from the quad");
+  }
+  return extent;
 }
 
 class ConsoleOutlets : public engine::WarpOutlets {
@@ -111,7 +126,7 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (a == "--quad") {
       quadValues = ParseIntegers(value(), 8, "--quad");
     } else if (a == "--extent") {
-      extent = ParseIntegers(value(), 2, "--extent");
+      extent = ParseExtent(value());
     } else if (a == "--bicubic") {
       bicubic = true;
     } else if (a == "--outline") {

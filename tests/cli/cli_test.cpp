@@ -49,9 +49,9 @@ class CliTest : public ::testing::Test {
 
 TEST_F(CliTest, CorrectsTheThousandBySevenFiftyExample) {
   platform::SaveCorrectedPng(engine::Raster(1000, 750), Path("in.png"));
-  ASSERT_EQ(Run({"correct", Path("in.png"), Path("out.png"), "--quad",
-                 "50,650,100,50,900,100,950,700"}),
-            kExitOk)
+  ASSERT_EQ(
+      Run({"correct", Path("in.png"), Path("out.png"), "--quad", "50,650,100,50,900,100,950,700"}),
+      kExitOk)
       << err_.str();
   EXPECT_EQ(out_.str(), "1:100, 50\n2:900, 100\n3:950, 700\n0:50, 650\n852 x 639\n");
   EXPECT_EQ(err_.str(), "");  // progress only goes to a terminal
@@ -70,8 +70,8 @@ TEST_F(CliTest, SamplePhotoComesOutUprightWithItsCornerMarks) {
   // turns the result upright.
   quad << q[2].x << ',' << q[2].y << ',' << q[1].x << ',' << q[1].y << ',' << q[0].x << ','
        << q[0].y << ',' << q[3].x << ',' << q[3].y;
-  ASSERT_EQ(Run({"correct", Path("photo.png"), Path("out.png"), "--quad", quad.str(),
-                 "--extent", "799,559", "--bicubic"}),
+  ASSERT_EQ(Run({"correct", Path("photo.png"), Path("out.png"), "--quad", quad.str(), "--extent",
+                 "799,559", "--bicubic"}),
             kExitOk)
       << err_.str();
   const engine::Raster out = platform::LoadSourceRaster(Path("out.png"));
@@ -96,21 +96,27 @@ TEST_F(CliTest, FailuresExitWithOneLineAndNoOutputFile) {
   {
     // A bitmap header that claims 100000 x 100000 pixels.
     std::ofstream f(Path("huge.bmp"), std::ios::binary);
-    const unsigned char header[54] = {'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
-                                      40, 0, 0, 0, 0xA0, 0x86, 0x01, 0, 0xA0, 0x86, 0x01, 0,
-                                      1, 0, 24, 0};
+    const unsigned char header[54] = {'B',  'M', 54,   0,    0,    0, 0, 0, 0,    0,
+                                      54,   0,   0,    0,    40,   0, 0, 0, 0xA0, 0x86,
+                                      0x01, 0,   0xA0, 0x86, 0x01, 0, 1, 0, 24,   0};
     f.write(reinterpret_cast<const char*>(header), sizeof header);
   }
   const struct {
     const char* name;
     std::vector<std::string> args;
   } cases[] = {
-      {"degenerate quad", {"correct", Path("in.png"), Path("out.png"), "--quad", "5,5,5,5,5,5,5,5"}},
-      {"corrupt image", {"correct", Path("corrupt.png"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
-      {"gigapixel header", {"correct", Path("huge.bmp"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
-      {"missing input", {"correct", Path("none.png"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
-      {"absurd extent", {"correct", Path("in.png"), Path("out.png"), "--quad", "0,0,5,0,5,2000000000,0,1"}},
-      {"folder missing", {"correct", Path("in.png"), Path("no/such/out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
+      {"degenerate quad",
+       {"correct", Path("in.png"), Path("out.png"), "--quad", "5,5,5,5,5,5,5,5"}},
+      {"corrupt image",
+       {"correct", Path("corrupt.png"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
+      {"gigapixel header",
+       {"correct", Path("huge.bmp"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
+      {"missing input",
+       {"correct", Path("none.png"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
+      {"absurd extent",
+       {"correct", Path("in.png"), Path("out.png"), "--quad", "0,0,5,0,5,2000000000,0,1"}},
+      {"folder missing",
+       {"correct", Path("in.png"), Path("no/such/out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.args), kExitFailure) << c.name;
@@ -129,6 +135,10 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"correct", "in.png", "out.png", "--quad", "1,2,3"},
       {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,x"},
       {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,8", "--extent", "5"},
+      {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,8", "--extent", "-1,-1"},
+      {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,8", "--extent", "20,-3"},
+      {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,8", "--extent", "0,5"},
+      {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,8", "--extent", "5,0"},
       {"correct", "in.png", "--quad", "1,2,3,4,5,6,7,8"},
       {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,8", "--sharpen"},
   };
