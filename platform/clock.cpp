@@ -22,8 +22,8 @@ class SystemClock : public Clock {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
         1000;
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-            int(ms)};
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+            tm.tm_min,         tm.tm_sec,     int(ms)};
   }
   std::int64_t TickMs() override {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -66,8 +66,8 @@ LocalTime VirtualClock::Now() {
   std::tm out{};
   gmtime_r(&t, &out);
 #endif
-  return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday, out.tm_hour, out.tm_min, out.tm_sec,
-          int(totalMs % 1000)};
+  return {out.tm_year + 1900, out.tm_mon + 1, out.tm_mday,        out.tm_hour,
+          out.tm_min,         out.tm_sec,     int(totalMs % 1000)};
 }
 
 void VirtualClock::Sleep(std::int64_t ms) {
@@ -76,6 +76,8 @@ void VirtualClock::Sleep(std::int64_t ms) {
   tick_ += ms;
 }
 
-void VirtualClock::Advance(std::int64_t ms) { tick_ += ms; }
+void VirtualClock::Advance(std::int64_t ms) {
+  tick_ += ms;
+}
 
 }  // namespace rectiq::platform
