@@ -25,6 +25,7 @@ native_packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libpng-dev libjpeg-dev nlohmann-json3-dev
+  clang libclang-rt-14-dev llvm
 )
 windows_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools

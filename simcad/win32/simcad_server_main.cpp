@@ -24,6 +24,7 @@
 #include "platform/win32/window_handle.h"
 #include "simcad/application.h"
 #include "simcad/scene.h"
+#include "simcad/scene_json.h"
 #include "simcad/win32/class_registration_win32.h"
 #include "simcad/win32/journal_file.h"
 #include "simcad/win32/server_options.h"

@@ -1,4 +1,5 @@
 #include "simcad/scene.h"
+#include "simcad/scene_json.h"
 
 #include <gtest/gtest.h>
 

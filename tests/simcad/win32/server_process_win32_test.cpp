@@ -25,6 +25,7 @@
 #include "simcad/application.h"
 #include "simcad/bitmap_writer.h"
 #include "simcad/scene.h"
+#include "simcad/scene_json.h"
 #include "tests/platform/temp_folder.h"
 
 namespace simcad::server {

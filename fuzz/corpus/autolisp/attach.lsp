@@ -1,0 +1,1 @@
+(vl-cmdf "-IMAGEATTACH" "C:\\rectiq\\IMAGE\\240315142530.png" PAUSE 1 0)(princ)

@@ -1,0 +1,1 @@
+(load "C:\\rectiq\\imageSize.lsp")(princ)imgSize

@@ -1,0 +1,7 @@
+// PNG files as the image-file route loads them (libpng here, WIC on Windows).
+
+#include "fuzz/image_file_fuzzer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return rectiq::fuzz::LoadImageFile("photo.png", data, size);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Scenes as JSON text and files.
+//
+//   {
+//     "progId": "BricscadApp.AcadApplication",
+//     "personality": {"product": "BricsCAD", "GetAcadState": "works",
+//                     "GetGcadState": "absent", "GetZcadState": "fails"},   (default: by ProgID)
+//     "windowState": 1,
+//     "view": {"center": [128, 96], "size": 192, "screen": [1024, 768]},
+//     "entities": [
+//       {"type": "IMAGE", "file": "photo.png", "insertion": [0, 0], "rotation": 0,
+//        "imageWidth": 640, "imageHeight": 480, "width": 640, "height": 480},
+//       {"type": "LWPOLYLINE", "vertices": [[1, 2], [3, 4]], "closed": true},
+//       {"type": "POLYLINE", "vertices": [[1, 2, 0], [3, 4, 0]], "closed": false}],
+//     "picks": [{"entities": [0, 1]}, {"outcome": "cancel"}, {"outcome": "empty"}],
+//     "insertionPoints": [[10, 20], null],
+//     "imageSizeAnswers": [{"image": 0, "width": 200}, null],
+//     "busy": {"polls": 0, "attachPolls": 3, "imageSizePolls": 2},
+//     "faults": [{"member": "GetAcadState", "code": "0x80010001", "text": "...", "times": -1}]
+//   }
+//
+// Every key but "progId" may be left out. An image's "width" and "height" (its pixel size) come
+// from its file when left out, and "imageWidth"/"imageHeight" then equal them (one drawing unit
+// per pixel); a relative "file" is relative to the scene file's folder. Picks and imgSize answers
+// name entities by their index in "entities"; null in "insertionPoints" and "imageSizeAnswers"
+// is the user pressing Esc.
+
+#include <string>
+
+#include "simcad/scene.h"
+
+namespace simcad {
+
+// Throws SceneError. Relative image files are taken relative to `folder` (UTF-8) when given.
+Scene ParseScene(const std::string& json, const std::string& folder = "");
+std::string SceneToJson(const Scene& scene);  // indented JSON text
+
+// Reads or writes a scene file (UTF-8 path). Throws SceneError, or platform::FileError when the
+// file cannot be read or written.
+Scene LoadSceneFile(const std::string& path);
+void SaveSceneFile(const Scene& scene, const std::string& path);
+
+}  // namespace simcad
