@@ -15,6 +15,8 @@
 //   beside the target, renamed over it), so a failure leaves the old file and no partial one.
 // - a header that declares more pixels than the file's bytes can hold is refused before WIC sees
 //   the file (CheckFileCanHoldPicture), as on Linux;
+// - a JPEG cut short or with damaged coded data is refused (CheckJpegFileScans) where WIC would
+//   fill in grey and report success; stray bytes before a marker, as cameras write them, pass;
 // Does not: apply EXIF orientation (the CAD application reports the stored pixel size), colour
 // profiles or gamma (pixels as stored), or read frames after the first.
 //
@@ -38,6 +40,7 @@
 #include "platform/bmp_reader.h"
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
+#include "platform/jpeg_scan_check.h"
 #include "platform/picture_budget.h"
 #include "platform/read_file.h"
 #include "platform/utf8_path.h"
@@ -257,6 +260,7 @@ engine::Raster LoadSourceRaster(const std::string& path) {
     case SourceFormat::kPng:
       return WicDecoding(path, GUID_ContainerFormatPng, "PNG").Run();
     case SourceFormat::kJpeg:
+      CheckJpegFileScans(path);
       return WicDecoding(path, GUID_ContainerFormatJpeg, "JPEG").Run();
     case SourceFormat::kBitmap:
       break;
