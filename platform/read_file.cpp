@@ -95,6 +95,12 @@ void ReadExactly(std::FILE* file, void* data, std::size_t size, const std::strin
   }
 }
 
+bool IsSameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  const bool same = std::filesystem::equivalent(PathFromUtf8(a), PathFromUtf8(b), error);
+  return !error && same;
+}
+
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t maxBytes) {
   UniqueFile file = OpenForReading(path);
   const std::uint64_t size = SizeOfOpenFile(file.get(), path);

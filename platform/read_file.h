@@ -29,6 +29,11 @@ void SeekTo(std::FILE* file, std::uint64_t offset, const std::string& path);
 // Reads exactly `size` bytes; throws FileError when the file ends first or cannot be read.
 void ReadExactly(std::FILE* file, void* data, std::size_t size, const std::string& path);
 
+// Whether `a` and `b` (UTF-8) name one existing file, by its identity (device and inode; on
+// Windows volume and file ID), not by name: links, "..", letter case and short names all count.
+// False when either does not exist.
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // The first `maxBytes` bytes of the file at `path` (all of it when it is shorter). Throws
 // FileError.
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t maxBytes);

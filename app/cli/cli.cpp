@@ -10,7 +10,9 @@
 #include "engine/errors.h"
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
+#include "platform/file_error.h"
 #include "platform/image_codec.h"
+#include "platform/read_file.h"
 
 namespace rectiq::app {
 
@@ -143,6 +145,10 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   engine::PixelQuad quad;
   for (int i = 0; i < 4; ++i) quad[i] = {(*quadValues)[2 * i], (*quadValues)[2 * i + 1]};
 
+  if (platform::IsSameFile(positional[0], positional[1])) {
+    throw platform::FileError("cannot write " + positional[1] +
+                              ": it is the input file, which would be lost");
+  }
   engine::Raster source = platform::LoadSourceRaster(positional[0]);
   if (outline) {
     engine::DrawQuadOutline(source, quad, engine::OutlinePenWidth(source.Width()));

@@ -127,6 +127,22 @@ TEST_F(CliTest, FailuresExitWithOneLineAndNoOutputFile) {
   }
 }
 
+TEST_F(CliTest, RefusesToWriteOverItsInput) {
+  platform::SaveCorrectedPng(engine::Raster(40, 30), Path("in.png"));
+  fs::create_directory(dir_ / "sub");
+  // The same file by another spelling of its name, and by a second link to it.
+  fs::create_hard_link(dir_ / "in.png", dir_ / "link.png");
+  for (const std::string& output :
+       {Path("in.png"), (dir_ / "sub" / ".." / "in.png").string(), Path("link.png")}) {
+    EXPECT_EQ(Run({"correct", Path("in.png"), output, "--quad", "0,0,9,0,9,9,0,9"}), kExitFailure)
+        << output;
+    ASSERT_EQ(ErrLines().size(), 1u) << err_.str();
+    EXPECT_NE(err_.str().find("it is the input file"), std::string::npos) << err_.str();
+    // Still the 40 x 30 input, not the 10 x 10 result.
+    EXPECT_EQ(platform::LoadSourceRaster(Path("in.png")), engine::Raster(40, 30));
+  }
+}
+
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {},
