@@ -51,7 +51,8 @@ void DeleteFile(const std::string& path) {
 }
 
 // FILEDIA is the user's setting: after the export it is 1 again, also when the export command
-// fails (best effort then), so that the CAD application's file dialogs come back.
+// fails or setting it back fails once (best effort then), so that the CAD application's file
+// dialogs come back.
 class FileDialogsOff {
  public:
   explicit FileDialogsOff(cad::DispatchPtr document) : document_(std::move(document)) { Set(0); }
@@ -67,8 +68,8 @@ class FileDialogsOff {
   FileDialogsOff& operator=(const FileDialogsOff&) = delete;
 
   void Restore() {
-    restored_ = true;
     Set(1);
+    restored_ = true;
   }
 
  private:
@@ -206,10 +207,10 @@ engine::Raster CropRaster(const engine::Raster& picture, int left, int top, int 
 }
 
 void UseCapture(CorrectionWindow& window) {
-  RunCorrectionRequest(window, [&window](const cad::Variant& application,
-                                          const cad::Variant& document) {
-    Correct(application, document, window);
-  });
+  RunCorrectionRequest(window,
+                       [&window](const cad::Variant& application, const cad::Variant& document) {
+                         Correct(application, document, window);
+                       });
 }
 
 }  // namespace rectiq::workflows

@@ -426,7 +426,7 @@ TEST_F(CaptureWorkflowTest, AFailedPngWriteKeepsTheEarlierOutputPathAndGivesTheC
   EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
 }
 
-TEST_F(CaptureWorkflowTest, AFailingActiveDocumentReachesTheDefaultErrorHandling) {
+TEST_F(CaptureWorkflowTest, AFailingActiveDocumentIsShownAndTheWindowComesBack) {
   cad->FailMember("Application.ActiveDocument",
                   {.code = cad::hresult::kException, .text = "No document is open"});
 
@@ -434,7 +434,8 @@ TEST_F(CaptureWorkflowTest, AFailingActiveDocumentReachesTheDefaultErrorHandling
 
   ASSERT_EQ(MessageTexts().size(), 1u);
   EXPECT_NE(MessageTexts()[0].find("No document is open"), std::string::npos);
-  EXPECT_EQ(LastWindowState(), ui::WindowState::kMinimized);
+  EXPECT_TRUE(WasMinimized());
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
 }
 
 }  // namespace
