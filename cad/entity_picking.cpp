@@ -173,9 +173,6 @@ PickResult PickImageAndPolyline(const Variant& document, PickRoute route, PickOu
     selectionSet->Call("Clear");
     selectionSet->Call("SelectOnScreen",
                        {Argument::ByRef(filterTypes), Argument::ByRef(filterData)});
-    // The capture workflow has the whole view to zoom and copy yet: the window comes back as
-    // soon as the user has finished picking.
-    if (route == PickRoute::CaptureRoute) outlets.RestoreMainWindow();
     const std::int32_t count = selectionSet->Get("Count").AsInt();
     if (count > 0) {
       if (route == PickRoute::CaptureRoute) outlets.ClearImageViews();

@@ -101,8 +101,13 @@ std::optional<engine::Raster> ExportedView(const cad::Variant& document,
 
 void Correct(const cad::Variant& application, const cad::Variant& document,
              CorrectionWindow& window) {
+  // The main window, always on top, stays minimised from the picking until the drawing window's
+  // pixels are taken, so that it is not copied with them; the export route does not copy the
+  // screen and has it back at once.
+  const std::string progId = cad::TargetProgID;
   const cad::PickResult pick =
       cad::PickImageAndPolyline(document, cad::PickRoute::CaptureRoute, window.PickingOutlets());
+  if (CaptureRouteFor(progId) == CaptureRoute::kExport) window.RestoreMainWindow();
   if (!IsLightweightPolyline(pick.Polyline)) return;
 
   // The polyline's box and vertices in the drawing.
@@ -118,7 +123,6 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   }
 
   // Zoom to the polyline, then again with a margin of about 32 pixels of the first view.
-  const std::string progId = cad::TargetProgID;
   const QuadSize size = EstimateQuadSize(vertices);
   ZoomToBox(application, document, box, progId);
   ViewGeometry view = ReadViewGeometry(document);
@@ -142,6 +146,7 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   if (CaptureRouteFor(progId) == CaptureRoute::kWindowCopy) {
     canvas->CopyTo(source, 0, 0, layout.width(), layout.height(), layout.left, layout.top,
                    platform::kSrcCopy | platform::kCaptureBlt);
+    window.RestoreMainWindow();
   } else {
     std::optional<engine::Raster> cropped = ExportedView(document, layout);
     if (!cropped) return;  // no export came: nothing to show, no message
