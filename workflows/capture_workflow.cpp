@@ -101,13 +101,19 @@ std::optional<engine::Raster> ExportedView(const cad::Variant& document,
 
 void Correct(const cad::Variant& application, const cad::Variant& document,
              CorrectionWindow& window) {
-  // The main window, always on top, stays minimised from the picking until the drawing window's
-  // pixels are taken, so that it is not copied with them; the export route does not copy the
-  // screen and has it back at once.
+  // The main window, always on top, stays out of sight from the picking until the drawing
+  // window's pixels are taken, so that it is not copied with them: minimised, and hidden as well
+  // before the zooms, whose pauses give the drawing window time to repaint where it lay (a
+  // desktop without a window manager leaves a minimised window in place). The export route does
+  // not copy the screen and has the window back at once.
   const std::string progId = cad::TargetProgID;
   const cad::PickResult pick =
       cad::PickImageAndPolyline(document, cad::PickRoute::CaptureRoute, window.PickingOutlets());
-  if (CaptureRouteFor(progId) == CaptureRoute::kExport) window.RestoreMainWindow();
+  if (CaptureRouteFor(progId) == CaptureRoute::kExport) {
+    window.RestoreMainWindow();
+  } else {
+    window.HideMainWindow();
+  }
   if (!IsLightweightPolyline(pick.Polyline)) return;
 
   // The polyline's box and vertices in the drawing.

@@ -187,11 +187,13 @@ TEST_F(CaptureWorkflowTest, WindowCopyCorrectsTheTrapezoidAsItLiesOnScreen) {
 }
 
 // The main window stays on top of all windows: lying over the drawing window, it would be
-// copied with it. It is minimised for the picking and comes back only once the copy is taken.
+// copied with it. It is minimised for the picking, hidden for the zooms and the copy, and comes
+// back once the copy is taken.
 TEST_F(CaptureWorkflowTest, TheMainWindowOverTheDrawingIsNotCopied) {
   form.SetBounds(200, 150, form.Width(), form.Height());
   simulated.AddWindowOnTop("main window", [this]() -> std::optional<simcad::ScreenRect> {
-    if (form.GetWindowState() == ui::WindowState::kMinimized) return std::nullopt;
+    // Without a window manager a minimised window stays where it was; only hiding removes it.
+    if (!form.Visible()) return std::nullopt;
     return simcad::ScreenRect{form.Left(), form.Top(), form.Width(), form.Height()};
   });
   Drawing().ScriptPick(simcad::Pick::Of({image, polyline}));
@@ -204,6 +206,7 @@ TEST_F(CaptureWorkflowTest, TheMainWindowOverTheDrawingIsNotCopied) {
   EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == ExpectedResult(true).corrected);
   EXPECT_EQ(backend.WindowStates(form),
             (std::vector<ui::WindowState>{ui::WindowState::kMinimized, ui::WindowState::kNormal}));
+  EXPECT_TRUE(form.Visible());
   // Where the window is back now, a copy would have caught it.
   const auto windowCanvas = simulated.GetWindowCanvas(Document().WindowHandle());
   engine::Raster again(kWidth, kHeight);

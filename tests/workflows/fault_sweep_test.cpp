@@ -151,7 +151,7 @@ class FaultSweepTest : public WorkflowTest, public ::testing::WithParamInterface
       EXPECT_EQ(form.Edit4.Text(), earlierOutput);
       return;
     }
-    const std::string written = File("IMAGE/" + outputs[0]);
+    const std::string written = platform::Utf8FromPath(folder / "IMAGE" / outputs[0]);
     EXPECT_EQ(form.Edit4.Text(), written);
     EXPECT_FALSE(platform::LoadSourceRaster(written).Empty());
     if (GetParam().capture && CaptureRouteFor(GetParam().progId) == CaptureRoute::kExport) {
