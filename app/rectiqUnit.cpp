@@ -27,6 +27,7 @@ namespace {
 constexpr const char* kFormSection = "Form";
 constexpr const char* kTargetSection = "TargetCAD";
 constexpr const char* kOptionsSection = "Rectiq";
+constexpr const char* kRealAspectKey = "RealAspect";
 
 // A path Explorer can be pointed at with the file selected: an existing file whose name cannot
 // break out of the quotes we put around it. Windows file names never hold quotes or control
@@ -65,6 +66,7 @@ class CorrectionOutlets final : public workflows::CorrectionWindow,
 
   bool DrawOutlineChecked() override { return form_.CheckBox1.Checked(); }
   bool BicubicChecked() override { return form_.CheckBox2.Checked(); }
+  bool RealProportionsChecked() override { return form_.CheckBox4.Checked(); }
 
   void MinimizeMainWindow() override { form_.SetWindowState(ui::WindowState::kMinimized); }
   void HideMainWindow() override { form_.SetVisible(false); }
@@ -141,6 +143,8 @@ TForm102::TForm102() : ui::Form("Form102") {
   CheckBox1.SetBounds(202, 33, 159, 17);
   CheckBox2.SetCaption("バイキュービックを使う");
   CheckBox2.SetBounds(372, 33, 123, 17);
+  CheckBox4.SetCaption("実際の縦横比で補正");
+  CheckBox4.SetBounds(506, 33, 138, 17);
 
   Label1.SetCaption("元画像");
   Label1.SetBounds(14, 58, 0, 0);
@@ -204,6 +208,7 @@ void TForm102::FormCreate(ui::Component*) {
     CheckBox1.SetChecked(settings.ReadBool(kOptionsSection, "DrawLine", true));
     CheckBox2.SetChecked(settings.ReadBool(kOptionsSection, "UseBicubic", false));
     CheckBox3.SetChecked(settings.ReadBool(kOptionsSection, "UseCapture", true));
+    CheckBox4.SetChecked(settings.ReadBool(kOptionsSection, kRealAspectKey, false));
   }
 
   SetCaption(MainCaption(TargetName));
@@ -226,6 +231,11 @@ void TForm102::FormDestroy(ui::Component*) {
     settings.WriteBool(kOptionsSection, "DrawLine", CheckBox1.Checked());
     settings.WriteBool(kOptionsSection, "UseBicubic", CheckBox2.Checked());
     settings.WriteBool(kOptionsSection, "UseCapture", CheckBox3.Checked());
+    // Written once it has been on: a settings file of a user who never ticked it stays as it
+    // was before the option existed.
+    if (CheckBox4.Checked() || !settings.ReadString(kOptionsSection, kRealAspectKey, "").empty()) {
+      settings.WriteBool(kOptionsSection, kRealAspectKey, CheckBox4.Checked());
+    }
     settings.UpdateFile();
   } catch (const platform::FileError& e) {
     ui::ShowMessage("設定ファイルに書き込めませんでした。\n" + std::string(e.what()));

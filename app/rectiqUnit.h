@@ -1,5 +1,5 @@
 #pragma once
-// The main window: five command buttons, three options, the status fields, the two image views
+// The main window: five command buttons, four options, the status fields, the two image views
 // and the hidden log list. It restores and saves the settings file, creates the output folder
 // and keeps the OLE message filter registered while it lives.
 
@@ -45,6 +45,7 @@ class TForm102 : public ui::Form {
   ui::CheckBox CheckBox3{this, "CheckBox3"};
   ui::CheckBox CheckBox1{this, "CheckBox1"};
   ui::CheckBox CheckBox2{this, "CheckBox2"};
+  ui::CheckBox CheckBox4{this, "CheckBox4"};  // the real proportions (off by default)
   ui::Label Label1{this, "Label1"};
   ui::Edit Edit3{this, "Edit3"};
   ui::Label Label2{this, "Label2"};

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/keystone_warp.h"
+#include "platform/image_codec.h"
 #include "platform/posix/jpeg_decoder.h"
 #include "platform/posix/png_codec.h"
 
@@ -157,6 +158,37 @@ void BM_DecodeJpeg(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * std::int64_t(kWidth) * kHeight);
 }
 BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// End to end, as `rectiq-cli correct photo.jpg out.png --quad ...` runs: decode the camera
+// JPEG, warp its sheet (the warp chooses the size), write the PNG file. Argument: bicubic (0/1).
+void BM_CorrectJpegToPng(benchmark::State& state) {
+  class Outlets : public QuietOutlets {
+   public:
+    explicit Outlets(bool bicubic) : bicubic_(bicubic) {}
+    bool BicubicChecked() override { return bicubic_; }
+
+   private:
+    bool bicubic_;
+  } outlets(state.range(0) != 0);
+  const std::string in = CameraFile().Path();
+  const std::string out = in + ".corrected.png";
+  const rectiq::engine::PixelQuad quad = {{{650, 420}, {3380, 560}, {3290, 2650}, {760, 2540}}};
+  for (auto _ : state) {
+    Raster source = rectiq::platform::LoadSourceRaster(in);
+    Raster corrected;
+    rectiq::engine::CorrectTrapezoid(quad, 0, 0, source, corrected, outlets);
+    rectiq::platform::SaveCorrectedPng(corrected, out);
+  }
+  std::error_code ignored;
+  std::filesystem::remove(out, ignored);
+  state.SetLabel(state.range(0) != 0 ? "bicubic" : "nearest");
+}
+BENCHMARK(BM_CorrectJpegToPng)
+    ->ArgNames({"bicubic"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_EncodePng(benchmark::State& state, const Raster& (*picture)(), PngEncoding encoding) {
   const Raster& raster = picture();

@@ -139,7 +139,7 @@ void WalkSelection(Dispatch& selectionSet, std::int32_t count, PickRoute route,
     } else if (name == kRasterImage) {
       RasterValues values = ReadRasterImage(*entity, route, outlets);
       LogRasterImage(values, outlets);
-      if (route == PickRoute::FileRoute) KeepRasterImage(std::move(values), result);
+      KeepRasterImage(std::move(values), result);
     }
   }
 }

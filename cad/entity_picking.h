@@ -16,11 +16,12 @@ enum class PickRoute {
 };
 
 // What the picking found. The raster fields describe the last raster image met and mean
-// something only when ImageFound is true.
+// something only when ImageFound is true. On the capture route the box is that of the image
+// turned to 0 about its insertion point, which is then BoxMin.
 struct PickResult {
   Variant Polyline;  // the last "AcDbPolyline" picked, or empty
   std::int32_t PolylineCount = 0;
-  bool ImageFound = false;  // stays false on the capture route
+  bool ImageFound = false;
   std::string ImagePath;
   std::int32_t PixelWidth = 0;
   std::int32_t PixelHeight = 0;

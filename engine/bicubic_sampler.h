@@ -15,4 +15,10 @@ float CubicWeight(float t);
 void BicubicSample(const std::uint8_t* const* rows, const Raster& source, std::uint8_t* pixel,
                    float xs, float ys);
 
+// The same colour computed in cheaper exact arithmetic: double distances, certified float
+// roundings and integer colour sums. Returns false, writing nothing, where it cannot prove that
+// its bytes are those of BicubicSample; the caller then asks BicubicSample.
+bool BicubicSampleCertified(const std::uint8_t* const* rows, int width, int height,
+                            std::uint8_t* pixel, float xs, float ys);
+
 }  // namespace rectiq::engine

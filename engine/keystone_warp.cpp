@@ -1,72 +1,42 @@
 #include "engine/keystone_warp.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
+#include <thread>
 #include <vector>
 
-#include "engine/bicubic_sampler.h"
 #include "engine/checked_float.h"
+#include "engine/corner_matching.h"
+#include "engine/float_environment.h"
+#include "engine/row_bands.h"
 #include "engine/size_estimate.h"
 
 namespace rectiq::engine {
 
 namespace {
 
-// Matches each raster corner (top-left, top-right, bottom-right, bottom-left) to the nearest
-// quad point, logging each choice. A choice whose indices do not add up to 6 cannot be a
-// permutation and is dropped in favour of the polyline order.
+// Matches each raster corner to a quad point, logging each choice (see MatchRasterCorners).
 PixelQuad MatchCorners(const PixelQuad& quad, int ws, int hs, WarpOutlets& outlets) {
-  const PixelPoint corners[4] = {{0, 0}, {ws - 1, 0}, {ws - 1, hs - 1}, {0, hs - 1}};
-  // 64-bit squares: a 32-bit sum would wrap for rasters wider than 46340 pixels.
-  const double diagonal = std::sqrt(double(std::int64_t(ws) * ws + std::int64_t(hs) * hs));
-  PixelQuad matched;
-  int indexSum = 0;
+  const CornerMatch match = MatchRasterCorners(quad, ws, hs);
   for (int k = 0; k < 4; ++k) {
-    double best = diagonal;
-    int bestIndex = 0;
-    for (int i = 0; i < 4; ++i) {
-      const std::int64_t dx = std::int64_t(quad[i].x) - corners[k].x;
-      const std::int64_t dy = std::int64_t(quad[i].y) - corners[k].y;
-      const double distance = std::sqrt(double(dx) * double(dx) + double(dy) * double(dy));
-      if (best > distance) {
-        best = distance;
-        bestIndex = i;
-      }
-    }
-    matched[k] = quad[bestIndex];
-    indexSum += bestIndex;
-    outlets.AppendLog(std::to_string(bestIndex) + ":" + std::to_string(matched[k].x) + ", " +
-                      std::to_string(matched[k].y));
+    const PixelPoint& chosen = quad[match.chosen[k]];
+    outlets.AppendLog(std::to_string(match.chosen[k]) + ":" + std::to_string(chosen.x) + ", " +
+                      std::to_string(chosen.y));
   }
-  return indexSum == 6 ? matched : quad;
+  return match.corners;
 }
-
-Extended SideLength(const PixelPoint& p, const PixelPoint& q) {
-  const std::int64_t dx = std::int64_t(q.x) - p.x;
-  const std::int64_t dy = std::int64_t(q.y) - p.y;
-  return std::sqrt(Extended(dx * dx + dy * dy));
-}
-
-std::string FormatExtent(Extended v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.0Lf", v + 1);
-  return text;
-}
-
-struct Coefficients {
-  Extended a, b, c, d, e, f, g, h;
-};
 
 // The projective map of the output rectangle [0, W] x [0, H] onto the corner set, with the
 // divisions by W and H folded in.
-Coefficients MapCoefficients(const PixelQuad& p, std::int32_t W, std::int32_t H) {
+MapCoefficients MapCoefficientsFor(const PixelQuad& p, std::int32_t W, std::int32_t H) {
   const std::int64_t x0 = p[0].x, y0 = p[0].y, x1 = p[1].x, y1 = p[1].y;
   const std::int64_t x2 = p[2].x, y2 = p[2].y, x3 = p[3].x, y3 = p[3].y;
   const std::int64_t sx = x0 - x1 + x2 - x3;
   const std::int64_t sy = y0 - y1 + y2 - y3;
   const std::int64_t dx1 = x1 - x2, dx2 = x3 - x2, dy1 = y1 - y2, dy2 = y3 - y2;
   const Extended D = Extended(dx1) * Extended(dy2) - Extended(dx2) * Extended(dy1);
-  Coefficients k;
+  MapCoefficients k;
   k.g = CheckedDivide(Extended(sx) * dy2 - Extended(dx2) * sy, D * W);
   k.h = CheckedDivide(Extended(dx1) * sy - Extended(sx) * dy1, D * H);
   k.a = x1 * k.g + CheckedDivide(Extended(x1 - x0), W);
@@ -78,10 +48,23 @@ Coefficients MapCoefficients(const PixelQuad& p, std::int32_t W, std::int32_t H)
   return k;
 }
 
+constexpr int kMaxWarpThreads = 64;
+
 }  // namespace
+
+int DefaultWarpThreads() {
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return int(std::clamp(hardware, 1u, unsigned(kMaxWarpThreads)));
+}
 
 void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Raster& source,
                       Raster& corrected, WarpOutlets& outlets) {
+  CorrectTrapezoid(quad, W, H, source, corrected, outlets, WarpOptions{});
+}
+
+void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Raster& source,
+                      Raster& corrected, WarpOutlets& outlets, const WarpOptions& options) {
+  RequireWarpFloatSettings();
   const bool bicubic = outlets.BicubicChecked();
   const int ws = source.Width();
   const int hs = source.Height();
@@ -89,22 +72,14 @@ void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Ras
   const PixelQuad p = MatchCorners(quad, ws, hs, outlets);
 
   if (W == 0 || H == 0) {
-    const RectSize size = EstimateRectSize(SideLength(p[0], p[1]), SideLength(p[3], p[2]),
-                                           SideLength(p[0], p[3]), SideLength(p[1], p[2]));
-    // A nearly degenerate quadrilateral can estimate billions of pixels: refuse before rounding
-    // into 32 bits, let alone allocating.
-    if (!(size.width < kMaxRasterSide && size.height < kMaxRasterSide)) {
-      throw SizeError("the corrected image would be " + FormatExtent(size.width) + " x " +
-                      FormatExtent(size.height) + " pixels, beyond the limit of " +
-                      std::to_string(kMaxRasterSide) + " per side");
-    }
-    W = CheckedRound(size.width);
-    H = CheckedRound(size.height);
+    const OutputExtent extent = DefaultExtent(p);
+    W = extent.W;
+    H = extent.H;
   }
   CheckRasterSize(std::int64_t{W} + 1, std::int64_t{H} + 1);
   corrected.Resize(W + 1, H + 1);
 
-  const Coefficients k = MapCoefficients(p, W, H);
+  const MapCoefficients k = MapCoefficientsFor(p, W, H);
 
   // Row tables, fetched once: every pixel is addressed as row start plus three bytes a column.
   std::vector<const std::uint8_t*> srcRows(hs);
@@ -114,32 +89,48 @@ void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Ras
   std::vector<std::uint8_t*> dstRows(outRows);
   for (int y = 0; y < outRows; ++y) dstRows[y] = corrected.Row(y);
 
-  const float lastX = float(ws - 1);
-  const float lastY = float(hs - 1);
+  const RowWarper warper(k, source, srcRows.data(), bicubic, options.certified);
   const std::string ofRows = " / " + std::to_string(outRows);
-
-  for (int row = 0; row < outRows; ++row) {
-    std::uint8_t* out = dstRows[row];
-    for (int col = 0; col < outCols; ++col, out += 3) {
-      const Extended q = k.g * col + k.h * row + 1;
-      const float xs = CheckedToFloat(CheckedDivide(k.a * col + k.b * row + k.c, q));
-      const float ys = CheckedToFloat(CheckedDivide(k.d * col + k.e * row + k.f, q));
-      if (xs < 0 || ys < 0 || xs > lastX || ys > lastY) {
-        out[0] = out[1] = out[2] = 0;
-      } else if (bicubic) {
-        BicubicSample(srcRows.data(), source, out, xs, ys);
-      } else {
-        const std::uint8_t* in = srcRows[int(ys)] + 3 * std::size_t(int(xs));
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-      }
-    }
-    const int done = row + 1;
+  const auto reportRowsDone = [&](int done) {
     if (done % 10 == 0) {
       outlets.SetResultText(std::to_string(done) + ofRows);
       outlets.PumpMessages();
     }
+  };
+
+  const int threads = std::min(
+      options.threads > 0 ? std::min(options.threads, kMaxWarpThreads) : DefaultWarpThreads(),
+      outRows);
+  std::vector<WarpCounts> counts(std::size_t(std::max(threads, 1)));
+  if (threads <= 1) {
+    // One thread: the calling thread computes, as it reports, row by row.
+    for (int row = 0; row < outRows; ++row) {
+      warper.FillRow(row, dstRows[row], outCols, counts[0]);
+      reportRowsDone(row + 1);
+    }
+  } else {
+    const BandFailure failure = RunRowBands(
+        outRows, threads,
+        [&](int row, int worker) {
+          warper.FillRow(row, dstRows[row], outCols, counts[std::size_t(worker)]);
+        },
+        reportRowsDone);
+    if (failure.error != nullptr) {
+      if (failure.row >= 0) {
+        // Leave the raster as the row-by-row warp leaves it: the rows below the failing one
+        // untouched, and the failing row written up to its failing pixel, which the definition
+        // finds again here and throws for.
+        for (int row = failure.row + 1; row < outRows; ++row) {
+          std::memset(dstRows[row], 0, std::size_t(outCols) * 3);
+        }
+        RowWarper(k, source, srcRows.data(), bicubic, false)
+            .FillRow(failure.row, dstRows[failure.row], outCols, counts[0]);
+      }
+      std::rethrow_exception(failure.error);
+    }
+  }
+  if (options.counts != nullptr) {
+    for (const WarpCounts& c : counts) *options.counts += c;
   }
 
   outlets.SetResultText(std::to_string(outCols) + " x " + std::to_string(outRows));

@@ -5,6 +5,7 @@
 
 #include "engine/pixel_quad.h"
 #include "engine/raster.h"
+#include "engine/warp_rows.h"
 
 namespace rectiq::engine {
 
@@ -12,18 +13,33 @@ namespace rectiq::engine {
 class WarpOutlets {
  public:
   virtual ~WarpOutlets() = default;
-  virtual bool BicubicChecked() = 0;                  // sampling mode, read once per call
-  virtual void AppendLog(const std::string& line) = 0;  // log list
+  virtual bool BicubicChecked() = 0;                        // sampling mode, read once per call
+  virtual void AppendLog(const std::string& line) = 0;      // log list
   virtual void SetResultText(const std::string& text) = 0;  // progress, then the final size
   virtual void ShowCorrected(const Raster& corrected) = 0;  // corrected view keeps a copy
   virtual void PumpMessages() = 0;
 };
 
+// How the warp computes; the defaults are what CorrectTrapezoid uses. No option changes a bit
+// of the result.
+struct WarpOptions {
+  int threads = 0;               // worker threads; 0: one per hardware thread
+  bool certified = true;         // false: every pixel by the extended-precision definition
+  WarpCounts* counts = nullptr;  // if given, receives how the pixels were computed
+};
+
 // Warps the quadrilateral `quad` of `source` to the upright rectangle `corrected`.
 // W and H are the last output column and row; 0 in either lets the warp choose both.
 // Throws FloatError on a degenerate quadrilateral and SizeError on an extent that cannot be
-// allocated; whatever was reported or written before the error stays.
+// allocated; whatever was reported or written before the error stays. Throws PrecisionError,
+// before anything else, when the calling thread's floating-point unit is not set for exact
+// arithmetic. The outlets are called on the calling thread only.
 void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Raster& source,
                       Raster& corrected, WarpOutlets& outlets);
+void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Raster& source,
+                      Raster& corrected, WarpOutlets& outlets, const WarpOptions& options);
+
+// The worker threads a warp uses by default.
+int DefaultWarpThreads();
 
 }  // namespace rectiq::engine

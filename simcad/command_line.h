@@ -2,10 +2,8 @@
 // The CAD application's command line, as SendCommand types into it: exactly the lines the tool
 // types, and what a user would answer at the prompts, scripted.
 //
-// A line is split into inputs as the command line reads typed text: a return or a space ends an
-// input (but not inside double quotes or inside an AutoLISP expression), and an empty input is a
-// bare return. The first input names a command ("_" "." "'" prefixes and letter case ignored) or
-// is an AutoLISP expression. Understood:
+// A line is split into inputs as typed_input.h tells. The first input names a command ("_" "." "'"
+// prefixes and letter case ignored) or is an AutoLISP expression. Understood:
 //   -IMAGEATTACH file point scale rotation     attach a raster image (also -IMAGE A ...)
 //   ZOOM W corner corner                       zoom the view to a window
 //   BMPOUT file <return>                       write the view as a bitmap file (FILEDIA 0)
@@ -13,14 +11,17 @@
 //   (vl-cmdf "cmd" args ...)  (command ...)    a command with AutoLISP arguments; PAUSE waits
 //                                              for the user
 //   (load "file")  (princ)
-// Points are typed "x,y" or "x,y,z" with a point as the decimal separator; angles in degrees.
+// Angles are typed in degrees.
 //
 // Nothing here throws at the caller: what a real command line would print (an unknown command,
 // a failed load, an invalid point) goes to the history, and the rest of that line is dropped.
 //
 // The user's part comes from the script: the insertion point a PAUSE asks for, imgSize's image
-// and width, and how many IsQuiescent questions the application stays busy meanwhile. While a
-// command waits for the user, further lines queue up and run once it has finished.
+// and width, and how many IsQuiescent questions the application stays busy meanwhile. Where the
+// script has no answer and a person sits at the drawing window (SetPersonPresent), the command
+// prompts and waits for the person's answer instead: a click, typed text or Esc; without either
+// it is cancelled. While a command waits for the user, further lines queue up and run once it has
+// finished.
 
 #include <deque>
 #include <functional>
@@ -31,6 +32,7 @@
 
 #include "simcad/entity.h"
 #include "simcad/geometry.h"
+#include "simcad/typed_input.h"
 
 namespace simcad {
 
@@ -62,6 +64,30 @@ struct ImageSizeAnswer {
   double width = 0;
 };
 
+// What a command waiting for the person asks for.
+struct Prompt {
+  enum class Kind {
+    kPoint,     // a point: a click in the drawing, or "x,y" typed
+    kImage,     // a raster image: a click on it
+    kDistance,  // a distance: a number typed, or two points clicked
+  };
+  Kind kind = Kind::kPoint;
+  std::string text;  // as the command line shows it, e.g. "Specify insertion point <0,0>:"
+};
+
+// The person's answer to a prompt.
+struct PersonAnswer {
+  enum class Kind {
+    kPoint,   // a click in the drawing at `point` (on `entity`, when there is one)
+    kText,    // `text` typed and entered (empty: a bare Enter)
+    kCancel,  // Esc
+  };
+  Kind kind = Kind::kCancel;
+  Point point;
+  std::shared_ptr<Entity> entity;
+  std::string text;
+};
+
 struct CommandScript {
   // Points picked where a command pauses for one, in order; nullopt is Esc.
   std::deque<std::optional<Point>> insertionPoints;
@@ -86,23 +112,29 @@ class CommandLine {
   bool ImageSizeLoaded() const { return imageSizeLoaded_; }
   void SetImageSizeLoaded(bool loaded) { imageSizeLoaded_ = loaded; }
 
-  // Whether a command waits for the user.
-  bool Busy() const { return static_cast<bool>(waiting_); }
+  // A person at the drawing window answers the prompts that the script does not.
+  void SetPersonPresent(bool present) { personPresent_ = present; }
+  // What the waiting command asks the person; null when it asks nothing.
+  const Prompt* CurrentPrompt() const { return asking_ ? &prompt_ : nullptr; }
+  // The person answers the current prompt (nothing happens when there is none); the command goes
+  // on, and once it has ended the lines queued meanwhile run. The echo of the answer goes to the
+  // command's record.
+  void Answer(const PersonAnswer& answer);
+
+  // Whether a command waits for the user (a scripted wait, or a prompt to the person).
+  bool Busy() const { return static_cast<bool>(waiting_) || static_cast<bool>(asking_); }
   // The application is idle again: the waiting command finishes, then queued lines run. True
-  // when a command waits again.
+  // when a command waits again (a prompt to the person waits until it is answered).
   bool Resume();
-  // The user answers at once: everything waiting and queued runs to its end.
+  // The user answers at once: everything waiting and queued runs to its end; prompts to the person
+  // are cancelled.
   void FinishAll();
 
  private:
-  struct Input {
-    enum class Kind { kText, kLisp, kPause };
-    Kind kind = Kind::kText;
-    std::string text;
-  };
-  using Inputs = std::deque<Input>;
-  // What a command comes to: a status and message now, or a wait of `busyPolls` answers after
-  // which `finish` completes it.
+  using Input = TypedInput;
+  using Inputs = TypedInputs;
+  // What a command comes to: a status and message now, a wait of `busyPolls` answers after
+  // which `finish` completes it, or a prompt whose answer `answer` takes.
   struct Outcome {
     Outcome() = default;
     Outcome(CommandStatus status, std::string message)
@@ -112,34 +144,47 @@ class CommandLine {
     std::string message;
     int busyPolls = 0;
     std::function<Outcome()> finish;
+    Prompt prompt;
+    std::function<Outcome(const PersonAnswer&)> answer;
   };
+  using AnswerTaker = std::function<Outcome(const PersonAnswer&)>;
+  static Outcome Ask(Prompt::Kind kind, std::string text, AnswerTaker answer);
 
-  // The inputs of `line`; text after the last return (or space) goes to `notEntered`.
-  static Inputs SplitLine(const std::string& line, std::string& notEntered);
   void StartLine(std::size_t record);
   void Run();  // runs the current line's inputs until it ends or a command waits
   void Conclude(Outcome outcome);
+  void RunQueuedLines();               // once nothing waits any more
+  void Note(const std::string& line);  // a line of the current record's message
 
   template <class F>
   static Outcome Guarded(F command);
+  // The commands (commands.cpp).
   Outcome RunCommand(const std::string& typedName, Inputs& inputs);
   Outcome EvaluateLisp(const std::string& text);
   Outcome Attach(Inputs& inputs);
+  using AttachAt = std::function<Outcome(const Point& origin)>;
+  Outcome AskInsertionPoint(AttachAt attachAt);
   Outcome Zoom(Inputs& inputs);
   Outcome BitmapOut(Inputs& inputs);
   Outcome ImageSize();
+  Outcome AskImage();
+  Outcome AskWidth(std::shared_ptr<RasterImage> image, std::optional<Point> firstPoint);
+  Outcome ScaleToWidth(std::shared_ptr<RasterImage> image, double width);
   Outcome Load(const std::string& path);
 
   Document& document_;
   CommandScript script_;
   std::vector<CommandRecord> history_;
   bool imageSizeLoaded_ = false;
+  bool personPresent_ = false;
 
   // The line being run: its record, the inputs not yet read, what waits for the user, and the
   // text typed without a return.
   std::size_t current_ = 0;
   Inputs pending_;
   std::function<Outcome()> waiting_;
+  Prompt prompt_;
+  AnswerTaker asking_;
   std::string notEntered_;
   bool ranCommand_ = false;
   std::deque<std::size_t> queued_;  // records of lines typed while a command waited

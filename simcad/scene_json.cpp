@@ -305,7 +305,7 @@ Scene ParseScene(const std::string& text, const std::string& folder) {
   return scene;
 }
 
-std::string SceneToJson(const Scene& scene) {
+std::string SceneToJson(const Scene& scene, int indent) {
   json root = json::object();
   root["progId"] = scene.progId;
   if (scene.personality) {
@@ -374,7 +374,7 @@ std::string SceneToJson(const Scene& scene) {
                       {"times", fault.times}});
   }
   root["faults"] = faults;
-  return root.dump(2) + "\n";
+  return root.dump(indent) + (indent < 0 ? "" : "\n");
 }
 
 Scene LoadSceneFile(const std::string& path) {

@@ -33,7 +33,8 @@ namespace simcad {
 
 // Throws SceneError. Relative image files are taken relative to `folder` (UTF-8) when given.
 Scene ParseScene(const std::string& json, const std::string& folder = "");
-std::string SceneToJson(const Scene& scene);  // indented JSON text
+// Indented JSON text; with `indent` -1, one line.
+std::string SceneToJson(const Scene& scene, int indent = 2);
 
 // Reads or writes a scene file (UTF-8 path). Throws SceneError, or platform::FileError when the
 // file cannot be read or written.

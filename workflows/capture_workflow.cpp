@@ -22,6 +22,7 @@
 #include "platform/screen.h"
 #include "platform/utf8_path.h"
 #include "workflows/output_file.h"
+#include "workflows/real_proportions.h"
 #include "workflows/request_steps.h"
 #include "workflows/view_to_screen.h"
 
@@ -166,7 +167,17 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   }
   window.ShowSource(source);
 
-  engine::CorrectTrapezoid(layout.quad, layout.outW, layout.outH, source, output,
+  engine::OutputExtent extent{layout.outW, layout.outH};
+  if (window.RealProportionsChecked()) {
+    if (pick.ImageFound) {
+      extent = RealProportionsExtent(PolylineInImagePixels(vertices, pick), pick.PixelWidth,
+                                     pick.PixelHeight, layout.quad, source.Width(), source.Height(),
+                                     window);
+    } else {
+      window.AppendLog(kNoImageForProportions);
+    }
+  }
+  engine::CorrectTrapezoid(layout.quad, extent.W, extent.H, source, output,
                            window.WarpingOutlets());
   if (CaptureRouteFor(progId) == CaptureRoute::kExport) window.SetResultText(SizeText(output));
 

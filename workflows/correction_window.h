@@ -35,6 +35,8 @@ class OptionBoxes {
  public:
   virtual ~OptionBoxes() = default;
   virtual bool DrawOutlineChecked() = 0;  // CheckBox1: the trapezoid outline on the source
+  // "実際の縦横比で補正": the output takes the real proportions; off where a window lacks it.
+  virtual bool RealProportionsChecked() { return false; }
 };
 
 class MainWindowState {

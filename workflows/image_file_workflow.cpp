@@ -11,6 +11,7 @@
 #include "platform/image_codec.h"
 #include "workflows/drawing_to_pixel.h"
 #include "workflows/output_file.h"
+#include "workflows/real_proportions.h"
 #include "workflows/request_steps.h"
 
 namespace rectiq::workflows {
@@ -95,8 +96,14 @@ void Correct(const cad::Variant& document, CorrectionWindow& window) {
   }
   window.ShowSource(source);
 
+  engine::OutputExtent extent;  // 0 x 0: the warp chooses the size
+  if (window.RealProportionsChecked()) {
+    extent = RealProportionsExtent(mapping.quad, source.Width(), source.Height(), mapping.quad,
+                                   source.Width(), source.Height(), window);
+  }
   engine::Raster corrected;
-  engine::CorrectTrapezoid(mapping.quad, 0, 0, source, corrected, window.WarpingOutlets());
+  engine::CorrectTrapezoid(mapping.quad, extent.W, extent.H, source, corrected,
+                           window.WarpingOutlets());
   window.SetResultText(SizeText(corrected));
   window.ShowCorrected(corrected);
 

@@ -1,15 +1,20 @@
 #include "app/cli/cli.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 
 #include "app/cli/demo.h"
+#include "engine/corner_matching.h"
 #include "engine/errors.h"
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
+#include "engine/proportions.h"
+#include "engine/size_estimate.h"
 #include "platform/image_codec.h"
 
 namespace rectiq::app {
@@ -18,7 +23,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: rectiq-cli correct INPUT OUTPUT.png --quad X0,Y0,X1,Y1,X2,Y2,X3,Y3\n"
-    "                          [--extent W,H] [--bicubic] [--outline]\n"
+    "                          [--extent W,H | --aspect auto|W:H] [--bicubic] [--outline]\n"
     "       rectiq-cli demo [--capture] [--bicubic] [--no-outline] [--dir DIR]\n"
     "       rectiq-cli --help | --version\n";
 
@@ -32,6 +37,11 @@ constexpr const char* kHelp =
     "      Windows bitmap.\n"
     "      --extent W,H  last output column and row (default 0,0: the size is estimated\n"
     "                    from the quadrilateral)\n"
+    "      --aspect auto the real object's proportions, found from the quadrilateral as a\n"
+    "                    camera with its principal point at the picture's centre sees it\n"
+    "                    (whole, uncropped photos); about as many pixels as without it\n"
+    "      --aspect W:H  the real object's proportions as known, e.g. 297:210\n"
+    "                    (--aspect and --extent exclude each other)\n"
     "      --bicubic     bicubic resampling instead of the nearest pixel\n"
     "      --outline     draw the quadrilateral's outline in red on the source first\n"
     "\n"
@@ -48,6 +58,65 @@ constexpr const char* kHelp =
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// A usage error told in one line, without the usage.
+struct BadValue : UsageError {
+  using UsageError::UsageError;
+};
+
+// --aspect: the camera model's proportions, or the given width over height.
+struct AspectOption {
+  bool automatic = false;
+  double widthOverHeight = 0;
+};
+
+// A positive finite number in decimal notation, the whole text.
+std::optional<double> ParsePositive(const std::string& text) {
+  double v = 0;
+  const char* end = text.data() + text.size();
+  const auto [next, ec] = std::from_chars(text.data(), end, v, std::chars_format::fixed);
+  if (ec != std::errc() || next != end || !std::isfinite(v) || !(v > 0)) return std::nullopt;
+  return v;
+}
+
+AspectOption ParseAspect(const std::string& text) {
+  if (text == "auto") return {true, 0};
+  const std::size_t colon = text.find(':');
+  if (colon != std::string::npos) {
+    const std::optional<double> w = ParsePositive(text.substr(0, colon));
+    const std::optional<double> h = ParsePositive(text.substr(colon + 1));
+    if (w && h && std::isfinite(*w / *h) && *w / *h > 0) return {false, *w / *h};
+  }
+  throw BadValue("--aspect takes auto or W:H with two positive numbers, not \"" + text + "\"");
+}
+
+std::string Fixed(double v, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  return text;
+}
+
+// One line on where the proportions came from.
+std::string DescribeProportions(const engine::Proportions& p) {
+  using engine::ProportionsBasis;
+  const std::string aspect = "aspect " + Fixed(p.widthOverHeight, 4) + ": ";
+  const std::string typical = "typical focal length " + Fixed(p.focalLength, 0) + " px (";
+  switch (p.basis) {
+    case ProportionsBasis::kCameraModel:
+      return aspect + "camera model, focal length " + Fixed(p.focalLength, 0) + " px";
+    case ProportionsBasis::kParallelSides:
+      return aspect + "opposite sides parallel, no keystone";
+    case ProportionsBasis::kOnePairParallel:
+      return aspect + typical + "one pair of sides parallel: the corners cannot tell it)";
+    case ProportionsBasis::kImaginaryFocalLength:
+      return aspect + typical + "no focal length fits the corners: cropped photo or no rectangle?)";
+    case ProportionsBasis::kImplausibleFocalLength:
+      return aspect + typical + "the focal length found is no camera's)";
+    case ProportionsBasis::kNotConvex:
+      return aspect + "default rule (the outline is no convex quadrilateral)";
+  }
+  return aspect;
+}
 
 // Parses exactly `count` comma-separated 32-bit integers.
 std::vector<std::int32_t> ParseIntegers(const std::string& text, std::size_t count,
@@ -100,6 +169,8 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::vector<std::string> positional;
   std::optional<std::vector<std::int32_t>> quadValues;
   std::vector<std::int32_t> extent{0, 0};
+  bool extentGiven = false;
+  std::optional<AspectOption> aspect;
   bool bicubic = false;
   bool outline = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -112,6 +183,9 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       quadValues = ParseIntegers(value(), 8, "--quad");
     } else if (a == "--extent") {
       extent = ParseIntegers(value(), 2, "--extent");
+      extentGiven = true;
+    } else if (a == "--aspect") {
+      aspect = ParseAspect(value());
     } else if (a == "--bicubic") {
       bicubic = true;
     } else if (a == "--outline") {
@@ -124,6 +198,7 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   if (positional.size() != 2) throw UsageError("correct needs INPUT and OUTPUT.png");
   if (!quadValues) throw UsageError("correct needs --quad");
+  if (aspect && extentGiven) throw UsageError("--aspect and --extent exclude each other");
 
   engine::PixelQuad quad;
   for (int i = 0; i < 4; ++i) quad[i] = {(*quadValues)[2 * i], (*quadValues)[2 * i + 1]};
@@ -131,6 +206,18 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   engine::Raster source = platform::LoadSourceRaster(positional[0]);
   if (outline) {
     engine::DrawQuadOutline(source, quad, engine::OutlinePenWidth(source.Width()));
+  }
+  if (aspect) {
+    double widthOverHeight = aspect->widthOverHeight;
+    if (aspect->automatic) {
+      const engine::Proportions p =
+          engine::EstimateProportions(quad, source.Width(), source.Height());
+      out << DescribeProportions(p) << '\n';
+      widthOverHeight = p.widthOverHeight;
+    }
+    const engine::OutputExtent e = engine::ProportionalExtent(
+        engine::MatchRasterCorners(quad, source.Width(), source.Height()).corners, widthOverHeight);
+    extent = {e.W, e.H};
   }
   engine::Raster corrected;
   ConsoleOutlets outlets(bicubic, out, err, progress);
@@ -178,6 +265,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "correct") return Correct(args, out, err, progressIsTerminal);
     if (command == "demo") return Demo(args, out, err);
     throw UsageError("unknown command \"" + command + "\"");
+  } catch (const BadValue& e) {
+    err << "rectiq-cli: " << e.what() << '\n';
+    return kExitUsage;
   } catch (const UsageError& e) {
     err << "rectiq-cli: " << e.what() << '\n' << kUsage;
     return kExitUsage;

@@ -1,14 +1,13 @@
 #include "app/cli/demo.h"
 
 #include <chrono>
-#include <cmath>
 #include <filesystem>
-#include <numbers>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 
 #include "app/cli/sample_photo.h"
+#include "app/cli/sample_scene.h"
 #include "app/startup.h"
 #include "cad/message_filter.h"
 #include "cad/running_objects.h"
@@ -27,10 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kUnitsPerPixel = 0.25;          // the photo's scale in the drawing
-constexpr double kRotationDegrees = 20;          // the photo is inserted turned
-const simcad::Point kInsertion{1000.0, 500.0};  // its lower-left corner
-
 fs::path NewDemoFolder() {
   const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
@@ -42,15 +37,6 @@ fs::path NewDemoFolder() {
   }
 }
 
-// The drawing point of the centre of photo pixel (column, row), for the photo placed at
-// kInsertion, kUnitsPerPixel units a pixel, turned by `rotation` about its insertion point.
-simcad::Point DrawingPointOfPixel(int column, int row, int photoHeight, double rotation) {
-  const double u = (column + 0.5) * kUnitsPerPixel;
-  const double v = (photoHeight - (row + 0.5)) * kUnitsPerPixel;
-  return {kInsertion.x + u * std::cos(rotation) - v * std::sin(rotation),
-          kInsertion.y + u * std::sin(rotation) + v * std::cos(rotation), 0};
-}
-
 void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) out << "  " << line << '\n';
 }
@@ -58,7 +44,8 @@ void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
 }  // namespace
 
 int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
-  const fs::path folder = options.dir.empty() ? NewDemoFolder() : platform::PathFromUtf8(options.dir);
+  const fs::path folder =
+      options.dir.empty() ? NewDemoFolder() : platform::PathFromUtf8(options.dir);
   fs::create_directories(folder);
   const std::string folderText = platform::Utf8FromPath(folder);
   out << "Demo folder: " << folderText << "\n\n";
@@ -69,28 +56,14 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   const std::string photoPath = platform::Utf8FromPath(folder / "sample-photo.png");
   platform::SaveCorrectedPng(sample.photo, photoPath);
 
-  auto cad = simcad::Application::Create(options.progId);
+  simcad::Scene scene = MakeSampleScene(sample, photoPath, options.progId, 1280, 800);
+  scene.picks.push_back({simcad::Pick::Outcome::kPicked, {0, 1}});
+  const auto cad = simcad::BuildApplication(scene);
   auto& drawing = cad->ActiveDocument()->GetDrawing();
-  const double rotation = kRotationDegrees * std::numbers::pi / 180;
-  const int pw = sample.photo.Width(), ph = sample.photo.Height();
-  auto image = drawing.AddRasterImage({photoPath, kInsertion, pw * kUnitsPerPixel,
-                                       ph * kUnitsPerPixel, double(pw), double(ph), rotation});
-  std::vector<simcad::Point> outline;
-  for (const auto& corner : sample.quad)
-    outline.push_back(DrawingPointOfPixel(corner.x, corner.y, ph, rotation));
-  auto polyline = drawing.AddLightweightPolyline(outline, true);
-  drawing.ScriptPick(simcad::Pick::Of({image, polyline}));
-
-  // The drawing window shows the whole photo.
-  simcad::View view = cad->ActiveDocument()->GetView();
-  view.screenWidth = 1280;
-  view.screenHeight = 800;
-  const simcad::Bounds box = image->BoundingBox();
-  view = simcad::ZoomedToWindow(view, box.min, box.max);
-  cad->ActiveDocument()->SetView(view);
+  const simcad::Point insertion = scene.entities[0].insertion;
   // The user places the attached image: the attach command's PAUSE gets this point.
   simcad::CommandScript& typed = cad->ActiveDocument()->GetCommandLine().Script();
-  typed.insertionPoints.push_back(simcad::Point{kInsertion.x + 400, kInsertion.y, 0});
+  typed.insertionPoints.push_back(simcad::Point{insertion.x + 400, insertion.y, 0});
   typed.attachBusyPolls = 3;
 
   // The tool's surroundings: its files in the demo folder, the simulated CAD application
@@ -159,8 +132,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     err << "rectiq-cli: error: the demo wrote no corrected image\n";
     return 1;
   }
-  out << "\nSource photo:    " << photoPath << '\n'
-      << "Corrected image: " << written << '\n';
+  out << "\nSource photo:    " << photoPath << '\n' << "Corrected image: " << written << '\n';
   return 0;
 }
 

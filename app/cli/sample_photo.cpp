@@ -86,10 +86,10 @@ engine::Raster MakeSamplePattern(int width, int height) {
   return r;
 }
 
-SamplePhoto MakeSamplePhoto(const engine::Raster& pattern) {
+SamplePhoto MakeSamplePhoto(const engine::Raster& pattern, const engine::PixelQuad& quad) {
   SamplePhoto s;
   s.photo = engine::Raster(1200, 900);
-  s.quad = {{{260, 150}, {985, 215}, {1080, 770}, {140, 690}}};
+  s.quad = quad;
 
   // Homography from the unit square to the quad (the classic square-to-quad mapping), then
   // inverted so that each photo pixel finds its place on the sheet.
@@ -124,7 +124,8 @@ SamplePhoto MakeSamplePhoto(const engine::Raster& pattern) {
         const double shade = 0.86 + 0.14 * v;
         std::uint8_t* out = s.photo.Pixel(x, y);
         for (int c = 0; c < 3; ++c) {
-          const double top = pattern.Pixel(ix, iy)[c] * (1 - fx) + pattern.Pixel(ix + 1, iy)[c] * fx;
+          const double top =
+              pattern.Pixel(ix, iy)[c] * (1 - fx) + pattern.Pixel(ix + 1, iy)[c] * fx;
           const double bottom =
               pattern.Pixel(ix, iy + 1)[c] * (1 - fx) + pattern.Pixel(ix + 1, iy + 1)[c] * fx;
           out[c] = std::uint8_t(std::lround((top * (1 - fy) + bottom * fy) * shade));

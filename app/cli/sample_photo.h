@@ -17,7 +17,17 @@ struct SamplePhoto {
   engine::PixelQuad quad;  // where the sheet's corners landed, top-left first, clockwise
 };
 
-// The pattern projected into a 1200 x 900 photo so that `quad` holds its corners.
-SamplePhoto MakeSamplePhoto(const engine::Raster& pattern);
+// Where the demo's sheet lies in its photo: a free-hand keystone.
+inline constexpr engine::PixelQuad kSampleQuad{{{260, 150}, {985, 215}, {1080, 770}, {140, 690}}};
+
+// Where the 800 x 560 sheet lands when a pinhole camera with a focal length of 1000 pixels and
+// its principal point at the picture's centre sees it tilted 35 degrees forward, turned 25 to the
+// side and 4 about the lens: corners whose real proportions the camera model can tell.
+inline constexpr engine::PixelQuad kCameraQuad{{{301, 233}, {952, 316}, {891, 693}, {381, 562}}};
+
+// The pattern projected into a 1200 x 900 photo so that `quad` (top-left first, clockwise) holds
+// its corners.
+SamplePhoto MakeSamplePhoto(const engine::Raster& pattern,
+                            const engine::PixelQuad& quad = kSampleQuad);
 
 }  // namespace rectiq::app

@@ -1,5 +1,6 @@
-// rectiq-sample-photo OUT.png: writes the synthetic sample photograph and prints the corners
-// of the sheet in it, in the form rectiq-cli correct --quad takes.
+// rectiq-sample-photo [--camera] OUT.png: writes the synthetic sample photograph (with --camera,
+// the sheet as a pinhole camera sees it) and prints the corners of the sheet in it, in the form
+// rectiq-cli correct --quad takes.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -18,13 +19,16 @@ int main(int argc, char** argv) {
 #else
   const std::vector<std::string> args(argv, argv + argc);
 #endif
-  if (args.size() != 2) {
-    std::cerr << "usage: rectiq-sample-photo OUT.png\n";
+  const bool camera = args.size() == 3 && args[1] == "--camera";
+  if (args.size() != 2 && !camera) {
+    std::cerr << "usage: rectiq-sample-photo [--camera] OUT.png\n";
     return 2;
   }
   try {
-    const auto sample = rectiq::app::MakeSamplePhoto(rectiq::app::MakeSamplePattern());
-    rectiq::platform::SaveCorrectedPng(sample.photo, args[1]);
+    const auto sample =
+        rectiq::app::MakeSamplePhoto(rectiq::app::MakeSamplePattern(),
+                                     camera ? rectiq::app::kCameraQuad : rectiq::app::kSampleQuad);
+    rectiq::platform::SaveCorrectedPng(sample.photo, args.back());
     const auto& q = sample.quad;
     std::cout << q[0].x << ',' << q[0].y << ',' << q[1].x << ',' << q[1].y << ',' << q[2].x << ','
               << q[2].y << ',' << q[3].x << ',' << q[3].y << '\n';

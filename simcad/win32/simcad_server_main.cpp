@@ -1,17 +1,19 @@
 // simcad-server.exe: the simulated CAD application as a real automation server. It loads a
 // scene, puts its application object into the running-object table under the class that the
 // ProgID names (so GetActiveObject finds it as it finds a real CAD application) and shows the
-// drawing window, where the user picks while SelectOnScreen waits.
+// drawing window, where the person picks while SelectOnScreen waits and answers the prompts of
+// the command line.
 //
 //   simcad-server.exe --progid PROGID --scene SCENE.json [--register] [--journal FILE]
 //
-// Exit status: 0 after the window closed, 1 on a failure at start, 2 on a usage error.
+// A Windows program without a console: what it has to say goes to the journal file, and a
+// failure at start, without one, to a message box. Exit status: 0 after the window closed, 1 on
+// a failure at start, 2 on a usage error.
 
 #include <objbase.h>
 #include <oleauto.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -20,15 +22,16 @@
 
 #include "cad/win32/com_error_win32.h"
 #include "cad/win32/exposed_dispatch_win32.h"
+#include "platform/win32/command_line.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_handle.h"
 #include "simcad/application.h"
 #include "simcad/scene.h"
 #include "simcad/scene_json.h"
-#include "simcad/win32/class_registration_win32.h"
+#include "simcad/win32/class_registration.h"
 #include "simcad/win32/journal_file.h"
 #include "simcad/win32/server_options.h"
-#include "simcad/win32/view_window_win32.h"
+#include "simcad/win32/view_window.h"
 
 namespace simcad::server {
 
@@ -81,15 +84,13 @@ std::string ClassIdText(const CLSID& classId) {
   return rectiq::platform::win32::Utf8FromWide(text);
 }
 
-int Run(const ServerOptions& options) {
+int Run(const ServerOptions& options, std::optional<JournalFile>& journal) {
   // Window pixels are device pixels, so the view is SCREENSIZE pixels whatever the scaling.
   SetProcessDPIAware();
   ComApartment apartment;
   const CLSID classId = ClassIdForProgID(options.progId, options.registerProgId);
 
   std::shared_ptr<Application> application = LoadSceneApplication(options.scene, options.progId);
-  std::optional<JournalFile> journal;
-  if (!options.journal.empty()) journal.emplace(options.journal);
 
   ViewWindow window(application, "SimCAD - " + application->GetPersonality().product + " [" +
                                      options.progId + "]");
@@ -97,8 +98,9 @@ int Run(const ServerOptions& options) {
   application->ActiveDocument()->SetWindowHandle(HandleValueOf(window.DrawingWindow()));
 
   const auto syncJournal = [&] {
-    if (journal) journal->Sync(application->GetJournal());
+    if (journal) journal->Sync(*application);
   };
+  window.SetOnPersonInput(syncJournal);
   application->ActiveDocument()->GetDrawing().SetInteractivePicker([&](const EntityFilter& filter) {
     // SelectOnScreen's line is in the file while the user picks.
     syncJournal();
@@ -112,9 +114,9 @@ int Run(const ServerOptions& options) {
   auto exposed = ExposeDispatch(application, observer);
   {
     ActiveObjectRegistration registration(exposed.get(), classId);
-    std::printf("simcad-server: %s runs as %s\n", options.progId.c_str(),
-                ClassIdText(classId).c_str());
-    std::fflush(stdout);
+    if (journal)
+      journal->Note("simcad-server: " + options.progId + " runs as " + ClassIdText(classId));
+    syncJournal();
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -129,21 +131,34 @@ int Run(const ServerOptions& options) {
   return 0;
 }
 
+// Where a failure at start goes: the journal when there is one, else a message box.
+void Report(std::optional<JournalFile>& journal, const std::string& text) {
+  if (journal) {
+    journal->Note(text);
+    return;
+  }
+  MessageBoxW(nullptr, rectiq::platform::win32::WideFromUtf8(text).c_str(), L"simcad-server",
+              MB_OK | MB_ICONERROR);
+}
+
 }  // namespace
 
 }  // namespace simcad::server
 
-int wmain(int argc, wchar_t** argv) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace simcad::server;
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(rectiq::platform::win32::Utf8FromWide(argv[i]));
+  std::vector<std::string> args = rectiq::platform::win32::CommandLineArguments();
+  if (!args.empty()) args.erase(args.begin());
+  std::optional<JournalFile> journal;
   try {
-    return Run(ParseServerOptions(args));
+    const ServerOptions options = ParseServerOptions(args);
+    if (!options.journal.empty()) journal.emplace(options.journal);
+    return Run(options, journal);
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "simcad-server: %s\n%s\n", error.what(), kUsage);
+    Report(journal, std::string("simcad-server: ") + error.what() + "\n" + kUsage);
     return 2;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "simcad-server: error: %s\n", error.what());
+    Report(journal, std::string("simcad-server: error: ") + error.what());
     return 1;
   }
 }

@@ -136,6 +136,34 @@ TEST_F(SettingsTest, ExitWritesTheStateOfTheMomentAndKeepsEverythingElse) {
                 "Name=BricsCAD\r\n");
 }
 
+// The real-proportions option: off by default and then left out of the file, so that a user
+// who never ticks it keeps the file as before; once on, kept like the other options.
+TEST_F(SettingsTest, RealProportionsOptionIsKeptOnceItHasBeenOn) {
+  const std::string before = "[Rectiq]\r\nDrawLine=1\r\nUseBicubic=0\r\nUseCapture=1\r\n";
+  WriteSettings(before);
+  {
+    RectiqApplication rectiq;
+    EXPECT_FALSE(rectiq.MainForm().CheckBox4.Checked());
+    EXPECT_EQ(rectiq.MainForm().CheckBox4.Caption(), "実際の縦横比で補正");
+  }
+  EXPECT_EQ(Settings().find("RealAspect"), std::string::npos);
+  {
+    RectiqApplication rectiq;
+    backend.Click(rectiq.MainForm().CheckBox4);
+  }
+  EXPECT_NE(Settings().find("UseCapture=1\r\nRealAspect=1\r\n"), std::string::npos);
+  {
+    RectiqApplication rectiq;
+    EXPECT_TRUE(rectiq.MainForm().CheckBox4.Checked());
+    backend.Click(rectiq.MainForm().CheckBox4);
+  }
+  EXPECT_NE(Settings().find("UseCapture=1\r\nRealAspect=0\r\n"), std::string::npos);
+  {
+    RectiqApplication rectiq;
+    EXPECT_FALSE(rectiq.MainForm().CheckBox4.Checked());
+  }
+}
+
 TEST_F(SettingsTest, StoredPositionIsPulledBackOnlyAtTheRightAndBottomEdges) {
   const struct {
     int left, top;

@@ -356,11 +356,15 @@ TEST_F(EntityPickingTest, CaptureRouteReadsTheBoxOfTheUnturnedImageAndTurnsItBac
   EXPECT_EQ(outlets_.edit1, "0 x 0");  // untouched on this route
   EXPECT_TRUE(outlets_.messages.empty());
 
-  // Nothing of the image is kept; the polyline is.
-  EXPECT_FALSE(result.ImageFound);
-  EXPECT_EQ(result.ImagePath, "");
-  EXPECT_EQ(result.PixelWidth, 0);
-  EXPECT_TRUE(result.BoxMin.IsEmpty());
+  // The image is kept with the box of the unturned image, whose corner is the insertion point
+  // (for the real proportions, which need the image's own pixel frame); the polyline is kept.
+  EXPECT_TRUE(result.ImageFound);
+  EXPECT_EQ(result.ImagePath, kPhoto);
+  EXPECT_EQ(result.PixelWidth, 640);
+  EXPECT_EQ(result.PixelHeight, 480);
+  EXPECT_EQ(result.ImageRotation, kPi / 2);
+  EXPECT_EQ(result.BoxMin.AsDoubles(), (std::vector<double>{120.5, 10, 0}));
+  EXPECT_EQ(result.BoxMax.AsDoubles(), (std::vector<double>{520.5, 310.25, 0}));
   EXPECT_EQ(result.PolylineCount, 1);
   EXPECT_EQ(result.Polyline.AsDispatch(), DispatchPtr(trapezoid));
 

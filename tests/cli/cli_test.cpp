@@ -1,5 +1,7 @@
 #include "app/cli/cli.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -87,6 +89,85 @@ TEST_F(CliTest, SamplePhotoComesOutUprightWithItsCornerMarks) {
   EXPECT_TRUE(near(20, 540, 30, 210, 230));
 }
 
+// Known proportions: the output's (width - 1) / (height - 1) is W / H to within the rounding of
+// one pixel, with about the pixel count of the default size.
+TEST_F(CliTest, AspectGivenSetsTheProportions) {
+  platform::SaveCorrectedPng(engine::Raster(1000, 750), Path("in.png"));
+  const std::string quad = "50,650,100,50,900,100,950,700";  // 852 x 639 by default
+  for (const auto& [value, ratio] : {std::pair<std::string, double>{"297:210", 297.0 / 210},
+                                     {"1:1", 1.0},
+                                     {"2.5:7.25", 2.5 / 7.25},
+                                     {"0.001:0.0005", 2.0},
+                                     {"16:9", 16.0 / 9}}) {
+    SCOPED_TRACE(value);
+    ASSERT_EQ(Run({"correct", Path("in.png"), Path("out.png"), "--quad", quad, "--aspect", value}),
+              kExitOk)
+        << err_.str();
+    const engine::Raster out = platform::LoadSourceRaster(Path("out.png"));
+    const double w = out.Width() - 1, h = out.Height() - 1;
+    EXPECT_LE(std::abs(w / h - ratio), 0.5 / std::min(w, h)) << w << " x " << h;
+    EXPECT_NEAR(double(out.Width()) * out.Height() / (852.0 * 639), 1, 0.02);
+    EXPECT_EQ(out_.str().substr(out_.str().rfind('\n', out_.str().size() - 2) + 1),
+              std::to_string(out.Width()) + " x " + std::to_string(out.Height()) + "\n");
+  }
+}
+
+// No keystone: the camera model has nothing to add to the default rule.
+TEST_F(CliTest, AspectAutoOfAStraightPhotoIsTheDefault) {
+  platform::SaveCorrectedPng(engine::Raster(1000, 750), Path("in.png"));
+  const std::vector<std::string> args = {"correct", Path("in.png"), Path("out.png"), "--quad",
+                                         "100,80,880,80,880,640,100,640"};
+  ASSERT_EQ(Run(args), kExitOk) << err_.str();
+  const std::string byDefault = out_.str();
+  std::vector<std::string> withAspect = args;
+  withAspect.insert(withAspect.end(), {"--aspect", "auto"});
+  ASSERT_EQ(Run(withAspect), kExitOk) << err_.str();
+  EXPECT_EQ(out_.str(), "aspect 1.3929: opposite sides parallel, no keystone\n" + byDefault);
+}
+
+// The README's before/after: the sheet seen by a pinhole camera comes out in its own
+// proportions, where the default size is 9 % too wide.
+TEST_F(CliTest, CameraSamplePhotoComesOutInTheSheetsProportions) {
+  const SamplePhoto sample = MakeSamplePhoto(MakeSamplePattern(), kCameraQuad);
+  platform::SaveCorrectedPng(sample.photo, Path("photo.png"));
+  const std::string quad = "301,233,952,316,891,693,381,562";
+  ASSERT_EQ(Run({"correct", Path("photo.png"), Path("out.png"), "--quad", quad}), kExitOk);
+  EXPECT_EQ(out_.str().substr(out_.str().rfind('\n', out_.str().size() - 2) + 1), "629 x 403\n");
+  ASSERT_EQ(
+      Run({"correct", Path("photo.png"), Path("out.png"), "--quad", quad, "--aspect", "auto"}),
+      kExitOk);
+  EXPECT_EQ(out_.str().substr(0, out_.str().find('\n')),
+            "aspect 1.4259: camera model, focal length 1005 px");
+  const engine::Raster out = platform::LoadSourceRaster(Path("out.png"));
+  EXPECT_NEAR((out.Width() - 1.0) / (out.Height() - 1) / (799.0 / 559), 1, 0.005);
+}
+
+TEST_F(CliTest, BadAspectIsAOneLineUsageErrorWithoutOutput) {
+  platform::SaveCorrectedPng(engine::Raster(100, 80), Path("in.png"));
+  for (const std::string value :
+       {"", "0:1", "1:0", "-4:3", "4:-3", "inf:1", "1:nan", "nan", "4/3", "4:3:2", "1e3:1",
+        "4:", ":3", " 4:3", "Auto", "1.5", "1e-300:1e300", "0x10:1"}) {
+    SCOPED_TRACE("\"" + value + "\"");
+    EXPECT_EQ(Run({"correct", Path("in.png"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9",
+                   "--aspect", value}),
+              kExitUsage);
+    const auto lines = ErrLines();
+    ASSERT_EQ(lines.size(), 1u) << err_.str();
+    EXPECT_EQ(lines[0].rfind("rectiq-cli: --aspect takes auto or W:H", 0), 0u) << lines[0];
+    EXPECT_FALSE(fs::exists(Path("out.png")));
+  }
+  // With --extent, in either order: a usage error, no output either.
+  for (const auto& args : {std::vector<std::string>{"--aspect", "auto", "--extent", "9,9"},
+                           std::vector<std::string>{"--extent", "9,9", "--aspect", "4:3"}}) {
+    std::vector<std::string> all = {"correct", Path("in.png"), Path("out.png"), "--quad",
+                                    "0,0,9,0,9,9,0,9"};
+    all.insert(all.end(), args.begin(), args.end());
+    EXPECT_EQ(Run(all), kExitUsage);
+    EXPECT_EQ(ErrLines().at(0), "rectiq-cli: --aspect and --extent exclude each other");
+    EXPECT_FALSE(fs::exists(Path("out.png")));
+  }
+}
+
 TEST_F(CliTest, FailuresExitWithOneLineAndNoOutputFile) {
   platform::SaveCorrectedPng(engine::Raster(100, 80), Path("in.png"));
   {
@@ -110,6 +191,7 @@ TEST_F(CliTest, FailuresExitWithOneLineAndNoOutputFile) {
       {"gigapixel header", {"correct", Path("huge.bmp"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
       {"missing input", {"correct", Path("none.png"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
       {"absurd extent", {"correct", Path("in.png"), Path("out.png"), "--quad", "0,0,5,0,5,2000000000,0,1"}},
+      {"absurd proportions", {"correct", Path("in.png"), Path("out.png"), "--quad", "0,0,99,0,99,79,0,79", "--aspect", "100000000:1"}},
       {"folder missing", {"correct", Path("in.png"), Path("no/such/out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
   };
   for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,9 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/sample_scene.h"
 #include "engine/raster.h"
 #include "platform/image_codec.h"
 #include "platform/win32/wide_text.h"
+#include "simcad/scene.h"
+#include "simcad/scene_json.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scene_files.h"
 
@@ -149,12 +153,13 @@ class RectiqEndToEnd : public testing::Test {
   void StartRectiq(const std::string& settings) {
     WriteFile("rectiq.ini", settings);
     rectiq_.emplace(Path("rectiq.exe"), std::vector<std::string>{}, folder_);
+    rectiqId_ = rectiq_->Id();
     ASSERT_TRUE(PollUntil([&] { return MainWindow() != nullptr; }))
         << "rectiq.exe shows no main window";
   }
 
   HWND MainWindow() const {
-    for (HWND window : TopWindows(rectiq_->Id(), kFormClass)) {
+    for (HWND window : TopWindows(rectiqId_, kFormClass)) {
       if (WindowText(window).starts_with(kTitle)) return window;
     }
     return nullptr;
@@ -177,14 +182,14 @@ class RectiqEndToEnd : public testing::Test {
   }
   std::string StatusText(int number) const { return WindowTextUtf8(StatusField(number)); }
 
-  bool MessageBoxShown() const { return !TopWindows(rectiq_->Id(), L"#32770").empty(); }
+  bool MessageBoxShown() const { return !TopWindows(rectiqId_, L"#32770").empty(); }
   bool MainNormal() const { return MainWindow() && !IsIconic(MainWindow()); }
 
-  std::string Journal() const { return ReadFileText(Path("journal.txt")); }
+  std::string Journal() const { return ReadFileText(Path(journalName_)); }
 
   std::vector<std::string> OutputFiles() const {
     std::vector<std::string> files;
-    const fs::path folder = fs::path(WideFromUtf8(Path("IMAGE")));
+    const fs::path folder = fs::path(WideFromUtf8(Path(outputFolder_)));
     if (!fs::exists(folder)) return files;
     for (const auto& entry : fs::directory_iterator(folder)) {
       files.push_back(Utf8FromWide(entry.path().filename().wstring()));
@@ -193,7 +198,7 @@ class RectiqEndToEnd : public testing::Test {
   }
   void ClearOutputFolder() {
     for (const std::string& name : OutputFiles()) {
-      fs::remove(fs::path(WideFromUtf8(Path("IMAGE\\" + name))));
+      fs::remove(fs::path(WideFromUtf8(Path(outputFolder_ + "\\" + name))));
     }
   }
 
@@ -268,8 +273,11 @@ class RectiqEndToEnd : public testing::Test {
   }
 
   std::string folder_;
+  std::string journalName_ = "journal.txt";  // in folder_
+  std::string outputFolder_ = "IMAGE";       // rectiq.exe's, in folder_
   std::optional<ChildProcess> server_;
   std::optional<ChildProcess> rectiq_;
+  DWORD rectiqId_ = 0;
   bool comStarted_ = false;
 };
 
@@ -310,8 +318,16 @@ TEST_F(RectiqEndToEnd, ImageFileRouteAndAttach) {
   std::string escaped;
   for (char c : attached) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
   PostClick(Button(kAttachCaption));
+  // The CAD application asks for the insertion point: the user clicks in the drawing.
+  const HWND drawing = WaitTopWindow(server_->Id(), L"SimcadServerFrame");
+  ASSERT_TRUE(drawing);
   EXPECT_TRUE(PollUntil([&] {
-    return Journal().find("-IMAGEATTACH") != std::string::npos && MainNormal();
+    return WindowTextUtf8(drawing).find("Specify insertion point") != std::string::npos;
+  })) << Diagnosis();
+  PostLeftClick(drawing, 300, 240);
+  EXPECT_TRUE(PollUntil([&] {
+    return Journal().find("# command done: (vl-cmdf \"-IMAGEATTACH\"") != std::string::npos &&
+           MainNormal();
   })) << Diagnosis();
   const std::string journal = Journal();
   EXPECT_NE(journal.find("SendCommand call(BSTR(\"(vl-cmdf \"-IMAGEATTACH\" \"" + escaped +
@@ -462,6 +478,160 @@ TEST_F(RectiqEndToEnd, CadApplicationGoneMidRequest) {
   // Still working: another request (no CAD application now) ends at once, window normal.
   PostClick(Button(kSelectCaption));
   EXPECT_TRUE(PollUntil([&] { return MainNormal(); }));
+  EXPECT_FALSE(MessageBoxShown());
+}
+
+}  // namespace
+}  // namespace rectiq::e2e
+
+namespace rectiq::e2e {
+namespace {
+
+// The last drawing the server noted in its journal: "# drawing {scene as JSON}".
+simcad::Scene LastDrawing(const std::string& journal) {
+  const std::string mark = "# drawing ";
+  const std::size_t at = journal.rfind(mark);
+  if (at == std::string::npos) return {};
+  const std::size_t end = journal.find('\n', at);
+  return simcad::ParseScene(journal.substr(at + mark.size(), end - at - mark.size()));
+}
+
+// The view's pixel that shows the drawing point.
+POINT PixelOf(const simcad::View& view, const simcad::Point& p) {
+  return {LONG(std::floor(view.Column(p.x))), LONG(std::floor(view.Row(p.y)))};
+}
+
+// The release's try folder, as a person uses it: try-rectiq.cmd starts both programs, and the
+// whole flow goes by clicks and keys only, with no scripted answer in the drawing: the image and
+// the polyline picked in the drawing window and Enter, the corrected image attached at a click,
+// the view zoomed out with the wheel, imgSize with a click on the attached image and its width
+// typed. The drawing's state comes from the server's journal afterwards; each step leaves a
+// screenshot among the artifacts.
+TEST_F(RectiqEndToEnd, TryFolderByClicksAndKeysOnly) {
+  // The release's layout: the tool's folder, and try\ in it.
+  const fs::path root(WideFromUtf8(folder_));
+  const fs::path tryFolder = root / L"try";
+  fs::create_directories(tryFolder);
+  fs::copy_file(WideFromUtf8(WindowsPath(RECTIQ_E2E_SERVER_EXE)), tryFolder / L"simcad-server.exe");
+  fs::copy_file(WideFromUtf8(WindowsPath(RECTIQ_E2E_TRY_CMD)), tryFolder / L"try-rectiq.cmd");
+  fs::copy_file(WideFromUtf8(WindowsPath(RECTIQ_E2E_TRY_LIST)),
+                tryFolder / L"TargetCAD_APIVersion.txt");
+  const app::SamplePhoto sample = app::MakeSamplePhoto(app::MakeSamplePattern());
+  platform::SaveCorrectedPng(sample.photo, Path("try\\sample-photo.png"));
+  simcad::Scene scene = app::MakeSampleScene(sample, "sample-photo.png", "Rectiq.SimCAD", 600, 450);
+  simcad::SaveSceneFile(scene, Path("try\\sample-scene.json"));
+  journalName_ = "try\\simcad-journal.txt";
+  outputFolder_ = "try\\IMAGE";
+
+  {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::wstring command = L"cmd.exe /c try-rectiq.cmd";
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               tryFolder.wstring().c_str(), &startup, &info));
+    KernelHandle process(info.hProcess), thread(info.hThread);
+    ASSERT_EQ(WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
+  }
+  HWND drawing = nullptr;
+  ASSERT_TRUE(PollUntil([&] {
+    drawing = AnyTopWindow(L"SimcadServerFrame");
+    return drawing && AnyTopWindow(kFormClass);
+  })) << "the two programs did not start";
+  DWORD id = 0;
+  GetWindowThreadProcessId(drawing, &id);
+  server_.emplace(id);
+  GetWindowThreadProcessId(AnyTopWindow(kFormClass), &rectiqId_);
+  rectiq_.emplace(rectiqId_);
+  ASSERT_TRUE(PollUntil([&] { return Journal().find("runs as") != std::string::npos; }));
+  EXPECT_EQ(WindowText(MainWindow()), std::wstring(kTitle) + L" [ SimCAD (try) ]");
+  const auto shot = [](const std::string& name) {
+    SaveScreenshot(GetDesktopWindow(), ArtifactPath("try-" + name + ".png"));
+  };
+  shot("1-started");
+
+  // Select: the image (on the table, clear of the outline) and the polyline (an edge's middle).
+  PostClick(Button(kSelectCaption));
+  ASSERT_TRUE(PollUntil([&] { return Journal().find("SelectOnScreen") != std::string::npos; }))
+      << Diagnosis();
+  const simcad::View& view = scene.view;
+  const auto& image = scene.entities[0];
+  const double c = std::cos(image.rotation), s = std::sin(image.rotation);
+  const simcad::Point onTable{
+      image.insertion.x + 0.05 * *image.imageWidth * c - 0.05 * *image.imageHeight * s,
+      image.insertion.y + 0.05 * *image.imageWidth * s + 0.05 * *image.imageHeight * c, 0};
+  const auto& outline = scene.entities[1].vertices;
+  const simcad::Point edge{(outline[0].x + outline[1].x) / 2, (outline[0].y + outline[1].y) / 2, 0};
+  for (const simcad::Point& p : {onTable, edge}) {
+    const POINT pixel = PixelOf(view, p);
+    PostLeftClick(drawing, pixel.x, pixel.y);
+  }
+  ASSERT_TRUE(
+      PollUntil([&] { return WindowTextUtf8(drawing).find("Select") != std::string::npos; }));
+  shot("2-picking");
+  PostKey(drawing, VK_RETURN);
+  std::string corrected;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        const auto files = OutputFiles();
+        if (files.size() != 1 || !MainNormal()) return false;
+        corrected = Path(outputFolder_ + "\\" + files[0]);
+        return StatusText(4) == corrected;
+      },
+      std::chrono::seconds(60)))
+      << Diagnosis();
+  const engine::Raster result = platform::LoadSourceRaster(corrected);
+  shot("3-corrected");
+
+  // Attach: the insertion point is a click in the drawing.
+  PostClick(Button(kAttachCaption));
+  const auto asks = [&](const char* prompt) {
+    return PollUntil([&] { return WindowTextUtf8(drawing).find(prompt) != std::string::npos; });
+  };
+  ASSERT_TRUE(asks("Specify insertion point")) << Diagnosis();
+  shot("4-attach-prompt");
+  // The capture route zoomed the view to the outline.
+  const simcad::View atAttach = LastDrawing(Journal()).view;
+  PostLeftClick(drawing, 100, 400);
+  const simcad::Point insertion = atAttach.DrawingPoint(100.5, 400.5);
+  ASSERT_TRUE(PollUntil([&] {
+    return Journal().find("# command done: (vl-cmdf \"-IMAGE\"") != std::string::npos &&
+           MainNormal();
+  })) << Diagnosis();
+  // Zoomed out about the view's middle by six notches: the attached picture, a unit a pixel, is
+  // larger than the view was.
+  PostWheel(drawing, 300, 225, -6);
+  ASSERT_TRUE(PollUntil([&] { return LastDrawing(Journal()).view.size > atAttach.size * 3; }));
+  shot("5-attached");
+
+  // imgSize: the attached image picked by a click, its real width typed.
+  PostClick(Button(L"画像の実寸を変更"));
+  ASSERT_TRUE(asks("Select a raster image")) << Diagnosis();
+  const simcad::View zoomed = LastDrawing(Journal()).view;
+  const POINT onAttached = PixelOf(zoomed, {insertion.x + 20, insertion.y + 20, 0});
+  PostLeftClick(drawing, onAttached.x, onAttached.y);
+  PostText(drawing, "200");
+  ASSERT_TRUE(asks("Real width (type it or pick two points): 200")) << Diagnosis();
+  shot("6-imgsize-width");
+  PostKey(drawing, VK_RETURN);
+  ASSERT_TRUE(PollUntil([&] {
+    return Journal().find("# command done: imgSize") != std::string::npos && MainNormal();
+  })) << Diagnosis();
+  shot("7-resized");
+
+  // The drawing now: the sample's image and polyline, and the corrected image where it was
+  // clicked, 200 units wide, its proportions kept, upright.
+  const simcad::Scene now = LastDrawing(Journal());
+  ASSERT_EQ(now.entities.size(), 3u) << Journal();
+  const simcad::SceneEntity& attached = now.entities[2];
+  EXPECT_EQ(attached.type, simcad::SceneEntity::Type::kImage);
+  EXPECT_EQ(attached.file, corrected);
+  EXPECT_NEAR(attached.insertion.x, insertion.x, 1e-9);
+  EXPECT_NEAR(attached.insertion.y, insertion.y, 1e-9);
+  EXPECT_DOUBLE_EQ(*attached.imageWidth, 200);
+  EXPECT_NEAR(*attached.imageHeight, 200.0 * result.Height() / result.Width(), 1e-9);
+  EXPECT_EQ(attached.rotation, 0);
+  EXPECT_EQ(*attached.pixelWidth, result.Width());
   EXPECT_FALSE(MessageBoxShown());
 }
 

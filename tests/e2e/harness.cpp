@@ -102,6 +102,12 @@ ChildProcess::ChildProcess(const std::string& executable, const std::vector<std:
   id_ = info.dwProcessId;
 }
 
+ChildProcess::ChildProcess(DWORD processId) : id_(processId) {
+  process_.reset(
+      OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, processId));
+  if (!process_) throw std::runtime_error("cannot open process " + std::to_string(processId));
+}
+
 ChildProcess::~ChildProcess() {
   if (Running() && Close(std::chrono::seconds(5)) == -1) Kill();
 }
@@ -147,6 +153,14 @@ std::vector<HWND> TopWindows(DWORD processId, const std::wstring& className,
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+HWND AnyTopWindow(const std::wstring& className) {
+  for (HWND window = FindWindowExW(nullptr, nullptr, className.c_str(), nullptr); window;
+       window = FindWindowExW(nullptr, window, className.c_str(), nullptr)) {
+    if (IsWindowVisible(window)) return window;
+  }
+  return nullptr;
 }
 
 HWND WaitTopWindow(DWORD processId, const std::wstring& className, const std::wstring& caption,
@@ -206,6 +220,28 @@ std::string WindowTextUtf8(HWND window) {
 void SetEditText(HWND edit, const std::string& utf8) {
   const std::wstring text = WideFromUtf8(utf8);
   SendWithin(edit, WM_SETTEXT, 0, LPARAM(text.c_str()));
+}
+
+void PostLeftClick(HWND window, int column, int row) {
+  PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(column, row));
+  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(column, row));
+  PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(column, row));
+}
+
+void PostText(HWND window, const std::string& utf8) {
+  for (const wchar_t c : WideFromUtf8(utf8)) PostMessageW(window, WM_CHAR, WPARAM(c), 1);
+}
+
+void PostKey(HWND window, WPARAM key) {
+  PostMessageW(window, WM_KEYDOWN, key, 1);
+  PostMessageW(window, WM_KEYUP, key, LPARAM(0xC0000001));
+}
+
+void PostWheel(HWND window, int column, int row, int notches) {
+  POINT screen{column, row};
+  ClientToScreen(window, &screen);
+  PostMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, notches * WHEEL_DELTA),
+               MAKELPARAM(screen.x, screen.y));
 }
 
 void PostClick(HWND button) {

@@ -36,6 +36,8 @@ class ChildProcess {
  public:
   ChildProcess(const std::string& executable, const std::vector<std::string>& args,
                const std::string& workingFolder);
+  // A program another one started (a command file's), ended when this goes as a child is.
+  explicit ChildProcess(DWORD processId);
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -58,6 +60,8 @@ class ChildProcess {
 // any); visible ones only when `visibleOnly`.
 std::vector<HWND> TopWindows(DWORD processId, const std::wstring& className,
                              const std::wstring& caption = L"", bool visibleOnly = true);
+// A visible top-level window of `className` in any process; null when there is none.
+HWND AnyTopWindow(const std::wstring& className);
 // Polls TopWindows until one is there; null after the timeout.
 HWND WaitTopWindow(DWORD processId, const std::wstring& className,
                    const std::wstring& caption = L"",
@@ -72,6 +76,15 @@ std::vector<HWND> SingleLineEdits(HWND parent);
 std::wstring WindowText(HWND window);  // WM_GETTEXT: works across processes, also for EDITs
 std::string WindowTextUtf8(HWND window);
 void SetEditText(HWND edit, const std::string& utf8);  // WM_SETTEXT; the EDIT reports EN_CHANGE
+
+// A click of the left mouse button at `column`, `row` of the window's client area, keys typed into
+// it (characters as WM_CHAR) and a key pressed (WM_KEYDOWN, which the window's loop translates):
+// queued as the window system queues a person's input.
+void PostLeftClick(HWND window, int column, int row);
+void PostText(HWND window, const std::string& utf8);
+void PostKey(HWND window, WPARAM key);
+// Turns the mouse wheel over the client point by `notches` (forward: positive).
+void PostWheel(HWND window, int column, int row, int notches);
 
 // Clicks a button as the user does, without waiting for its handler (which may run a modal
 // dialog or a whole request): the parent gets BN_CLICKED.

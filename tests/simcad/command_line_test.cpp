@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,126 @@ TEST_F(CommandLineTest, LoadThenImgSizeScalesThePickedImageToItsRealWidth) {
   EXPECT_DOUBLE_EQ(image->ImageHeight(), 150);
   EXPECT_EQ(image->Origin(), (Point{10, 20, 0}));
   EXPECT_EQ(image->PixelWidth(), 640);
+}
+
+// A person at the drawing window answers where the script has nothing: a click, typed text or
+// Esc, and the caller sees the same outcomes as with scripted answers.
+TEST_F(CommandLineTest, APersonAnswersTheAttachPromptWhenTheScriptHasNoPoint) {
+  const std::string path = WritePicture("photo.png", 8, 6);
+  const std::string line =
+      "(vl-cmdf \"-IMAGEATTACH\" \"" + LispEscaped(path) + "\" PAUSE 2 90)(princ)\r";
+  const auto point = [](double x, double y) {
+    return PersonAnswer{PersonAnswer::Kind::kPoint, {x, y, 0}, nullptr, ""};
+  };
+  const auto typed = [](const char* text) {
+    return PersonAnswer{PersonAnswer::Kind::kText, {}, nullptr, text};
+  };
+  struct Case {
+    const char* name;
+    std::vector<PersonAnswer> answers;
+    CommandStatus status;
+    std::optional<Point> attachedAt;
+  };
+  const Case cases[] = {
+      {"a click", {point(12.5, -3)}, CommandStatus::kDone, Point{12.5, -3, 0}},
+      {"typed, after a typo", {typed("1;2"), typed("4,5")}, CommandStatus::kDone, Point{4, 5, 0}},
+      {"Enter takes the default", {typed("")}, CommandStatus::kDone, Point{0, 0, 0}},
+      {"Esc", {PersonAnswer{}}, CommandStatus::kCancelled, std::nullopt},
+  };
+  commands_.SetPersonPresent(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t imagesBefore = Images().size();
+    Send(line);
+    Send("ZOOM W\r0,6\r8,0\r");  // typed ahead: runs once the attach has ended
+    for (const PersonAnswer& answer : c.answers) {
+      ASSERT_NE(commands_.CurrentPrompt(), nullptr);
+      EXPECT_EQ(commands_.CurrentPrompt()->kind, Prompt::Kind::kPoint);
+      EXPECT_FALSE(Quiescent());
+      EXPECT_EQ(commands_.History().back().status, CommandStatus::kQueued);
+      commands_.Answer(answer);
+    }
+    EXPECT_EQ(commands_.CurrentPrompt(), nullptr);
+    EXPECT_TRUE(Quiescent());
+    const CommandRecord& attach = commands_.History()[commands_.History().size() - 2];
+    EXPECT_EQ(attach.status, c.status) << attach.message;
+    EXPECT_EQ(Last().status, CommandStatus::kDone);
+    ASSERT_EQ(Images().size(), imagesBefore + (c.attachedAt ? 1 : 0));
+    if (!c.attachedAt) continue;
+    EXPECT_EQ(Images().back()->Origin(), *c.attachedAt);
+    EXPECT_EQ(Images().back()->ImageWidth(), 16);  // the line's scale and rotation
+    EXPECT_DOUBLE_EQ(Images().back()->Rotation(), std::numbers::pi / 2);
+  }
+  EXPECT_NE(commands_.History()[2].message.find("Invalid point."), std::string::npos);
+
+  // Scripted answers come first; without a person, nobody answers.
+  commands_.Script().insertionPoints.push_back(Point{7, 7, 0});
+  Send(line);
+  EXPECT_EQ(commands_.CurrentPrompt(), nullptr);
+  EXPECT_EQ(Images().back()->Origin(), (Point{7, 7, 0}));
+  commands_.SetPersonPresent(false);
+  Send(line);
+  EXPECT_EQ(Last().status, CommandStatus::kCancelled);
+}
+
+TEST_F(CommandLineTest, APersonPicksTheImageAndGivesItsRealWidthToImgSize) {
+  const auto image =
+      document_->GetDrawing().AddRasterImage({"photo.png", {10, 20, 0}, 640, 480, 640, 480, 0});
+  const auto polyline = document_->GetDrawing().AddLightweightPolyline({{0, 0}, {5, 5}});
+  commands_.SetImageSizeLoaded(true);
+  commands_.SetPersonPresent(true);
+  const auto click = [](std::shared_ptr<Entity> on, double x = 0, double y = 0) {
+    return PersonAnswer{PersonAnswer::Kind::kPoint, {x, y, 0}, std::move(on), ""};
+  };
+  const auto typed = [](const char* text) {
+    return PersonAnswer{PersonAnswer::Kind::kText, {}, nullptr, text};
+  };
+  struct Case {
+    const char* name;
+    std::vector<PersonAnswer> answers;
+    std::vector<Prompt::Kind> prompts;  // before each answer
+    CommandStatus status;
+    double width;  // afterwards
+  };
+  const Case cases[] = {
+      {"misses, then the image, a typo, the width",
+       {click(nullptr), click(polyline), click(image), typed("wide"), typed("320")},
+       {Prompt::Kind::kImage, Prompt::Kind::kImage, Prompt::Kind::kImage, Prompt::Kind::kDistance,
+        Prompt::Kind::kDistance},
+       CommandStatus::kDone,
+       320},
+      {"width measured between two points",
+       {click(image), click(nullptr, 1, 1), click(nullptr, 4, 5)},
+       {Prompt::Kind::kImage, Prompt::Kind::kDistance, Prompt::Kind::kDistance},
+       CommandStatus::kDone,
+       5},
+      {"Enter keeps the size", {click(image), typed("")}, {}, CommandStatus::kDone, 5},
+      {"Esc", {click(image), PersonAnswer{}}, {}, CommandStatus::kCancelled, 5},
+      {"Enter instead of an image", {typed("")}, {}, CommandStatus::kDone, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Send("imgSize\r");
+    for (std::size_t i = 0; i < c.answers.size(); ++i) {
+      ASSERT_NE(commands_.CurrentPrompt(), nullptr) << i;
+      if (i < c.prompts.size()) {
+        EXPECT_EQ(commands_.CurrentPrompt()->kind, c.prompts[i]) << i;
+      }
+      EXPECT_FALSE(Quiescent());
+      commands_.Answer(c.answers[i]);
+    }
+    EXPECT_EQ(commands_.CurrentPrompt(), nullptr);
+    EXPECT_EQ(Last().status, c.status) << Last().message;
+    EXPECT_DOUBLE_EQ(image->ImageWidth(), c.width);
+    EXPECT_DOUBLE_EQ(image->ImageHeight(), c.width * 0.75);
+    EXPECT_EQ(image->Origin(), (Point{10, 20, 0}));
+  }
+  const std::string& first = commands_.History()[0].message;
+  for (const char* shown : {"Nothing found there", "That is not a raster image.",
+                            "Current width: 640", "Requires a positive number.",
+                            "Real width (type it or pick two points): 320", "Image width: 320"}) {
+    EXPECT_NE(first.find(shown), std::string::npos) << shown << " not in\n" << first;
+  }
 }
 
 TEST_F(CommandLineTest, FailuresShowOnTheCommandLineOnly) {

@@ -16,6 +16,8 @@
 #include "cad/cad_commands.h"
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
+#include "engine/proportions.h"
+#include "platform/locale_format.h"
 #include "platform/screen.h"
 #include "simcad/bitmap_writer.h"
 #include "simcad/command_line.h"
@@ -24,6 +26,7 @@
 #include "simcad/simulated_screen.h"
 #include "tests/workflows/workflow_fixture.h"
 #include "workflows/correction_window.h"
+#include "workflows/real_proportions.h"
 
 namespace rectiq::workflows {
 namespace {
@@ -225,6 +228,38 @@ TEST_F(CaptureWorkflowTest, WithAnImageInTheSelectionItsPathShowsAndTheOutlineCa
   const Expected expected = ExpectedResult(false);
   EXPECT_TRUE(form.Image1.Picture() == expected.source);
   EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == expected.corrected);
+}
+
+// The real proportions: the camera model of the outline in the image's own pixels (here
+// (40, 11), (200, 11), (220, 189), (20, 189) of the 240 x 200 photo: the top and bottom are
+// parallel, so the typical focal length serves), the capture's quad warped to them.
+TEST_F(CaptureWorkflowTest, RealProportionsComeFromTheImagesOwnPixels) {
+  form.CheckBox4.SetChecked(true);
+  Drawing().ScriptPick(simcad::Pick::Of({image, polyline}));
+
+  ClickSelect();
+
+  const engine::PixelQuad imageQuad = {{{40, 11}, {200, 11}, {220, 189}, {20, 189}}};
+  const engine::Proportions p = engine::EstimateProportions(imageQuad, 240, 200);
+  EXPECT_EQ(p.basis, engine::ProportionsBasis::kOnePairParallel);
+  const std::vector<std::string>& log = form.Memo1.Lines();
+  ASSERT_GE(log.size(), 5u);
+  EXPECT_EQ(log[log.size() - 5], ProportionsLogLine(p));
+  EXPECT_EQ(log[log.size() - 5],
+            "実際の縦横比= " + platform::FormatFixed3(p.widthOverHeight) +
+                " (代替: 標準の焦点距離= 240.000 px, 一組の辺が平行で焦点距離が決まらない)");
+  const engine::Raster out = platform::LoadSourceRaster(ExpectedOutputPath());
+  EXPECT_NEAR(double(out.Width() - 1) / (out.Height() - 1), p.widthOverHeight,
+              0.5 / (out.Width() - 1));
+  EXPECT_NEAR(double(out.Width()) * out.Height() / ((kOutW + 1) * (kOutH + 1)), 1, 0.05);
+
+  // Without an image in the selection there is no picture to model: the capture's own size,
+  // and a line that says so.
+  Drawing().ScriptPick(simcad::Pick::Of({polyline}));
+  clock.Advance(1000);
+  ClickSelect();
+  EXPECT_EQ(form.Memo1.Lines()[form.Memo1.Lines().size() - 5], kNoImageForProportions);
+  EXPECT_EQ(form.Edit2.Text(), std::to_string(kOutW + 1) + " x " + std::to_string(kOutH + 1));
 }
 
 // The route by product: the export route for ProgIDs that begin with AUTOCAD, PCAD or DRAFTSIGHT

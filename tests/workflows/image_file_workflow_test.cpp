@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/corner_matching.h"
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
+#include "engine/proportions.h"
 #include "simcad/drawing.h"
 #include "simcad/entity.h"
 #include "tests/workflows/workflow_fixture.h"
 #include "workflows/correction_window.h"
+#include "workflows/real_proportions.h"
 
 namespace rectiq::workflows {
 namespace {
@@ -126,6 +129,32 @@ TEST_F(ImageFileWorkflowTest, CorrectsThePickedTrapezoidAndWritesThePng) {
                                 "LWPolyline.Rotate", "LWPolyline.Update", "LWPolyline.Coordinates",
                                 "LWPolyline.Rotate", "LWPolyline.Update"}));
   EXPECT_EQ(polyline->Vertices(), kTrapezoid);
+}
+
+// With "実際の縦横比で補正" on, one more log line before the warp's, and the warp runs with the
+// camera model's proportions and about the default pixel count.
+TEST_F(ImageFileWorkflowTest, RealProportionsAddOneLineAndSetTheExtent) {
+  form.CheckBox4.SetChecked(true);
+  Drawing().ScriptPick(simcad::Pick::Of({AddPhoto(), AddTrapezoid()}));
+
+  ClickSelect();
+
+  const engine::Proportions p = engine::EstimateProportions(kPixelQuad, 200, 100);
+  const engine::OutputExtent extent = engine::ProportionalExtent(
+      engine::MatchRasterCorners(kPixelQuad, 200, 100).corners, p.widthOverHeight);
+  engine::Raster source = photo;
+  engine::DrawQuadOutline(source, kPixelQuad, engine::OutlinePenWidth(200));
+  engine::Raster corrected;
+  RecordingWarpOutlets outlets(false);
+  engine::CorrectTrapezoid(kPixelQuad, extent.W, extent.H, source, corrected, outlets);
+
+  const std::vector<std::string>& log = form.Memo1.Lines();
+  ASSERT_EQ(log.size(), 25u);
+  EXPECT_EQ(log[19], "左上を基点とした台形ポリラインの px 座標= 20,84");
+  EXPECT_EQ(log[20], ProportionsLogLine(p));
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 21, log.end()), outlets.log);
+  EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == corrected);
+  EXPECT_EQ(form.Edit2.Text(), std::to_string(extent.W + 1) + " x " + std::to_string(extent.H + 1));
 }
 
 TEST_F(ImageFileWorkflowTest, WithoutTheOutlineTheWarpReadsThePlainPhoto) {

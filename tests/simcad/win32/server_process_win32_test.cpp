@@ -83,6 +83,7 @@ class ServerProcessTest : public ::testing::Test {
     Stop();
     const std::wstring key = WideFromUtf8(progId_);
     RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
+    RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + key).c_str());
     CoUninitialize();
   }
 
@@ -130,10 +131,13 @@ class ServerProcessTest : public ::testing::Test {
     return ended && code == 0;
   }
 
+  // The calls in the journal file, without the notes between them.
   std::vector<std::string> JournalLines() const {
     std::ifstream in(rectiq::platform::PathFromUtf8(folder_.File("journal.txt")));
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.starts_with("# ")) lines.push_back(line);
+    }
     return lines;
   }
 
@@ -188,7 +192,7 @@ TEST_F(ServerProcessTest, MembersWindowAndJournalAcrossProcesses) {
   RECT client{};
   ASSERT_TRUE(GetClientRect(drawing, &client));
   EXPECT_EQ(client.right, 320);
-  EXPECT_EQ(client.bottom, 240);
+  EXPECT_GT(client.bottom, 240);  // the command line's pane under the view
 
   // ZoomWindow's two points by reference; the window shows the new view when the call returns.
   Variant lower = Variant::Point(20, 20, 0), upper = Variant::Point(180, 140, 0);

@@ -15,10 +15,11 @@
 
 #include "platform/win32/gdi_handles.h"
 #include "simcad/application.h"
-#include "simcad/win32/class_registration_win32.h"
+#include "simcad/bitmap_writer.h"
+#include "simcad/win32/class_registration.h"
 #include "simcad/win32/journal_file.h"
 #include "simcad/win32/server_options.h"
-#include "simcad/win32/view_window_win32.h"
+#include "simcad/win32/view_window.h"
 #include "tests/platform/temp_folder.h"
 
 namespace simcad::server {
@@ -88,6 +89,7 @@ TEST(ClassRegistrationTest, RegistersAMissingProgIdAndKeepsAnExistingOne) {
   EXPECT_TRUE(IsEqualGUID(ClassIdForProgID(progId, true), otherId));
 
   RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
+  RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + key).c_str());
   CoUninitialize();
 }
 
@@ -147,6 +149,18 @@ class ViewWindowTest : public ::testing::Test {
     PostMessageW(window_->DrawingWindow(), WM_LBUTTONDOWN, keys, MAKELPARAM(column, row));
   }
   void Key(WPARAM key) { PostMessageW(window_->DrawingWindow(), WM_KEYDOWN, key, 0); }
+  void Type(const std::string& text) {
+    for (const char c : text) PostMessageW(window_->DrawingWindow(), WM_CHAR, WPARAM(c), 0);
+  }
+  // What the window's own loop would do with the queued input.
+  static void Pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  const CommandRecord& LastCommand() { return document_->GetCommandLine().History().back(); }
 
   std::shared_ptr<Application> application_ = Application::Create("BricscadApp.AcadApplication");
   std::shared_ptr<Document> document_;
@@ -156,10 +170,13 @@ class ViewWindowTest : public ::testing::Test {
 };
 
 TEST_F(ViewWindowTest, TheDrawingWindowShowsTheRenderedView) {
+  // The view at the top left, the command line's pane under it.
   RECT client;
   GetClientRect(window_->DrawingWindow(), &client);
+  const RECT pane = window_->PaneRect();
   EXPECT_EQ(client.right, 200);
-  EXPECT_EQ(client.bottom, 100);
+  EXPECT_EQ(pane.top, 100);
+  EXPECT_EQ(client.bottom, pane.bottom);
 
   const rectiq::engine::Raster expected = document_->RenderView();
   // The window's pixels, copied as the window-copy route copies them.
@@ -268,6 +285,91 @@ TEST_F(ViewWindowTest, SelectOnScreenWaitsForTheUser) {
   set->Call("SelectOnScreen", {Argument::ByRef(types), Argument::ByRef(values)});
   // The filter keeps the polyline only.
   EXPECT_EQ(set->Items(), (std::vector<std::shared_ptr<Entity>>{polyline_}));
+}
+
+// The person answers the command line's prompts in the window: typed text and Enter, a click in
+// the view, Esc; the pane shows the prompt, the echo and the outcome.
+TEST_F(ViewWindowTest, ThePersonAnswersPromptsWithClicksAndKeys) {
+  rectiq::platform::TempFolder folder;
+  const std::string photo = folder.File("photo.bmp");
+  WriteBitmapFile(rectiq::engine::Raster(8, 6), photo);
+  std::string escaped;
+  for (const char c : photo) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  const std::string attach = "(vl-cmdf \"-IMAGEATTACH\" \"" + escaped + "\" PAUSE 1 0)(princ)\r";
+  CommandLine& commands = document_->GetCommandLine();
+
+  document_->Call("SendCommand", {Variant(attach)});
+  window_->Refresh();
+  ASSERT_NE(commands.CurrentPrompt(), nullptr);
+  EXPECT_EQ(window_->PaneLines().back(), "Specify insertion point <0,0>: ");
+  Type("1;2");
+  Pump();
+  EXPECT_EQ(window_->PaneLines().back(), "Specify insertion point <0,0>: 1;2");
+  Key(VK_RETURN);
+  Pump();
+  ASSERT_NE(commands.CurrentPrompt(), nullptr) << "asked again after a typo";
+  Click(40, 50);
+  Pump();
+  EXPECT_EQ(commands.CurrentPrompt(), nullptr);
+  EXPECT_EQ(LastCommand().status, CommandStatus::kDone) << LastCommand().message;
+  const auto attached =
+      std::dynamic_pointer_cast<RasterImage>(document_->GetDrawing().Entities().back());
+  ASSERT_TRUE(attached);
+  EXPECT_EQ(attached->Origin(), (Point{40.5, 49.5, 0}));  // the clicked pixel's centre
+  const std::vector<std::string> pane = window_->PaneLines();
+  EXPECT_EQ(pane[pane.size() - 3], "Invalid point.");
+  EXPECT_EQ(pane[pane.size() - 2], "Specify insertion point <0,0>: 40.5000,49.5000");
+  EXPECT_EQ(pane.back(), "Command: ");
+
+  document_->Call("SendCommand", {Variant(attach)});
+  Key(VK_ESCAPE);
+  Pump();
+  EXPECT_EQ(LastCommand().status, CommandStatus::kCancelled);
+  EXPECT_EQ(document_->GetDrawing().Entities().back(), attached);
+
+  // imgSize: the image picked by a click, its real width typed.
+  commands.SetImageSizeLoaded(true);
+  document_->Call("SendCommand", {Variant("imgSize\r")});
+  Click(50, 75);
+  Type("120");
+  Key(VK_RETURN);
+  Pump();
+  EXPECT_EQ(LastCommand().status, CommandStatus::kDone) << LastCommand().message;
+  EXPECT_DOUBLE_EQ(image_->ImageWidth(), 120);
+  EXPECT_DOUBLE_EQ(image_->ImageHeight(), 60);
+
+  // A line typed with nothing waiting runs as a command.
+  Type("ZOOM W 0,0 40,20");
+  Key(VK_RETURN);
+  Pump();
+  EXPECT_EQ(LastCommand().line, "ZOOM W 0,0 40,20\r");
+  EXPECT_EQ(document_->GetView().center, (Point{20, 10, 0}));
+}
+
+TEST_F(ViewWindowTest, WheelZoomsAboutTheCursorAndTheMiddleButtonPans) {
+  const HWND window = window_->DrawingWindow();
+  // Drawing (60.5, 69.5) is under the pixel (60, 30); a notch forward zooms in by 1.25 about it.
+  POINT screen{60, 30};
+  ClientToScreen(window, &screen);
+  PostMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(screen.x, screen.y));
+  Pump();
+  const View zoomed = document_->GetView();
+  EXPECT_DOUBLE_EQ(zoomed.size, 80);
+  const Point under = zoomed.DrawingPoint(60.5, 30.5);
+  EXPECT_NEAR(under.x, 60.5, 1e-9);
+  EXPECT_NEAR(under.y, 69.5, 1e-9);
+  EXPECT_EQ(document_->Variable("VIEWSIZE"), Variant(80.0));
+
+  // Dragged 20 pixels right and 10 down with the middle button: the drawing follows the mouse.
+  PostMessageW(window, WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(10, 10));
+  PostMessageW(window, WM_MOUSEMOVE, MK_MBUTTON, MAKELPARAM(30, 20));
+  PostMessageW(window, WM_MBUTTONUP, 0, MAKELPARAM(30, 20));
+  PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(50, 50));  // no button: no pan
+  Pump();
+  const View panned = document_->GetView();
+  EXPECT_NEAR(panned.center.x, zoomed.center.x - 20 * 0.8, 1e-9);
+  EXPECT_NEAR(panned.center.y, zoomed.center.y + 10 * 0.8, 1e-9);
+  EXPECT_EQ(document_->Variable("VIEWCTR"), Variant::Point(panned.center.x, panned.center.y, 0));
 }
 
 TEST_F(ViewWindowTest, WindowStateFollowsTheObjectModel) {

@@ -1,20 +1,24 @@
 // The server's drawing window.
 // Supports: painting the rendered view, the window state both ways (a put of WindowState
 // minimises, maximises or restores the window; the user's doing so shows in WindowState),
-// picking with the mouse and the keyboard while SelectOnScreen waits. Does not: resize the view
-// with the window (maximised, the window keeps the view's size, so SCREENSIZE stays what the
-// scene says), scroll, zoom or pan by the mouse (the view changes only through the object model),
-// several documents.
+// picking with the mouse and the keyboard while SelectOnScreen waits, the command-line pane with
+// the person's answers to prompts (clicks in the view, typed text, Enter, Esc) and lines typed
+// there as commands, zooming about the cursor with the wheel and panning with the middle button
+// (the view variables follow). Does not: resize the view with the window (maximised, the window
+// keeps the view's size, so SCREENSIZE stays what the scene says), scroll bars, several
+// documents, input methods (typed text is what WM_CHAR brings).
 
-#include "simcad/win32/view_window_win32.h"
+#include "simcad/win32/view_window.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <exception>
 #include <stdexcept>
 
 #include "platform/win32/gdi_handles.h"
 #include "platform/win32/wide_text.h"
+#include "simcad/document.h"
 
 namespace simcad::server {
 
@@ -22,6 +26,7 @@ namespace {
 
 using rectiq::platform::win32::SelectInto;
 using rectiq::platform::win32::UniqueGdiObject;
+using rectiq::platform::win32::Utf8FromWide;
 using rectiq::platform::win32::WideFromUtf8;
 
 constexpr wchar_t kWindowClass[] = L"SimcadServerFrame";
@@ -29,6 +34,11 @@ constexpr DWORD kWindowStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr double kPickTolerancePixels = 3;
 constexpr COLORREF kHighlight = RGB(255, 0, 255);
+constexpr COLORREF kPaneBackground = RGB(24, 26, 30);
+constexpr COLORREF kPaneHistoryText = RGB(170, 175, 185);
+constexpr COLORREF kPaneCurrentText = RGB(245, 245, 245);
+// One notch of the wheel zooms by this factor, as CAD applications' default does.
+constexpr double kWheelZoom = 1.25;
 
 void RegisterWindowClass(WNDPROC procedure) {
   static bool registered = false;
@@ -79,11 +89,57 @@ std::vector<Point> OutlineOf(const Entity& entity, bool* closed) {
   return {};
 }
 
+// A line as the history shows it: returns as spaces, nothing trailing.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::vector<std::string> MessageLines(const std::string& message) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= message.size() && !message.empty()) {
+    const std::size_t end = message.find('\n', start);
+    lines.push_back(OneLine(message.substr(start, end - start)));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The process is DPI aware for the whole system: the screen's DPI is the one it draws at.
+int ScreenDpi() {
+  const HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
 }  // namespace
 
 ViewWindow::ViewWindow(std::shared_ptr<Application> application, const std::string& caption)
-    : application_(std::move(application)), caption_(caption) {
+    : application_(std::move(application)),
+      commandLine_(application_->ActiveDocument()->GetCommandLine()),
+      caption_(caption) {
   RegisterWindowClass(&WindowProc);
+  const int dpi = ScreenDpi();
+  paneFont_.reset(CreateFontW(-MulDiv(kPaneFontPoints, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                              FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma"));
+  if (!paneFont_) throw std::runtime_error("cannot make the command line's font");
+  {
+    const HDC screen = GetDC(nullptr);
+    const auto selected = SelectInto(screen, paneFont_.get());
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(screen, &metrics);
+    paneLineHeight_ = metrics.tmHeight + metrics.tmExternalLeading;
+    ReleaseDC(nullptr, screen);
+  }
+  panePadding_ = MulDiv(kPanePadding, dpi, 96);
+  commandLine_.SetPersonPresent(true);
   const SIZE size = FrameSize(application_->ActiveDocument()->GetView());
   window_ = CreateWindowExW(0, kWindowClass, WideFromUtf8(caption_).c_str(), kWindowStyle, 0, 0,
                             size.cx, size.cy, nullptr, nullptr, GetModuleHandleW(nullptr), this);
@@ -94,6 +150,7 @@ ViewWindow::ViewWindow(std::shared_ptr<Application> application, const std::stri
 }
 
 ViewWindow::~ViewWindow() {
+  commandLine_.SetPersonPresent(false);
   if (window_ && IsWindow(window_)) {
     // No messages reach this object any more, whatever the destruction sends.
     SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
@@ -102,7 +159,8 @@ ViewWindow::~ViewWindow() {
 }
 
 SIZE ViewWindow::FrameSize(const View& view) const {
-  RECT frame{0, 0, view.screenWidth, view.screenHeight};
+  const int paneHeight = kPaneLines * paneLineHeight_ + 2 * panePadding_;
+  RECT frame{0, 0, view.screenWidth, view.screenHeight + paneHeight};
   AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
   return {frame.right - frame.left, frame.bottom - frame.top};
 }
@@ -152,23 +210,50 @@ LRESULT ViewWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
       return 0;
     }
     case WM_LBUTTONDOWN:
-      if (picking_) {
-        const auto entity = EntityAt(short(LOWORD(lParam)), short(HIWORD(lParam)));
-        const auto found = std::find(picked_.begin(), picked_.end(), entity);
-        if (entity && (wParam & MK_SHIFT) && found != picked_.end()) picked_.erase(found);
-        if (entity && !(wParam & MK_SHIFT) && found == picked_.end()) picked_.push_back(entity);
-        InvalidateRect(window, nullptr, FALSE);
-      }
+      SetFocus(window);
+      Click(short(LOWORD(lParam)), short(HIWORD(lParam)), wParam);
       return 0;
     case WM_RBUTTONUP:
       if (picking_) EndPick(Pick::Outcome::kPicked);
       return 0;
+    case WM_MBUTTONDOWN:
+      panning_ = true;
+      panFrom_ = {short(LOWORD(lParam)), short(HIWORD(lParam))};
+      SetCapture(window);
+      return 0;
+    case WM_MOUSEMOVE:
+      if (panning_) {
+        const POINT at{short(LOWORD(lParam)), short(HIWORD(lParam))};
+        PanBy(at.x - panFrom_.x, at.y - panFrom_.y);
+        panFrom_ = at;
+      }
+      return 0;
+    case WM_MBUTTONUP:
+      if (panning_) ReleaseCapture();
+      return 0;
+    case WM_CAPTURECHANGED:
+      panning_ = false;
+      return 0;
+    case WM_MOUSEWHEEL: {
+      POINT at{short(LOWORD(lParam)), short(HIWORD(lParam))};
+      ScreenToClient(window, &at);
+      ZoomAbout(at.x, at.y, GET_WHEEL_DELTA_WPARAM(wParam));
+      return 0;
+    }
     case WM_KEYDOWN:
-      if (picking_ && (wParam == VK_RETURN || wParam == VK_SPACE)) EndPick(Pick::Outcome::kPicked);
-      if (picking_ && wParam == VK_ESCAPE) EndPick(Pick::Outcome::kCancelled);
+      // Space ends input as Enter does, except inside typed text.
+      if (wParam == VK_RETURN || (wParam == VK_SPACE && typed_.empty())) Enter();
+      if (wParam == VK_ESCAPE) Escape();
+      if (wParam == VK_BACK) Backspace();
+      return 0;
+    case WM_CHAR:
+      Type(wchar_t(wParam));
       return 0;
     case WM_DESTROY:
       if (picking_) EndPick(Pick::Outcome::kCancelled);
+      // Nobody is left to answer: a command that waits for the person is cancelled.
+      commandLine_.SetPersonPresent(false);
+      if (commandLine_.CurrentPrompt()) commandLine_.Answer({});
       window_ = nullptr;
       PostQuitMessage(0);
       return 0;
@@ -190,6 +275,14 @@ ViewWindow::Snapshot ViewWindow::TakeSnapshot() const {
 void ViewWindow::Refresh() {
   if (!window_) return;
   ApplyWindowState();
+  UpdateCaption();
+  std::vector<std::string> pane = PaneLines();
+  if (pane != shownPane_) {
+    shownPane_ = std::move(pane);
+    const RECT paneRect = PaneRect();
+    InvalidateRect(window_, &paneRect, FALSE);
+    UpdateWindow(window_);
+  }
   Snapshot now = TakeSnapshot();
   if (now == shown_) return;
   if (now.view.screenWidth != shown_.view.screenWidth ||
@@ -237,10 +330,12 @@ void ViewWindow::Paint(HDC dc) {
   RenderIfStale();
   RECT client;
   GetClientRect(window_, &client);
+  PaintPane(dc);
   // Beyond the view (or all of it, when it cannot be rendered) the window is black.
   const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  const RECT right{bitsWidth_, 0, client.right, client.bottom};
-  const RECT below{0, bitsHeight_, bitsWidth_, client.bottom};
+  const LONG paneTop = PaneRect().top;
+  const RECT right{bitsWidth_, 0, client.right, paneTop};
+  const RECT below{0, std::min<LONG>(bitsHeight_, paneTop), bitsWidth_, paneTop};
   FillRect(dc, &right, black);
   FillRect(dc, &below, black);
   if (!bits_.empty()) {
@@ -296,10 +391,17 @@ std::shared_ptr<Entity> ViewWindow::EntityAt(int column, int row) const {
   return nullptr;
 }
 
-void ViewWindow::SetPickingCaption(bool picking) {
+// The caption says what the window waits for, also when the pane is out of sight.
+void ViewWindow::UpdateCaption() {
   if (!window_) return;
   std::string caption = caption_;
-  if (picking) caption += " - Select objects: click them, Enter ends, Esc cancels";
+  if (picking_) {
+    caption += " - Select objects: click them, Enter ends, Esc cancels";
+  } else if (const Prompt* prompt = commandLine_.CurrentPrompt()) {
+    caption += " - " + prompt->text + (typed_.empty() ? "" : " " + typed_);
+  }
+  if (caption == shownCaption_) return;
+  shownCaption_ = caption;
   SetWindowTextW(window_, WideFromUtf8(caption).c_str());
 }
 
@@ -313,9 +415,9 @@ Pick ViewWindow::PickInteractively(const EntityFilter&) {
   picking_ = true;
   pickEnded_ = false;
   picked_.clear();
-  SetPickingCaption(true);
   SetForegroundWindow(window_);
   SetFocus(window_);
+  Refresh();  // the pane asks for the selection
 
   // The caller waits in SelectOnScreen; this thread serves the window meanwhile.
   MSG message;
@@ -337,7 +439,7 @@ Pick ViewWindow::PickInteractively(const EntityFilter&) {
   picking_ = false;
   std::vector<std::shared_ptr<Entity>> picked = std::move(picked_);
   picked_.clear();
-  SetPickingCaption(false);
+  UpdateCaption();
   if (window_) {
     InvalidateRect(window_, nullptr, FALSE);  // the highlight goes
     UpdateWindow(window_);
@@ -352,6 +454,171 @@ Pick ViewWindow::PickInteractively(const EntityFilter&) {
       break;
   }
   return Pick::EndEmpty();
+}
+
+}  // namespace simcad::server
+
+namespace simcad::server {
+
+bool ViewWindow::InView(int column, int row) const {
+  const View& view = application_->ActiveDocument()->GetView();
+  return column >= 0 && row >= 0 && column < view.screenWidth && row < view.screenHeight;
+}
+
+RECT ViewWindow::PaneRect() const {
+  RECT client{};
+  if (window_) GetClientRect(window_, &client);
+  const View& view = application_->ActiveDocument()->GetView();
+  const int height = kPaneLines * paneLineHeight_ + 2 * panePadding_;
+  return {0, view.screenHeight, std::max<LONG>(client.right, view.screenWidth),
+          view.screenHeight + height};
+}
+
+std::vector<std::string> ViewWindow::PaneLines() const {
+  std::vector<std::string> lines;
+  for (const CommandRecord& record : commandLine_.History()) {
+    lines.push_back("Command: " + OneLine(record.line));
+    for (std::string& line : MessageLines(record.message)) lines.push_back(std::move(line));
+  }
+  std::string current;
+  if (picking_) {
+    current = "Select objects (" + std::to_string(picked_.size()) + " found; Enter ends): ";
+  } else if (const Prompt* prompt = commandLine_.CurrentPrompt()) {
+    current = prompt->text + " ";
+  } else {
+    current = "Command: ";
+  }
+  lines.push_back(current + typed_);
+  if (lines.size() > std::size_t(kPaneLines)) {
+    lines.erase(lines.begin(), lines.end() - kPaneLines);
+  }
+  return lines;
+}
+
+void ViewWindow::PaintPane(HDC dc) {
+  const RECT pane = PaneRect();
+  SetBkColor(dc, kPaneBackground);
+  ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &pane, nullptr, 0, nullptr);
+  const auto selected = SelectInto(dc, paneFont_.get());
+  SetBkMode(dc, TRANSPARENT);
+  const std::vector<std::string> lines = PaneLines();
+  // The current line sits at the bottom, the history above it.
+  int top = pane.bottom - panePadding_ - int(lines.size()) * paneLineHeight_;
+  for (std::size_t i = 0; i < lines.size(); ++i, top += paneLineHeight_) {
+    const bool current = i + 1 == lines.size();
+    SetTextColor(dc, current ? kPaneCurrentText : kPaneHistoryText);
+    std::wstring text = WideFromUtf8(lines[i]);
+    if (current) text += L"_";  // where typing goes
+    RECT line{panePadding_ * 2, top, pane.right - panePadding_ * 2, top + paneLineHeight_};
+    // A current line too long for the pane shows its end, where the person types.
+    const UINT fit = current ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;
+    DrawTextW(dc, text.c_str(), int(text.size()), &line, DT_SINGLELINE | DT_NOPREFIX | fit);
+  }
+}
+
+void ViewWindow::Click(int column, int row, WPARAM keys) {
+  if (!InView(column, row)) return;
+  if (picking_) {
+    const auto entity = EntityAt(column, row);
+    const auto found = std::find(picked_.begin(), picked_.end(), entity);
+    if (entity && (keys & MK_SHIFT) && found != picked_.end()) picked_.erase(found);
+    if (entity && !(keys & MK_SHIFT) && found == picked_.end()) picked_.push_back(entity);
+    InvalidateRect(window_, nullptr, FALSE);
+    return;
+  }
+  const Prompt* prompt = commandLine_.CurrentPrompt();
+  if (!prompt) return;
+  PersonAnswer answer;
+  answer.kind = PersonAnswer::Kind::kPoint;
+  answer.point = application_->ActiveDocument()->GetView().DrawingPoint(column + 0.5, row + 0.5);
+  if (prompt->kind == Prompt::Kind::kImage) answer.entity = EntityAt(column, row);
+  typed_.clear();
+  commandLine_.Answer(answer);
+  PersonInputDone();
+}
+
+void ViewWindow::Enter() {
+  if (picking_) {
+    typed_.clear();
+    EndPick(Pick::Outcome::kPicked);
+    return;
+  }
+  const std::string typed = std::move(typed_);
+  typed_.clear();
+  if (commandLine_.CurrentPrompt()) {
+    commandLine_.Answer({PersonAnswer::Kind::kText, {}, nullptr, typed});
+  } else if (!typed.empty()) {
+    // A line the person types runs as a line SendCommand types would.
+    commandLine_.Send(typed + "\r");
+  }
+  PersonInputDone();
+}
+
+void ViewWindow::Escape() {
+  typed_.clear();
+  if (picking_) {
+    EndPick(Pick::Outcome::kCancelled);
+    return;
+  }
+  if (commandLine_.CurrentPrompt()) commandLine_.Answer({});
+  PersonInputDone();
+}
+
+void ViewWindow::Type(wchar_t character) {
+  // Control characters (Enter, Esc, Backspace) come as keys; a leading space is Enter's.
+  if (character < L' ' || character == 0x7F || (character == L' ' && typed_.empty())) return;
+  if (character >= 0xD800 && character <= 0xDFFF) return;  // no input method here
+  typed_ += Utf8FromWide(std::wstring(1, character));
+  PersonInputDone();
+}
+
+void ViewWindow::Backspace() {
+  // The last character, with all the bytes of its UTF-8 form.
+  while (!typed_.empty() && (static_cast<unsigned char>(typed_.back()) & 0xC0) == 0x80) {
+    typed_.pop_back();
+  }
+  if (!typed_.empty()) typed_.pop_back();
+  PersonInputDone();
+}
+
+void ViewWindow::ZoomAbout(int column, int row, int wheelDelta) {
+  Document& document = *application_->ActiveDocument();
+  View view = document.GetView();
+  if (!InView(column, row)) {
+    column = view.screenWidth / 2;
+    row = view.screenHeight / 2;
+  }
+  // The drawing point under the cursor stays under it.
+  const Point fixed = view.DrawingPoint(column + 0.5, row + 0.5);
+  view.size *= std::pow(kWheelZoom, -wheelDelta / double(WHEEL_DELTA));
+  const Point moved = view.DrawingPoint(column + 0.5, row + 0.5);
+  view.center.x += fixed.x - moved.x;
+  view.center.y += fixed.y - moved.y;
+  try {
+    document.SetView(view);
+  } catch (const std::invalid_argument&) {
+    return;  // zoomed beyond what the numbers hold: the view stays
+  }
+  PersonInputDone();
+}
+
+void ViewWindow::PanBy(int dx, int dy) {
+  Document& document = *application_->ActiveDocument();
+  View view = document.GetView();
+  // The drawing follows the mouse.
+  view.center.x -= dx * view.UnitsPerPixel();
+  view.center.y += dy * view.UnitsPerPixel();
+  try {
+    document.SetView(view);
+  } catch (const std::invalid_argument&) {
+    return;
+  }
+  PersonInputDone();
+}
+
+void ViewWindow::PersonInputDone() {
+  Refresh();
+  if (onPersonInput_) onPersonInput_();
 }
 
 }  // namespace simcad::server

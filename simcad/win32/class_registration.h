@@ -13,8 +13,9 @@ namespace simcad::server {
 CLSID DerivedClassId(const std::string& progId);
 
 // The class HKCR\PROGID\CLSID names. When it names none and `registerIfMissing`, writes the
-// derived one there first; a ProgID that is registered already (a real product's, or one a
-// test wrote) is never overwritten. Throws std::runtime_error when there is no class to use.
+// derived one there first (for the current user, where the system finds it there); a ProgID that is
+// registered already (a real product's, or one a test wrote) is never overwritten. Throws
+// std::runtime_error when there is no class to use.
 CLSID ClassIdForProgID(const std::string& progId, bool registerIfMissing);
 
 }  // namespace simcad::server

@@ -1,4 +1,4 @@
-#include "simcad/win32/class_registration_win32.h"
+#include "simcad/win32/class_registration.h"
 
 #include <objbase.h>
 
@@ -36,6 +36,17 @@ std::string ClassIdText(const CLSID& classId) {
   return std::string(text, text + wcslen(text));  // a GUID's text is ASCII
 }
 
+// KEY\CLSID's default value := `classId`.
+LSTATUS WriteClassId(HKEY root, const std::wstring& key, const std::wstring& classId) {
+  UniqueRegistryKey opened;
+  LSTATUS status = RegCreateKeyExW(root, (key + L"\\CLSID").c_str(), 0, nullptr, 0, KEY_WRITE,
+                                   nullptr, opened.put(), nullptr);
+  if (status != ERROR_SUCCESS) return status;
+  return RegSetValueExW(opened.get(), nullptr, 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(classId.c_str()),
+                        DWORD((classId.size() + 1) * sizeof(wchar_t)));
+}
+
 }  // namespace
 
 CLSID DerivedClassId(const std::string& progId) {
@@ -61,15 +72,14 @@ CLSID ClassIdForProgID(const std::string& progId, bool registerIfMissing) {
                              progId + "\\CLSID); start with --register to register it");
   }
 
+  // For this user first, which needs no administrator on Windows; Wine's class lookup reads only
+  // HKEY_CLASSES_ROOT's machine part, so there the name goes in as well.
   classId = DerivedClassId(progId);
   const std::wstring value = WideFromUtf8(ClassIdText(classId));
-  UniqueRegistryKey key;
-  LSTATUS status = RegCreateKeyExW(HKEY_CLASSES_ROOT, (name + L"\\CLSID").c_str(), 0, nullptr, 0,
-                                   KEY_WRITE, nullptr, key.put(), nullptr);
-  if (status == ERROR_SUCCESS) {
-    status =
-        RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                       DWORD((value.size() + 1) * sizeof(wchar_t)));
+  LSTATUS status = WriteClassId(HKEY_CURRENT_USER, L"Software\\Classes\\" + name, value);
+  CLSID found{};
+  if (status != ERROR_SUCCESS || FAILED(CLSIDFromProgID(name.c_str(), &found))) {
+    status = WriteClassId(HKEY_CLASSES_ROOT, name, value);
   }
   if (status != ERROR_SUCCESS) {
     throw std::runtime_error("cannot register the ProgID " + progId + " (error " +

@@ -1,25 +1,37 @@
 #pragma once
 // The server's window: the application's and the document's HWND at once, a top-level window
-// whose client area is the view, SCREENSIZE pixels, painted from simcad's rendered view; and
-// on-screen picking in it. (Under Wine another process can copy the pixels of a top-level window
-// only, so the drawing window is not a child of a frame as in a CAD application.)
+// whose client area shows the view at its top left, SCREENSIZE pixels painted from simcad's
+// rendered view, and under it the command-line pane (the command history and the current prompt,
+// as CAD applications show them). The person works in it as in a CAD application: picks while
+// SelectOnScreen waits, answers the prompts of commands with clicks and typed text, zooms with
+// the mouse wheel and pans with the middle button. (Under Wine another process can copy the
+// pixels of a top-level window only, so the drawing window is not a child of a frame as in a CAD
+// application.)
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/win32/gdi_handles.h"
 #include "simcad/application.h"
 #include "simcad/drawing.h"
 #include "simcad/selection.h"
 
 namespace simcad::server {
 
+// Lines of text the pane shows: the last history lines, then the current one.
+inline constexpr int kPaneLines = 5;
+// The pane's font, in points, and the room around its lines, in pixels at 96 DPI.
+inline constexpr int kPaneFontPoints = 9;
+inline constexpr int kPanePadding = 3;
+
 class ViewWindow {
  public:
   // Creates and shows the window at the screen's top-left corner; throws std::runtime_error when
-  // it cannot.
+  // it cannot. A person at the window answers the command line's prompts from now on.
   ViewWindow(std::shared_ptr<Application> application, const std::string& caption);
   ~ViewWindow();
   ViewWindow(const ViewWindow&) = delete;
@@ -31,9 +43,13 @@ class ViewWindow {
   HWND DrawingWindow() const { return window_; }
 
   // Brings the window up to date with the application after a call: it takes the window state
-  // it was given, and is repainted at once when the drawing or the view changed (so a copy of
-  // its pixels made after the call sees the new picture).
+  // it was given, and is repainted at once when the drawing, the view or the command line
+  // changed (so a copy of its pixels made after the call sees the new picture).
   void Refresh();
+
+  // Told after the person's input has been handled (a click, a key, the wheel), which may have
+  // changed the drawing, the view or the command line.
+  void SetOnPersonInput(std::function<void()> handler) { onPersonInput_ = std::move(handler); }
 
   // The user's selection in the view: clicks pick entities (a polyline on its line, an image
   // anywhere on it; Shift and a click takes one back), Enter, Space or a right click ends it,
@@ -45,10 +61,17 @@ class ViewWindow {
   // drawn first, then images by area; null when none.
   std::shared_ptr<Entity> EntityAt(int column, int row) const;
 
+  // The command-line pane in client coordinates, the lines it shows (the current one last) and
+  // the font it shows them in.
+  RECT PaneRect() const;
+  std::vector<std::string> PaneLines() const;
+  HFONT PaneFont() const { return paneFont_.get(); }
+
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   SIZE FrameSize(const View& view) const;
+  bool InView(int column, int row) const;
 
   struct Snapshot {
     View view;
@@ -57,14 +80,30 @@ class ViewWindow {
   };
   Snapshot TakeSnapshot() const;
   void Paint(HDC dc);
+  void PaintPane(HDC dc);
   void RenderIfStale();
   void ApplyWindowState();
   void EndPick(Pick::Outcome outcome);
-  void SetPickingCaption(bool picking);
+  void UpdateCaption();
+
+  // The person's input.
+  void Click(int column, int row, WPARAM keys);
+  void Enter();
+  void Escape();
+  void Type(wchar_t character);
+  void Backspace();
+  void ZoomAbout(int column, int row, int wheelDelta);
+  void PanBy(int dx, int dy);
+  void PersonInputDone();
 
   std::shared_ptr<Application> application_;
+  CommandLine& commandLine_;
   std::string caption_;
   HWND window_ = nullptr;
+  rectiq::platform::win32::UniqueGdiObject<HFONT> paneFont_;
+  int paneLineHeight_ = 0;
+  int panePadding_ = 0;
+  std::function<void()> onPersonInput_;
 
   // The rendered view as a top-down DIB with padded rows, and what it was rendered from.
   std::vector<unsigned char> bits_;
@@ -72,7 +111,14 @@ class ViewWindow {
   int bitsHeight_ = 0;
   bool stale_ = true;
   Snapshot shown_;
+  std::vector<std::string> shownPane_;
+  std::string shownCaption_;
   int shownState_ = 0;  // the window state last applied to or read from the window
+
+  // What the person types at the current prompt (UTF-8), and a pan in progress.
+  std::string typed_;
+  bool panning_ = false;
+  POINT panFrom_{};
 
   // The selection in progress.
   bool picking_ = false;

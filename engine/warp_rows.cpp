@@ -1,0 +1,316 @@
+#include "engine/warp_rows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <immintrin.h>
+
+#include "engine/bicubic_sampler.h"
+#include "engine/float_rounding.h"
+
+namespace rectiq::engine {
+
+// The certified mapping. Per row, the source positions are evaluated in double:
+// q = g col + (h row + 1), t = (a col + (b row + c)) / q, s likewise, with the coefficients
+// rounded to double and the division done as one reciprocal and two products. Against the exact
+// quotient X = N / Q of the extended coefficients, with u = 2^-53, Nabs = |a col| + |b row| + |c|
+// and Qabs = |g col| + |h row| + 1:
+//   numerator and denominator are each within 5.01 u Nabs (resp. Qabs) of N and Q (coefficient
+//   rounding, two products, two sums); where Qabs / |q| <= 2^40 this puts n / q within
+//   10.1 u (Nabs + |X| Qabs) / |q| of X; the reciprocal and product add 2.01 u |t|; the extended
+//   definition, with v = 2^-64 in place of u and one more rounding of the quotient, stays within
+//   1 u of the same. Together: |t - x_ext| < 14 u (Nabs + |X| Qabs) / |q| < 2^-49 (...).
+// Along a row Nabs and Qabs grow with col, |Q| is smallest at an end (it is linear and keeps its
+// sign, which the row checks) and |X| is largest at an end (a projective map is monotone where
+// Q keeps its sign), so one bound E serves the whole row. It is taken as 2^-48 (Nabs + X Qabs)
+// / |q| at the row's worst ends, with |X| bounded by 1.01 |t| + 2^-40 Nabs / |q|: twice what
+// the analysis needs, which covers the rounding of the bound's own computation.
+//
+// Nearest: the pixel depends only on the sign of the float position, whether it exceeds the
+// last column or row, and its integer part. Where t is further than E + (|k| + 1) 2^-22 from
+// the nearest integer k, x_ext and its float lie strictly between the same two integers (a
+// float rounding moves a value below 2^20 by less than (|k| + 2) 2^-24), which fixes all three;
+// where t is beyond the raster by more than half a pixel plus E, the pixel is black.
+// Bicubic: the float itself matters; where t is further than E from every midpoint between
+// floats, x_ext rounds to the same float as t.
+// Everything else (rows through a pole of the map or with a large bound, positions near a
+// decision) is computed by the definition, pixel by pixel.
+
+namespace {
+
+constexpr int kChunk = 64;
+constexpr double kMapBoundScale = 0x1p-48;
+constexpr double kMaxPosition = 0x1p60;      // floats overflow only far beyond
+constexpr double kMaxMapBound = 0x1p-10;     // keeps a bounded position within a pixel's reach
+constexpr double kMaxPoleRatio = 0x1p40;     // Qabs / |q|
+constexpr double kRoundingMagic = 0x1.8p52;  // (t + m) - m rounds |t| < 2^51 to an integer
+constexpr double kMaxExactSum = 0x1p30;
+
+// An affine map (g = h = 0, so q = 1) whose coefficients are multiples of 2^-20: where the
+// numerators' terms stay below 2^30 in magnitude, every product, sum and quotient is a multiple
+// of 2^-20 below 2^31, exact in double and in extended precision alike. Such rows (the identity,
+// scalings by powers of two, shifts) get the bound 0, and positions exactly on integers, which
+// the bound would otherwise leave undecided, are decided too.
+bool IsExactAffine(const MapCoefficients& k) {
+  if (k.g != 0 || k.h != 0) return false;
+  for (Extended v : {k.a, k.b, k.c, k.d, k.e, k.f}) {
+    const Extended scaled = v * 0x1p20L;
+    if (!(std::fabs(v) < Extended(kMaxExactSum) && std::trunc(scaled) == scaled)) return false;
+  }
+  return true;
+}
+
+struct RowMap {
+  double q, x, y;  // the row's terms of the denominator and numerators
+  double boundX, boundY;
+  bool ok;
+};
+
+// One row's mapping in double, for the nearest-pixel decisions.
+struct NearestRow {
+  double g, a, d;  // the column coefficients
+  double q, x, y;  // the row's terms
+  double boundX, boundY;
+  double lastX, lastY;
+};
+
+// For columns c0 .. c0 + n - 1: state 0 (black), 1 (source pixel srcX, srcY) or 2 (the
+// definition decides).
+void NearestPositions(const NearestRow& m, int c0, int n, std::int32_t* state, std::int32_t* srcX,
+                      std::int32_t* srcY) {
+  const double loX = -0.5 - m.boundX, hiX = m.lastX + 0.5 + m.boundX;
+  const double loY = -0.5 - m.boundY, hiY = m.lastY + 0.5 + m.boundY;
+  for (int i = 0; i < n; ++i) {
+    const double col = c0 + i;
+    const double inv = 1 / (m.g * col + m.q);
+    const double t = (m.a * col + m.x) * inv;
+    const double s = (m.d * col + m.y) * inv;
+    const double kx = (t + kRoundingMagic) - kRoundingMagic;
+    const double ky = (s + kRoundingMagic) - kRoundingMagic;
+    const bool farX = t < loX || t > hiX;
+    const bool farY = s < loY || s > hiY;
+    const bool okX = farX || std::fabs(t - kx) > m.boundX + (std::fabs(kx) + 1) * 0x1p-22 ||
+                     (m.boundX == 0 && t == kx);
+    const bool okY = farY || std::fabs(s - ky) > m.boundY + (std::fabs(ky) + 1) * 0x1p-22 ||
+                     (m.boundY == 0 && s == ky);
+    const bool outside = t < 0 || t > m.lastX || s < 0 || s > m.lastY;
+    srcX[i] = static_cast<std::int32_t>(std::min(std::max(t, 0.0), m.lastX));
+    srcY[i] = static_cast<std::int32_t>(std::min(std::max(s, 0.0), m.lastY));
+    state[i] = okX && okY ? (outside ? 0 : 1) : 2;
+  }
+}
+
+// Per lane: whether t is far outside [lo, hi] or certainly away from the nearest integer.
+__attribute__((target("avx2"))) inline __m256d CertainAvx2(__m256d t, __m256d lo, __m256d hi,
+                                                           __m256d bound) {
+  const __m256d magic = _mm256_set1_pd(kRoundingMagic);
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d k = _mm256_sub_pd(_mm256_add_pd(t, magic), magic);
+  const __m256d far =
+      _mm256_or_pd(_mm256_cmp_pd(t, lo, _CMP_LT_OQ), _mm256_cmp_pd(t, hi, _CMP_GT_OQ));
+  const __m256d need = _mm256_add_pd(
+      bound, _mm256_mul_pd(_mm256_add_pd(_mm256_andnot_pd(signBit, k), _mm256_set1_pd(1)),
+                           _mm256_set1_pd(0x1p-22)));
+  const __m256d exactInteger = _mm256_and_pd(_mm256_cmp_pd(bound, _mm256_setzero_pd(), _CMP_EQ_OQ),
+                                             _mm256_cmp_pd(t, k, _CMP_EQ_OQ));
+  return _mm256_or_pd(
+      _mm256_or_pd(far, exactInteger),
+      _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(t, k)), need, _CMP_GT_OQ));
+}
+
+// The same four columns at a time; each lane computes what NearestPositions computes.
+__attribute__((target("avx2"))) void NearestPositionsAvx2(const NearestRow& m, int c0, int n,
+                                                          std::int32_t* state, std::int32_t* srcX,
+                                                          std::int32_t* srcY) {
+  const __m256d g = _mm256_set1_pd(m.g), a = _mm256_set1_pd(m.a), d = _mm256_set1_pd(m.d);
+  const __m256d q = _mm256_set1_pd(m.q), x = _mm256_set1_pd(m.x), y = _mm256_set1_pd(m.y);
+  const __m256d boundX = _mm256_set1_pd(m.boundX), boundY = _mm256_set1_pd(m.boundY);
+  const __m256d lastX = _mm256_set1_pd(m.lastX), lastY = _mm256_set1_pd(m.lastY);
+  const __m256d loX = _mm256_set1_pd(-0.5 - m.boundX);
+  const __m256d hiX = _mm256_set1_pd(m.lastX + 0.5 + m.boundX);
+  const __m256d loY = _mm256_set1_pd(-0.5 - m.boundY);
+  const __m256d hiY = _mm256_set1_pd(m.lastY + 0.5 + m.boundY);
+  const __m256d one = _mm256_set1_pd(1), zero = _mm256_setzero_pd();
+  const __m256d step = _mm256_set_pd(3, 2, 1, 0);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c0 + i)), step);
+    const __m256d inv = _mm256_div_pd(one, _mm256_add_pd(_mm256_mul_pd(g, col), q));
+    const __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(a, col), x), inv);
+    const __m256d s = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(d, col), y), inv);
+    const __m256d ok =
+        _mm256_and_pd(CertainAvx2(t, loX, hiX, boundX), CertainAvx2(s, loY, hiY, boundY));
+    const __m256d outside = _mm256_or_pd(
+        _mm256_or_pd(_mm256_cmp_pd(t, zero, _CMP_LT_OQ), _mm256_cmp_pd(t, lastX, _CMP_GT_OQ)),
+        _mm256_or_pd(_mm256_cmp_pd(s, zero, _CMP_LT_OQ), _mm256_cmp_pd(s, lastY, _CMP_GT_OQ)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(srcX + i),
+                     _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(t, zero), lastX)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(srcY + i),
+                     _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(s, zero), lastY)));
+    // state = ok ? (outside ? 0 : 1) : 2
+    const __m256d st =
+        _mm256_blendv_pd(_mm256_set1_pd(2), _mm256_blendv_pd(one, zero, outside), ok);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + i), _mm256_cvttpd_epi32(st));
+  }
+  if (i < n) NearestPositions(m, c0 + i, n - i, state + i, srcX + i, srcY + i);
+}
+
+using NearestKernel = void (*)(const NearestRow&, int, int, std::int32_t*, std::int32_t*,
+                               std::int32_t*);
+
+NearestKernel ChooseNearestKernel() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? NearestPositionsAvx2 : NearestPositions;
+}
+
+const NearestKernel kNearestPositions = ChooseNearestKernel();
+
+}  // namespace
+
+RowWarper::RowWarper(const MapCoefficients& k, const Raster& source,
+                     const std::uint8_t* const* srcRows, bool bicubic, bool certified)
+    : k_(k),
+      ad_(double(k.a)),
+      bd_(double(k.b)),
+      cd_(double(k.c)),
+      dd_(double(k.d)),
+      ed_(double(k.e)),
+      fd_(double(k.f)),
+      gd_(double(k.g)),
+      hd_(double(k.h)),
+      source_(source),
+      srcRows_(srcRows),
+      bicubic_(bicubic),
+      certified_(certified),
+      exactAffine_(IsExactAffine(k)),
+      lastX_(float(source.Width() - 1)),
+      lastY_(float(source.Height() - 1)) {}
+
+void RowWarper::FillRow(int row, std::uint8_t* out, int cols, WarpCounts& counts) const {
+  counts.pixels += cols;
+  if (certified_) {
+    FillRowCertified(row, out, cols, counts);
+  } else {
+    FillRowExtended(row, out, cols, 0);
+  }
+}
+
+// The definition: every position in extended precision, rounded to float before any test.
+void RowWarper::FillRowExtended(int row, std::uint8_t* out, int cols, int firstCol) const {
+  out += 3 * std::size_t(firstCol);
+  for (int col = firstCol; col < cols; ++col, out += 3) {
+    const Extended q = k_.g * col + k_.h * row + 1;
+    const float xs = CheckedToFloat(CheckedDivide(k_.a * col + k_.b * row + k_.c, q));
+    const float ys = CheckedToFloat(CheckedDivide(k_.d * col + k_.e * row + k_.f, q));
+    Sample(xs, ys, out, nullptr);
+  }
+}
+
+void RowWarper::Sample(float xs, float ys, std::uint8_t* out, WarpCounts* counts) const {
+  if (xs < 0 || ys < 0 || xs > lastX_ || ys > lastY_) {
+    out[0] = out[1] = out[2] = 0;
+  } else if (bicubic_) {
+    if (counts != nullptr &&
+        BicubicSampleCertified(srcRows_, source_.Width(), source_.Height(), out, xs, ys)) {
+      return;
+    }
+    if (counts != nullptr) ++counts->samplerFallbacks;
+    BicubicSample(srcRows_, source_, out, xs, ys);
+  } else {
+    const std::uint8_t* in = srcRows_[int(ys)] + 3 * std::size_t(int(xs));
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+  }
+}
+
+void RowWarper::FillRowCertified(int row, std::uint8_t* out, int cols, WarpCounts& counts) const {
+  const double r = row;
+  const double last = cols - 1;
+  RowMap m;
+  m.q = hd_ * r + 1;
+  m.x = bd_ * r + cd_;
+  m.y = ed_ * r + fd_;
+  {
+    const double q0 = m.q;
+    const double q1 = gd_ * last + m.q;
+    const double qMin = std::min(std::fabs(q0), std::fabs(q1));
+    const double qAbs = std::fabs(gd_) * last + std::fabs(hd_ * r) + 1;
+    const double xAbs = std::fabs(ad_) * last + std::fabs(bd_ * r) + std::fabs(cd_);
+    const double yAbs = std::fabs(dd_) * last + std::fabs(ed_ * r) + std::fabs(fd_);
+    const double tMax = std::max(std::fabs(m.x / q0), std::fabs((ad_ * last + m.x) / q1));
+    const double sMax = std::max(std::fabs(m.y / q0), std::fabs((dd_ * last + m.y) / q1));
+    const double xBound = 1.01 * tMax + 0x1p-40 * xAbs / qMin;
+    const double yBound = 1.01 * sMax + 0x1p-40 * yAbs / qMin;
+    m.boundX = kMapBoundScale * (xAbs + xBound * qAbs) / qMin;
+    m.boundY = kMapBoundScale * (yAbs + yBound * qAbs) / qMin;
+    m.ok = (q0 > 0) == (q1 > 0) && qMin * kMaxPoleRatio > qAbs && tMax < kMaxPosition &&
+           sMax < kMaxPosition && m.boundX < kMaxMapBound && m.boundY < kMaxMapBound;
+    if (exactAffine_ && xAbs < kMaxExactSum && yAbs < kMaxExactSum) {
+      m.boundX = m.boundY = 0;
+      m.ok = true;
+    }
+  }
+  if (!m.ok) {
+    counts.positionFallbacks += cols;
+    FillRowExtended(row, out, cols, 0);
+    return;
+  }
+
+  const NearestRow nearest = {
+      gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
+
+  // Per chunk: positions and their certificates in straight-line arithmetic the compiler can
+  // vectorise, then the pixels.
+  alignas(32) float xs[kChunk];
+  alignas(32) float ys[kChunk];
+  alignas(32) std::int32_t state[kChunk];  // 0 black, 1 inside, 2 to the definition
+  alignas(32) std::int32_t srcX[kChunk];
+  alignas(32) std::int32_t srcY[kChunk];
+
+  for (int c0 = 0; c0 < cols; c0 += kChunk) {
+    const int n = std::min(kChunk, cols - c0);
+    if (bicubic_) {
+      for (int i = 0; i < n; ++i) {
+        const double col = c0 + i;
+        const double inv = 1 / (gd_ * col + m.q);
+        const double t = (ad_ * col + m.x) * inv;
+        const double s = (dd_ * col + m.y) * inv;
+        const float ft = static_cast<float>(t);
+        const float fs = static_cast<float>(s);
+        const bool okX = CertainlyRoundsTo(t, ft, m.boundX);
+        const bool okY = CertainlyRoundsTo(s, fs, m.boundY);
+        xs[i] = ft;
+        ys[i] = fs;
+        state[i] = okX && okY ? 1 : 2;
+      }
+      for (int i = 0; i < n; ++i) {
+        std::uint8_t* px = out + 3 * std::size_t(c0 + i);
+        if (state[i] == 1) {
+          Sample(xs[i], ys[i], px, &counts);
+        } else {
+          ++counts.positionFallbacks;
+          FillRowExtended(row, out, c0 + i + 1, c0 + i);
+        }
+      }
+    } else {
+      kNearestPositions(nearest, c0, n, state, srcX, srcY);
+      for (int i = 0; i < n; ++i) {
+        std::uint8_t* px = out + 3 * std::size_t(c0 + i);
+        if (state[i] == 1) {
+          const std::uint8_t* in = srcRows_[srcY[i]] + 3 * std::size_t(srcX[i]);
+          px[0] = in[0];
+          px[1] = in[1];
+          px[2] = in[2];
+        } else if (state[i] == 0) {
+          px[0] = px[1] = px[2] = 0;
+        } else {
+          ++counts.positionFallbacks;
+          FillRowExtended(row, out, c0 + i + 1, c0 + i);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace rectiq::engine

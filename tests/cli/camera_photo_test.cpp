@@ -1,0 +1,147 @@
+// The real proportions measured on camera photos: a textured rectangle of known proportions
+// rendered through a known random pinhole camera, saved as a JPEG, corrected by rectiq-cli.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/cli/cli.h"
+#include "engine/corner_matching.h"
+#include "engine/size_estimate.h"
+#include "platform/image_codec.h"
+#include "tests/cli/jpeg_file.h"
+#include "tests/support/pinhole_camera.h"
+
+namespace rectiq::app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Shot;
+
+// The rectangle's face: square cells, six down, as many across as its proportions make, each
+// cell coloured by its column and row so that a cell out of place or a turned result shows.
+constexpr int kCellsDown = 6;
+
+int CellsAcross(const Shot& s) {
+  return std::max(1, int(std::lround(kCellsDown * s.ratio)));
+}
+
+struct Colour {
+  int b, g, r;
+};
+
+Colour CellColour(int column, int row) {
+  return {column % 2 ? 210 : 50, row % 2 ? 200 : 60, 30 + 90 * ((column + row) % 3)};
+}
+
+// The photo: the face where the rectangle is, a grey wall around it.
+engine::Raster RenderPhoto(const Shot& s) {
+  const testing::Matrix h = testing::ShotHomography(s);
+  // From picture pixels back to the face's unit square, by the adjugate.
+  testing::Matrix inv;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+      inv[r][c] = h[r1][c1] * h[r2][c2] - h[r1][c2] * h[r2][c1];
+    }
+  const int across = CellsAcross(s);
+  engine::Raster photo(s.width, s.height);
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) {
+      const testing::Point uv = testing::Apply(inv, x, y);
+      if (uv.x >= 0 && uv.x < 1 && uv.y >= 0 && uv.y < 1) {
+        const Colour c = CellColour(int(uv.x * across), int(uv.y * kCellsDown));
+        photo.SetPixel(x, y, std::uint8_t(c.b), std::uint8_t(c.g), std::uint8_t(c.r));
+      } else {
+        const auto grey = std::uint8_t(110 + 30 * y / s.height);
+        photo.SetPixel(x, y, grey, grey, grey);
+      }
+    }
+  }
+  return photo;
+}
+
+// Share of cells whose centre in the corrected picture has the cell's colour.
+double CellsInPlace(const engine::Raster& out, const Shot& s) {
+  const int across = CellsAcross(s);
+  int good = 0;
+  for (int row = 0; row < kCellsDown; ++row) {
+    for (int column = 0; column < across; ++column) {
+      const int x = int((column + 0.5) / across * (out.Width() - 1));
+      const int y = int((row + 0.5) / kCellsDown * (out.Height() - 1));
+      const std::uint8_t* p = out.Pixel(x, y);
+      const Colour c = CellColour(column, row);
+      good += std::abs(p[0] - c.b) < 40 && std::abs(p[1] - c.g) < 40 && std::abs(p[2] - c.r) < 40;
+    }
+  }
+  return double(good) / (across * kCellsDown);
+}
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
+}
+
+std::string Percent(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f %%", 100 * v);
+  return text;
+}
+
+TEST(CameraPhotos, AspectAutoFindsTheRealProportions) {
+  const fs::path dir = fs::temp_directory_path() / "rectiq-camera-photos";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string photoPath = (dir / "photo.jpg").string();
+  const std::string outPath = (dir / "upright.png").string();
+
+  constexpr int kCameras = 40;
+  testing::RandomShots shots(20261215, 1600, 1200);
+  std::vector<double> autoErrors, defaultErrors;
+  for (int i = 0; i < kCameras; ++i) {
+    const Shot s = shots.Next();
+    SCOPED_TRACE("camera " + std::to_string(i) + ": ratio " + std::to_string(s.ratio) + ", focal " +
+                 std::to_string(s.focal) + ", pitch " + std::to_string(s.pitch) + ", yaw " +
+                 std::to_string(s.yaw));
+    testing::WriteJpeg(RenderPhoto(s), photoPath, 90);
+    const engine::PixelQuad q = testing::TracedQuad(s);
+    std::ostringstream quad;
+    for (int k = 0; k < 4; ++k) quad << (k ? "," : "") << q[k].x << ',' << q[k].y;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCli({"correct", photoPath, outPath, "--quad", quad.str(), "--aspect", "auto"}, out,
+                     err, false),
+              kExitOk)
+        << err.str();
+    const engine::Raster upright = platform::LoadSourceRaster(outPath);
+    const double ratio = double(upright.Width() - 1) / (upright.Height() - 1);
+    autoErrors.push_back(std::abs(ratio / s.ratio - 1));
+    EXPECT_GE(CellsInPlace(upright, s), 0.95);
+
+    const engine::OutputExtent byDefault =
+        engine::DefaultExtent(engine::MatchRasterCorners(q, s.width, s.height).corners);
+    defaultErrors.push_back(std::abs(double(byDefault.W) / byDefault.H / s.ratio - 1));
+  }
+  fs::remove_all(dir);
+
+  // The figures of the table in docs/performance.md.
+  std::cout << "| proportions error over " << kCameras << " cameras | median | 90th percentile "
+            << "| worst |\n"
+            << "| default rule | " << Percent(Percentile(defaultErrors, 0.5)) << " | "
+            << Percent(Percentile(defaultErrors, 0.9)) << " | "
+            << Percent(Percentile(defaultErrors, 1)) << " |\n"
+            << "| --aspect auto | " << Percent(Percentile(autoErrors, 0.5)) << " | "
+            << Percent(Percentile(autoErrors, 0.9)) << " | " << Percent(Percentile(autoErrors, 1))
+            << " |\n";
+  EXPECT_LE(Percentile(autoErrors, 0.5), 0.005);
+  EXPECT_LE(Percentile(autoErrors, 0.9), 0.02);
+}
+
+}  // namespace
+}  // namespace rectiq::app

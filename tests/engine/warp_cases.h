@@ -1,0 +1,59 @@
+#pragma once
+// Inputs that sit on the warp's decision boundaries, and the check that the certified fast path
+// with worker threads reproduces the extended-precision definition on them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/keystone_warp.h"
+
+namespace rectiq::engine {
+
+enum class ImageKind { kFlat, kTwoLevel, kChecker, kRamps, kNoise };
+Raster TestImage(ImageKind kind, int w, int h, std::uint32_t seed);
+
+struct WarpCase {
+  std::string name;
+  Raster source;
+  PixelQuad quad{};
+  std::int32_t w = 0;
+  std::int32_t h = 0;
+  bool bicubic = false;
+};
+
+// Every outlet call in order, with its text.
+struct EventOutlets : WarpOutlets {
+  bool bicubic = false;
+  std::vector<std::string> events;
+  bool BicubicChecked() override;
+  void AppendLog(const std::string& line) override;
+  void SetResultText(const std::string& text) override;
+  void ShowCorrected(const Raster& corrected) override;
+  void PumpMessages() override;
+};
+
+struct RecordedWarp {
+  EventOutlets outlets;
+  Raster corrected;
+  std::string error;  // what the warp threw, empty if nothing
+};
+
+RecordedWarp RunWarp(const WarpCase& c, const WarpOptions& options);
+
+// Runs `c` by the definition on one thread and certified on each of `threadCounts`; reports any
+// difference as a test failure naming the case, the pixel and both values. Adds to `counts` how
+// the certified runs computed their pixels.
+void ExpectSameAsDefinition(const WarpCase& c, const std::vector<int>& threadCounts,
+                            WarpCounts& counts);
+void ExpectSameAsDefinition(const WarpCase& c, int threads);
+
+// Quadrilaterals of every kind on a source of w x h: mild, strong and nearly degenerate
+// keystones, minifying and magnifying.
+std::vector<WarpCase> KeystoneKinds(const Raster& source);
+
+// The fixed adversarial cases in both modes, then `randomCount` random quadrilaterals per mode;
+// `scale` multiplies the output sizes of the random ones.
+std::vector<WarpCase> AdversarialWarpCases(std::uint32_t seed, int randomCount, int scale = 1);
+
+}  // namespace rectiq::engine

@@ -1,0 +1,80 @@
+#include "workflows/real_proportions.h"
+
+#include <cmath>
+
+#include "engine/corner_matching.h"
+#include "platform/locale_format.h"
+#include "workflows/drawing_to_pixel.h"
+#include "workflows/request_steps.h"
+
+namespace rectiq::workflows {
+
+namespace {
+
+// The mapping's own log lines are not wanted a second time on the capture route.
+class NoLog final : public LogList {
+ public:
+  void ClearLog() override {}
+  void AppendLog(const std::string&) override {}
+};
+
+}  // namespace
+
+std::string ProportionsLogLine(const engine::Proportions& p) {
+  using engine::ProportionsBasis;
+  using platform::FormatFixed3;
+  const std::string head = "実際の縦横比= " + FormatFixed3(p.widthOverHeight) + " (";
+  const std::string typical = "代替: 標準の焦点距離= " + FormatFixed3(p.focalLength) + " px, ";
+  switch (p.basis) {
+    case ProportionsBasis::kCameraModel:
+      return head + "カメラモデル, 焦点距離= " + FormatFixed3(p.focalLength) + " px)";
+    case ProportionsBasis::kParallelSides:
+      return head + "向かい合う辺が平行, 台形の歪みなし)";
+    case ProportionsBasis::kOnePairParallel:
+      return head + typical + "一組の辺が平行で焦点距離が決まらない)";
+    case ProportionsBasis::kImaginaryFocalLength:
+      return head + typical + "焦点距離が求まらない, 切り抜いた写真?)";
+    case ProportionsBasis::kImplausibleFocalLength:
+      return head + typical + "求めた焦点距離が範囲外)";
+    case ProportionsBasis::kNotConvex:
+      return head + "代替: 既定の規則, 凸四角形でない)";
+  }
+  return head + ")";
+}
+
+engine::OutputExtent RealProportionsExtent(const engine::PixelQuad& imageQuad,
+                                           std::int32_t imageWidth, std::int32_t imageHeight,
+                                           const engine::PixelQuad& warpQuad,
+                                           std::int32_t warpWidth, std::int32_t warpHeight,
+                                           LogList& log) {
+  engine::Proportions p = engine::EstimateProportions(imageQuad, imageWidth, imageHeight);
+  // The warp may turn the outline otherwise in its own raster (a screen capture of a turned
+  // image): the proportions go by the polyline's sides.
+  p.widthOverHeight = engine::OutputAspect(warpQuad, warpWidth, warpHeight, p.sideRatio);
+  log.AppendLog(ProportionsLogLine(p));
+  return engine::ProportionalExtent(
+      engine::MatchRasterCorners(warpQuad, warpWidth, warpHeight).corners, p.widthOverHeight);
+}
+
+engine::PixelQuad PolylineInImagePixels(std::span<const double> vertices,
+                                        const cad::PickResult& image) {
+  const Point3 corner = PointFromVariant(image.BoxMin, "BoxMin");
+  const Point3 centre = BoxCentre(corner, PointFromVariant(image.BoxMax, "BoxMax"));
+  // Into the image's own frame: turned back about the insertion point, where the unturned box
+  // has its lower-left corner.
+  const double c = std::cos(-image.ImageRotation);
+  const double s = std::sin(-image.ImageRotation);
+  TDblAry turned(vertices.begin(), vertices.end());
+  for (std::size_t i = 0; i + 1 < turned.size(); i += 2) {
+    const double dx = vertices[i] - corner.x;
+    const double dy = vertices[i + 1] - corner.y;
+    turned[i] = corner.x + c * dx - s * dy;
+    turned[i + 1] = corner.y + s * dx + c * dy;
+  }
+  NoLog noLog;
+  return MapPolylineToPixels(turned, centre, image.DrawingWidth, image.DrawingHeight,
+                             image.PixelHeight, noLog)
+      .quad;
+}
+
+}  // namespace rectiq::workflows

@@ -1,0 +1,41 @@
+#pragma once
+// The option "実際の縦横比で補正": the corrected picture as wide and as high as the real object,
+// by the camera model of the picked image's own picture.
+
+#include <cstdint>
+#include <span>
+
+#include "cad/entity_picking.h"
+#include "engine/pixel_quad.h"
+#include "engine/proportions.h"
+#include "engine/size_estimate.h"
+#include "workflows/log_list.h"
+
+namespace rectiq::workflows {
+
+// The log line of the capture route when no raster image was picked with the polyline: the
+// size is then the capture's own.
+inline constexpr const char* kNoImageForProportions =
+    "実際の縦横比: 画像が選択されていないため画面上の大きさで補正";
+
+// The log line that says which proportions were used and where they came from, e.g.
+// "実際の縦横比= 1.414 (カメラモデル, 焦点距離= 3024.000 px)".
+std::string ProportionsLogLine(const engine::Proportions& p);
+
+// The extent for warping `warpQuad` in a raster of warpWidth x warpHeight with the real
+// proportions that the camera model finds for `imageQuad`, the same outline in pixels of the
+// image file (imageWidth x imageHeight, principal point at its centre); logs the line above.
+// Throws what EstimateProportions and ProportionalExtent throw.
+engine::OutputExtent RealProportionsExtent(const engine::PixelQuad& imageQuad,
+                                           std::int32_t imageWidth, std::int32_t imageHeight,
+                                           const engine::PixelQuad& warpQuad,
+                                           std::int32_t warpWidth, std::int32_t warpHeight,
+                                           LogList& log);
+
+// The trapezoid polyline's vertices (x0, y0, ..., x3, y3, drawing frame) in pixels of the
+// picked image's file, for the capture route, whose picking read the box of the image turned to
+// 0 about its insertion point. Writes nothing to the log.
+engine::PixelQuad PolylineInImagePixels(std::span<const double> vertices,
+                                        const cad::PickResult& image);
+
+}  // namespace rectiq::workflows
