@@ -43,7 +43,10 @@ class MainWindowState {
  public:
   virtual ~MainWindowState() = default;
   virtual void MinimizeMainWindow() = 0;
-  virtual void RestoreMainWindow() = 0;  // window state back to normal
+  // Out of sight altogether, also where a minimised window stays on the screen (a desktop
+  // without a window manager).
+  virtual void HideMainWindow() = 0;
+  virtual void RestoreMainWindow() = 0;  // shown, window state back to normal
 };
 
 class MessageBoxes {

@@ -131,12 +131,13 @@ ViewWindow::ViewWindow(std::shared_ptr<Application> application, const std::stri
                               CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma"));
   if (!paneFont_) throw std::runtime_error("cannot make the command line's font");
   {
-    const HDC screen = GetDC(nullptr);
-    const auto selected = SelectInto(screen, paneFont_.get());
+    // The font's selection ends before the screen's context is given back.
+    const rectiq::platform::win32::UniqueWindowDc screen(
+        rectiq::platform::win32::WindowDc{nullptr, GetDC(nullptr)});
+    const auto selected = SelectInto(screen.get().dc, paneFont_.get());
     TEXTMETRICW metrics{};
-    GetTextMetricsW(screen, &metrics);
+    GetTextMetricsW(screen.get().dc, &metrics);
     paneLineHeight_ = metrics.tmHeight + metrics.tmExternalLeading;
-    ReleaseDC(nullptr, screen);
   }
   panePadding_ = MulDiv(kPanePadding, dpi, 96);
   commandLine_.SetPersonPresent(true);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -370,6 +371,39 @@ TEST_F(ViewWindowTest, WheelZoomsAboutTheCursorAndTheMiddleButtonPans) {
   EXPECT_NEAR(panned.center.x, zoomed.center.x - 20 * 0.8, 1e-9);
   EXPECT_NEAR(panned.center.y, zoomed.center.y + 10 * 0.8, 1e-9);
   EXPECT_EQ(document_->Variable("VIEWCTR"), Variant::Point(panned.center.x, panned.center.y, 0));
+}
+
+// The command line's pane at the DPI the system runs at (ctest runs this at 96, 144 and 192 DPI;
+// cmake/wine-dpi-run.sh passes the DPI in RECTIQ_EXPECTED_DPI): its font scaled, its lines all
+// in it, the view above it still SCREENSIZE device pixels.
+TEST(ServerWindowDpiTest, ThePaneScalesWithTheSystemDpi) {
+  SetProcessDPIAware();  // as simcad-server.exe is
+  const HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  if (const char* expected = std::getenv("RECTIQ_EXPECTED_DPI")) {
+    ASSERT_EQ(dpi, std::atoi(expected));
+  }
+  const auto application = Application::Create("BricscadApp.AcadApplication");
+  application->ActiveDocument()->SetView({{0, 0, 0}, 100, 400, 300});
+  ViewWindow window(application, "SimCAD DPI test");
+  LOGFONTW font{};
+  GetObjectW(window.PaneFont(), sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -MulDiv(kPaneFontPoints, dpi, 72));
+
+  const HDC dc = GetDC(window.DrawingWindow());
+  const HGDIOBJ old = SelectObject(dc, window.PaneFont());
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(window.DrawingWindow(), dc);
+  RECT client;
+  GetClientRect(window.DrawingWindow(), &client);
+  const RECT pane = window.PaneRect();
+  EXPECT_EQ(pane.top, 300);
+  EXPECT_EQ(client.right, 400);
+  EXPECT_EQ(client.bottom, pane.bottom);
+  EXPECT_GE(pane.bottom - pane.top, kPaneLines * metrics.tmHeight);
 }
 
 TEST_F(ViewWindowTest, WindowStateFollowsTheObjectModel) {
