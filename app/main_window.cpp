@@ -61,7 +61,11 @@ class MainWindowOutlets final : public workflows::CorrectionOutlets, public cad:
   bool RealProportionsChecked() override { return form_.CheckBox4.Checked(); }
 
   void MinimizeMainWindow() override { form_.SetWindowState(ui::WindowState::kMinimized); }
-  void RestoreMainWindow() override { form_.SetWindowState(ui::WindowState::kNormal); }
+  void HideMainWindow() override { form_.SetVisible(false); }
+  void RestoreMainWindow() override {
+    form_.SetVisible(true);
+    form_.SetWindowState(ui::WindowState::kNormal);
+  }
   void ShowMessage(const std::string& text) override { ui::ShowMessage(text); }
   void PumpMessages() override { ui::ProcessMessages(); }
 

@@ -48,22 +48,29 @@ void ReadBoundingBox(Dispatch& entity, RasterValues& values) {
 }
 
 // The capture route needs the box of the image as if it were not turned: it turns the image to
-// 0 for the reading and back afterwards. If a call fails in between, the image is still turned
-// back, so that the user's drawing is left as it was; the failure then goes on as any other.
+// 0 for the reading and back afterwards. If a call fails in between, or the turn back itself
+// fails, the image is turned back once more on the way out (best effort), so that the user's
+// drawing is left as it was; the failure then goes on as any other.
 void ReadUnrotatedBoundingBox(Dispatch& entity, RasterValues& values) {
-  entity.Put("Rotation", Variant(0.0));
-  try {
-    entity.Call("Update");
-    ReadBoundingBox(entity, values);
-  } catch (const std::exception&) {
-    try {
-      entity.Put("Rotation", Variant(values.rotation));
-    } catch (const std::exception&) {
-      // Best effort: the first failure is the one that ends the selection.
+  struct TurnBackOnExit {
+    Dispatch& entity;
+    double rotation;
+    bool pending = false;
+    ~TurnBackOnExit() {
+      if (!pending) return;
+      try {
+        entity.Put("Rotation", Variant(rotation));
+      } catch (const std::exception&) {
+        // The first failure is the one that ends the selection.
+      }
     }
-    throw;
-  }
+  } turnBack{entity, values.rotation};
+  entity.Put("Rotation", Variant(0.0));
+  turnBack.pending = true;
+  entity.Call("Update");
+  ReadBoundingBox(entity, values);
   entity.Put("Rotation", Variant(values.rotation));
+  turnBack.pending = false;
 }
 
 RasterValues ReadRasterImage(Dispatch& entity, PickRoute route, PickOutlets& outlets) {
@@ -166,9 +173,6 @@ PickResult PickImageAndPolyline(const Variant& document, PickRoute route, PickOu
     selectionSet->Call("Clear");
     selectionSet->Call("SelectOnScreen",
                        {Argument::ByRef(filterTypes), Argument::ByRef(filterData)});
-    // The capture workflow has the whole view to zoom and copy yet: the window comes back as
-    // soon as the user has finished picking.
-    if (route == PickRoute::CaptureRoute) outlets.RestoreMainWindow();
     const std::int32_t count = selectionSet->Get("Count").AsInt();
     if (count > 0) {
       if (route == PickRoute::CaptureRoute) outlets.ClearImageViews();

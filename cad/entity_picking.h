@@ -42,7 +42,9 @@ Variant GetTempSelectionSet(const Variant& document);
 
 // Lets the user pick the raster image and the polyline in `document` and reads them. Failures
 // of the selection itself end it silently; failures outside it (the selection set's lookup or
-// deletion) propagate to the calling workflow.
+// deletion) propagate to the calling workflow. The file route returns the main window (minimised
+// by the caller) to normal once the selection set is deleted; the capture route leaves it to the
+// caller, which keeps it out of the drawing window until that window's pixels are taken.
 PickResult PickImageAndPolyline(const Variant& document, PickRoute route, PickOutlets& outlets);
 
 }  // namespace rectiq::cad

@@ -31,7 +31,7 @@ class ImageViews {
 class WindowState {
  public:
   virtual void MinimizeMainWindow() = 0;
-  virtual void RestoreMainWindow() = 0;  // window state back to normal
+  virtual void RestoreMainWindow() = 0;  // shown, window state back to normal
 
  protected:
   ~WindowState() = default;

@@ -10,7 +10,7 @@ CornerMatch MatchRasterCorners(const PixelQuad& quad, int ws, int hs) {
   // 64-bit squares: a 32-bit sum would wrap for rasters wider than 46340 pixels.
   const double diagonal = std::sqrt(double(std::int64_t(ws) * ws + std::int64_t(hs) * hs));
   CornerMatch match;
-  int indexSum = 0;
+  unsigned taken = 0;  // one bit per quad point chosen
   for (int k = 0; k < 4; ++k) {
     double best = diagonal;
     int bestIndex = 0;
@@ -24,9 +24,11 @@ CornerMatch MatchRasterCorners(const PixelQuad& quad, int ws, int hs) {
       }
     }
     match.chosen[k] = bestIndex;
-    indexSum += bestIndex;
+    taken |= 1u << bestIndex;
   }
-  match.accepted = indexSum == 6;
+  // Only a choice that takes every point once is a corner set: indices such as 1, 1, 2, 2 also
+  // add up to 6 but give a corner set with a side of length zero.
+  match.accepted = taken == 0b1111;
   match.order = match.accepted ? match.chosen : std::array<int, 4>{0, 1, 2, 3};
   for (int k = 0; k < 4; ++k) match.corners[k] = quad[match.order[k]];
   return match;

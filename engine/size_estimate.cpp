@@ -12,10 +12,15 @@ namespace rectiq::engine {
 
 namespace {
 
+// Differences of 32-bit coordinates take 33 bits and their squares up to 66: the sum is formed
+// in 128 bits, exact for every pair of vertices, and only then rounded to extended precision.
 Extended SideLength(const PixelPoint& p, const PixelPoint& q) {
+  __extension__ typedef unsigned __int128 Square;
   const std::int64_t dx = std::int64_t(q.x) - p.x;
   const std::int64_t dy = std::int64_t(q.y) - p.y;
-  return std::sqrt(Extended(dx * dx + dy * dy));
+  const Square ax = Square(dx < 0 ? -dx : dx);
+  const Square ay = Square(dy < 0 ? -dy : dy);
+  return std::sqrt(Extended(ax * ax + ay * ay));
 }
 
 std::string FormatExtent(Extended v) {

@@ -10,7 +10,21 @@
 #include <string>
 #include <string_view>
 
+#include "platform/seam.h"
+
 namespace rectiq::platform {
+
+// The steps of an atomic write that the system can fail. Tests make each fail in turn (a full
+// disk at the write, an I/O error at the flush, a rename refused) through FileFaultSeam.
+enum class FileStep { kCreate, kWrite, kFlush, kSync, kClose, kRename };
+
+class FileFaults {
+ public:
+  virtual ~FileFaults() = default;
+  // The error number that `step` fails with, or 0 to let the system do it.
+  virtual int Inject(FileStep step) = 0;
+};
+using FileFaultSeam = Seam<FileFaults>;
 
 // Streams a file into place. Nothing at `path` changes until Commit succeeds; an object that is
 // destroyed without a successful Commit (an error, an exception on the way) deletes its

@@ -12,6 +12,12 @@
 // - rows stored bottom-up and top-down (negative height), each padded to 4 bytes.
 // Not supported: embedded JPEG or PNG (BI_JPEG, BI_PNG), OS/2 2.x headers with their Huffman and
 // RLE24 compressions. Colours are taken as stored (no colour profile), alpha is dropped.
+// Refused: pixel data shorter than the header declares, bit-field masks that are all zero (the
+// picture would be black whatever it holds), palette indices beyond the palette, RLE runs
+// outside the picture. Everything is checked before the raster is allocated; RLE data is
+// walked once without writing for that.
+// From a file, only the headers and the bytes the pixels need are read (a row at a time when
+// uncompressed), never a tail beyond them.
 
 #include "platform/bmp_reader.h"
 
@@ -20,6 +26,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/errors.h"
 #include "platform/image_codec.h"
@@ -41,11 +48,9 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kCoreHeaderSize = 12;
 constexpr std::size_t kInfoHeaderSize = 40;
 
-// The largest uncompressed pixel data a raster within engine::kMaxRasterPixels can have is
-// 2^30 bytes (32 bits per pixel; padding adds less than that for the narrower formats), and RLE
-// data for it is smaller still. The slack covers headers, palette and gaps. Reading stops
-// there, so a huge file that is not a bitmap costs no more memory than the largest bitmap.
-constexpr std::size_t kMaxBitmapFileBytes = (std::size_t{1} << 30) + (std::size_t{1} << 24);
+// Headers, bit-field masks and the largest palette (256 entries of 4 bytes) fit well within
+// this; it is all ReadBitmapFile reads before it knows the layout.
+constexpr std::size_t kHeaderBytes = 4096;
 
 [[noreturn]] void Fail(const std::string& problem) {
   throw CodecError("bitmap " + problem);
@@ -129,7 +134,9 @@ bool IsIn(int value, std::initializer_list<int> allowed) {
   return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
 }
 
-Layout ReadLayout(std::span<const std::uint8_t> file) {
+// `file` holds at least the headers and the palette (the whole file, or its first kHeaderBytes);
+// `fileSize` is the size of the whole file.
+Layout ReadLayout(std::span<const std::uint8_t> file, std::uint64_t fileSize) {
   if (file.size() < kFileHeaderSize + 4) Fail("file header is truncated");
   if (file[0] != 'B' || file[1] != 'M') Fail("file does not start with \"BM\"");
   Layout layout;
@@ -164,6 +171,9 @@ Layout ReadLayout(std::span<const std::uint8_t> file) {
         layout.paletteStart += maskBytes;
       }
       layout.masks = {U32(masks), U32(masks + 4), U32(masks + 8)};
+      if (layout.masks == std::array<std::uint32_t, 3>{}) {
+        Fail("bit-field masks are all zero: no pixel would have a colour");
+      }
     }
   } else {
     Fail("info header of " + std::to_string(headerSize) + " bytes is not a supported version");
@@ -205,9 +215,9 @@ Layout ReadLayout(std::span<const std::uint8_t> file) {
       Fail("compression " + std::to_string(layout.compression) + " is not supported");
   }
 
-  if (layout.pixelOffset > file.size()) {
+  if (layout.pixelOffset > fileSize) {
     Fail("pixel data offset " + std::to_string(layout.pixelOffset) +
-         " lies beyond the end of the file (" + std::to_string(file.size()) + " bytes)");
+         " lies beyond the end of the file (" + std::to_string(fileSize) + " bytes)");
   }
   if (layout.pixelOffset < layout.paletteStart) {
     Fail("pixel data offset " + std::to_string(layout.pixelOffset) + " points into the headers");
@@ -242,13 +252,13 @@ std::uint64_t RowStride(const Layout& layout) {
 
 // Refuses a header that claims more pixel data than the file holds, before the raster for it
 // is allocated.
-void CheckPixelDataSize(std::span<const std::uint8_t> file, const Layout& layout) {
+void CheckPixelDataSize(std::uint64_t fileSize, const Layout& layout) {
   const std::uint64_t stride = RowStride(layout);
   // The last row's padding may be left out.
   const std::uint64_t lastRowBytes =
       (std::uint64_t(layout.width) * std::uint64_t(layout.bits) + 7) / 8;
   const std::uint64_t needed = stride * std::uint64_t(layout.height - 1) + lastRowBytes;
-  const std::uint64_t available = file.size() - layout.pixelOffset;
+  const std::uint64_t available = fileSize - layout.pixelOffset;
   if (available < needed) {
     Fail("pixel data is truncated: " + std::to_string(layout.width) + " x " +
          std::to_string(layout.height) + " pixels need " + std::to_string(needed) +
@@ -256,28 +266,32 @@ void CheckPixelDataSize(std::span<const std::uint8_t> file, const Layout& layout
   }
 }
 
-void DecodeUncompressed(std::span<const std::uint8_t> file, const Layout& layout,
-                        const Palette& palette, engine::Raster& raster) {
-  const std::uint64_t stride = RowStride(layout);
-  const int width = int(layout.width);
-  const Channel red(layout.masks[0]), green(layout.masks[1]), blue(layout.masks[2]);
-  const bool plainBgrx = layout.bits == 32 && layout.masks[0] == 0xFF0000 &&
-                         layout.masks[1] == 0x00FF00 && layout.masks[2] == 0x0000FF;
-  for (std::int64_t stored = 0; stored < layout.height; ++stored) {
-    const std::uint8_t* src = &file[layout.pixelOffset + std::size_t(stored) * stride];
-    std::uint8_t* dst = raster.Row(RasterRow(layout, stored));
-    switch (layout.bits) {
+// Decodes one stored row of uncompressed pixels into a raster row.
+class RowDecoder {
+ public:
+  RowDecoder(const Layout& layout, const Palette& palette)
+      : layout_(layout),
+        palette_(palette),
+        red_(layout.masks[0]),
+        green_(layout.masks[1]),
+        blue_(layout.masks[2]),
+        plainBgrx_(layout.bits == 32 && layout.masks[0] == 0xFF0000 &&
+                   layout.masks[1] == 0x00FF00 && layout.masks[2] == 0x0000FF) {}
+
+  void Decode(const std::uint8_t* src, std::uint8_t* dst) const {
+    const int width = int(layout_.width);
+    switch (layout_.bits) {
       case 1:
       case 2:
       case 4:
       case 8: {
-        const int bits = layout.bits;
+        const int bits = layout_.bits;
         const int perByte = 8 / bits;
         const unsigned mask = (1u << bits) - 1;
         for (int x = 0; x < width; ++x) {
           // The leftmost pixel sits in the byte's highest bits.
           const int shift = 8 - bits * (x % perByte + 1);
-          const Bgr& c = palette.At((src[x / perByte] >> shift) & mask);
+          const Bgr& c = palette_.At((src[x / perByte] >> shift) & mask);
           dst[3 * x] = c.b;
           dst[3 * x + 1] = c.g;
           dst[3 * x + 2] = c.r;
@@ -287,46 +301,55 @@ void DecodeUncompressed(std::span<const std::uint8_t> file, const Layout& layout
       case 16:
         for (int x = 0; x < width; ++x) {
           const std::uint32_t pixel = U16(src + 2 * x);
-          dst[3 * x] = blue.Extract(pixel);
-          dst[3 * x + 1] = green.Extract(pixel);
-          dst[3 * x + 2] = red.Extract(pixel);
+          dst[3 * x] = blue_.Extract(pixel);
+          dst[3 * x + 1] = green_.Extract(pixel);
+          dst[3 * x + 2] = red_.Extract(pixel);
         }
         break;
       case 24:
         std::memcpy(dst, src, std::size_t(width) * 3);  // stored as blue, green, red already
         break;
       case 32:
-        if (plainBgrx) {
+        if (plainBgrx_) {
           for (int x = 0; x < width; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
         } else {
           for (int x = 0; x < width; ++x) {
             const std::uint32_t pixel = U32(src + 4 * x);
-            dst[3 * x] = blue.Extract(pixel);
-            dst[3 * x + 1] = green.Extract(pixel);
-            dst[3 * x + 2] = red.Extract(pixel);
+            dst[3 * x] = blue_.Extract(pixel);
+            dst[3 * x + 1] = green_.Extract(pixel);
+            dst[3 * x + 2] = red_.Extract(pixel);
           }
         }
         break;
     }
   }
-}
+
+ private:
+  const Layout& layout_;
+  const Palette& palette_;
+  const Channel red_, green_, blue_;
+  const bool plainBgrx_;
+};
 
 // Run-length encoded pixels, 8 or 4 bits. Pixels that the data skips (by a delta, an early end
 // of line or an early end of bitmap) keep the colour of palette index 0, the colour a
 // bitmap's background has before anything is drawn on it; black when the palette is empty.
-void DecodeRunLength(std::span<const std::uint8_t> file, const Layout& layout,
-                     const Palette& palette, engine::Raster& raster) {
+// `data` starts at the pixel data. Without a raster the data is only checked: every fault is
+// found before the raster is allocated.
+void DecodeRunLength(std::span<const std::uint8_t> data, const Layout& layout,
+                     const Palette& palette, engine::Raster* raster) {
   const Bgr background = palette.count > 0 ? palette.colours[0] : Bgr{};
-  for (int y = 0; y < raster.Height(); ++y) {
-    for (int x = 0; x < raster.Width(); ++x) {
-      raster.SetPixel(x, y, background.b, background.g, background.r);
+  for (int y = 0; raster != nullptr && y < raster->Height(); ++y) {
+    for (int x = 0; x < raster->Width(); ++x) {
+      raster->SetPixel(x, y, background.b, background.g, background.r);
     }
   }
+  const std::span<const std::uint8_t> file = data;
 
   const bool rle4 = layout.compression == kBiRle4;
   const std::int64_t width = layout.width;
   const std::int64_t height = layout.height;
-  std::size_t pos = layout.pixelOffset;
+  std::size_t pos = 0;
   std::int64_t x = 0;
   std::int64_t stored = 0;  // row in stored order
   auto need = [&](std::size_t bytes) {
@@ -342,7 +365,7 @@ void DecodeRunLength(std::span<const std::uint8_t> file, const Layout& layout,
   };
   auto put = [&](std::uint32_t index) {
     const Bgr& c = palette.At(index);
-    raster.SetPixel(int(x), RasterRow(layout, stored), c.b, c.g, c.r);
+    if (raster != nullptr) raster->SetPixel(int(x), RasterRow(layout, stored), c.b, c.g, c.r);
     ++x;
   };
 
@@ -386,31 +409,70 @@ void DecodeRunLength(std::span<const std::uint8_t> file, const Layout& layout,
   }
 }
 
+bool IsRunLength(const Layout& layout) {
+  return layout.compression == kBiRle8 || layout.compression == kBiRle4;
+}
+
+// RLE data that covers every pixel with runs of one takes two bytes a pixel, plus an end of
+// line a row and the end of the bitmap; real files are far smaller. Nothing beyond is read.
+std::uint64_t MaxRunLengthBytes(const Layout& layout) {
+  return 2 * std::uint64_t(layout.width) * std::uint64_t(layout.height) +
+         2 * std::uint64_t(layout.height) + 2 + kHeaderBytes;
+}
+
+engine::Raster DecodeRunLengthChecked(std::span<const std::uint8_t> data, const Layout& layout,
+                                      const Palette& palette) {
+  DecodeRunLength(data, layout, palette, nullptr);
+  engine::Raster raster(int(layout.width), int(layout.height));
+  DecodeRunLength(data, layout, palette, &raster);
+  return raster;
+}
+
 }  // namespace
 
 engine::Raster DecodeBitmap(std::span<const std::uint8_t> file) {
-  const Layout layout = ReadLayout(file);
+  const Layout layout = ReadLayout(file, file.size());
   const Palette palette = ReadPalette(file, layout);
-  const bool runLength = layout.compression == kBiRle8 || layout.compression == kBiRle4;
-  if (!runLength) CheckPixelDataSize(file, layout);
+  const std::span<const std::uint8_t> pixels = file.subspan(layout.pixelOffset);
+  if (IsRunLength(layout)) return DecodeRunLengthChecked(pixels, layout, palette);
+  CheckPixelDataSize(file.size(), layout);
   engine::Raster raster(int(layout.width), int(layout.height));
-  if (runLength) {
-    DecodeRunLength(file, layout, palette, raster);
-  } else {
-    DecodeUncompressed(file, layout, palette, raster);
+  const RowDecoder decoder(layout, palette);
+  const std::uint64_t stride = RowStride(layout);
+  for (std::int64_t stored = 0; stored < layout.height; ++stored) {
+    decoder.Decode(&pixels[std::size_t(stored * stride)], raster.Row(RasterRow(layout, stored)));
   }
   return raster;
 }
 
 engine::Raster ReadBitmapFile(const std::string& path) {
   try {
-    // Any file whose extension is not PNG or JPEG comes here; a large one that is no bitmap at
-    // all is refused by its first bytes rather than read into memory first.
-    const std::vector<std::uint8_t> start = ReadFileBytes(path, 2);
-    if (start.size() == 2 && (start[0] != 'B' || start[1] != 'M')) {
-      Fail("file does not start with \"BM\"");
+    const UniqueFile file = OpenForReading(path);
+    const std::uint64_t fileSize = SizeOfOpenFile(file.get(), path);
+    std::vector<std::uint8_t> headers(std::size_t(std::min<std::uint64_t>(fileSize, kHeaderBytes)));
+    ReadExactly(file.get(), headers.data(), headers.size(), path);
+    const Layout layout = ReadLayout(headers, fileSize);
+    const Palette palette = ReadPalette(headers, layout);
+    SeekTo(file.get(), layout.pixelOffset, path);
+
+    if (IsRunLength(layout)) {
+      std::vector<std::uint8_t> data(
+          std::size_t(std::min(fileSize - layout.pixelOffset, MaxRunLengthBytes(layout))));
+      ReadExactly(file.get(), data.data(), data.size(), path);
+      return DecodeRunLengthChecked(data, layout, palette);
     }
-    return DecodeBitmap(ReadFileBytes(path, kMaxBitmapFileBytes));
+    CheckPixelDataSize(fileSize, layout);
+    engine::Raster raster(int(layout.width), int(layout.height));
+    const RowDecoder decoder(layout, palette);
+    const std::uint64_t stride = RowStride(layout);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(stride));
+    for (std::int64_t stored = 0; stored < layout.height; ++stored) {
+      // The last row's padding may be missing from the file.
+      const std::uint64_t left = fileSize - layout.pixelOffset - std::uint64_t(stored) * stride;
+      ReadExactly(file.get(), row.data(), std::size_t(std::min(stride, left)), path);
+      decoder.Decode(row.data(), raster.Row(RasterRow(layout, stored)));
+    }
+    return raster;
   } catch (const CodecError& e) {
     throw CodecError(path + ": " + e.what());
   }

@@ -9,7 +9,7 @@
 namespace rectiq::platform {
 
 struct LocalTime {
-  int year = 0;  // e.g. 2024
+  int year = 0;   // e.g. 2024
   int month = 0;  // 1..12
   int day = 0;
   int hour = 0;  // 0..23
@@ -21,13 +21,15 @@ struct LocalTime {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual LocalTime Now() = 0;               // local wall-clock time
-  virtual std::int64_t TickMs() = 0;         // monotonic milliseconds
+  virtual LocalTime Now() = 0;              // local wall-clock time
+  virtual std::int64_t TickMs() = 0;        // monotonic milliseconds
   virtual void Sleep(std::int64_t ms) = 0;  // blocks the thread
 };
 
 using ClockSeam = Seam<Clock>;
-inline Clock& CurrentClock() { return ClockSeam::Current(); }
+inline Clock& CurrentClock() {
+  return ClockSeam::Current();
+}
 
 // Time that moves only when slept on (or when a test advances it).
 class VirtualClock : public Clock {

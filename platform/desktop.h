@@ -25,7 +25,9 @@ class Desktop {
 };
 
 using DesktopSeam = Seam<Desktop>;
-inline Desktop& CurrentDesktop() { return DesktopSeam::Current(); }
+inline Desktop& CurrentDesktop() {
+  return DesktopSeam::Current();
+}
 
 // Keeps what a person would have seen happen; the desktop of tests, the demo and Linux.
 class RecordingDesktop : public Desktop {

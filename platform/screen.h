@@ -27,8 +27,8 @@ class WindowCanvas {
   // Copies width x height pixels from (srcX, srcY) of the window into `dest` at (destX, destY)
   // with the raster operation `rop`; pixels outside the window come out black, pixels outside
   // `dest` are clipped. Throws ScreenError when the copy fails.
-  virtual void CopyTo(engine::Raster& dest, int destX, int destY, int width, int height,
-                      int srcX, int srcY, std::uint32_t rop) = 0;
+  virtual void CopyTo(engine::Raster& dest, int destX, int destY, int width, int height, int srcX,
+                      int srcY, std::uint32_t rop) = 0;
 };
 
 class Screen {
@@ -39,6 +39,8 @@ class Screen {
 };
 
 using ScreenSeam = Seam<Screen>;
-inline Screen& CurrentScreen() { return ScreenSeam::Current(); }
+inline Screen& CurrentScreen() {
+  return ScreenSeam::Current();
+}
 
 }  // namespace rectiq::platform

@@ -26,9 +26,12 @@ TextFileContent ReadTextFile(const std::string& path, std::size_t maxBytes) {
 TextFormat WriteTextFile(const std::string& path, std::string_view text, TextFormat format) {
   bool lossless = true;
   std::string body = EncodeText(text, format.encoding, &lossless);
-  if (!lossless) {
+  // Without a mark, text whose first bytes look like one (a name beginning with U+FEFF, or
+  // "ÿþ" in code page 1252) would be read back as a mark and lose them.
+  const bool misreadAsMarked = !format.byteOrderMark && DetectByteOrderMark(body).length != 0;
+  if (!lossless || misreadAsMarked) {
     // A name typed in the dialog may hold characters the ANSI code page lacks; writing '?' in
-    // their place would lose them for good.
+    // their place would lose them for good. UTF-8 with its mark keeps everything.
     format = {TextEncoding::kUtf8, true};
     body = EncodeText(text, format.encoding);
   }

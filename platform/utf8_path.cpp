@@ -2,14 +2,53 @@
 
 namespace rectiq::platform {
 
+#ifdef _WIN32
+namespace {
+
+// Windows' file functions stop at MAX_PATH (260 units, 248 for a folder to create) unless the
+// path comes in the \\?\ form, which the system takes as it stands: absolute, with backslashes,
+// and without "." and ".." (it resolves none of them).
+constexpr std::size_t kLongPathFrom = 248;
+constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
+constexpr std::wstring_view kLongUncPrefix = L"\\\\?\\UNC\\";
+
+std::filesystem::path LongForm(const std::filesystem::path& path) {
+  // Relative paths are left alone: they are also name parts that are joined to folders later.
+  if (!path.is_absolute() || path.native().size() < kLongPathFrom ||
+      path.native().starts_with(kLongPrefix)) {
+    return path;
+  }
+  std::filesystem::path full = path;
+  full = full.lexically_normal();
+  full.make_preferred();
+  const std::wstring& normal = full.native();
+  if (normal.starts_with(L"\\\\")) return std::wstring(kLongUncPrefix) + normal.substr(2);
+  return std::wstring(kLongPrefix) + normal;
+}
+
+}  // namespace
+#endif
+
 // A plain std::string would be taken in the ANSI code page on Windows, which cannot hold every
 // file name; the char8_t forms convert from and to UTF-8 on every system.
 std::filesystem::path PathFromUtf8(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  std::filesystem::path path(std::u8string(utf8.begin(), utf8.end()));
+#ifdef _WIN32
+  path = LongForm(path);
+#endif
+  return path;
 }
 
 std::string Utf8FromPath(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
+  std::u8string text = path.u8string();
+#ifdef _WIN32
+  // Back in the form the user knows.
+  if (text.starts_with(u8"\\\\?\\UNC\\")) {
+    text = u8"\\\\" + text.substr(8);
+  } else if (text.starts_with(u8"\\\\?\\")) {
+    text = text.substr(4);
+  }
+#endif
   return std::string(text.begin(), text.end());
 }
 

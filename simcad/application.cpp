@@ -88,6 +88,12 @@ void Application::ClearFault(const std::string& member) {
   GetContext().faults.erase(member);
 }
 
+void Application::FailCall(std::int64_t n, Fault fault) {
+  Context& context = GetContext();
+  context.failingCall = n > 0 ? context.calls + n : 0;
+  context.callFault = std::move(fault);
+}
+
 StateObject::StateObject(std::shared_ptr<Context> context, std::string name)
     : Object(std::move(context), std::move(name)) {
   DefineGet("IsQuiescent", [this](Args args) {

@@ -46,6 +46,11 @@ class Application : public Object {
   // says.
   void FailMember(const std::string& member, Fault fault = {});
   void ClearFault(const std::string& member);
+  // The `n`-th call from now on (1: the next one), to any member of any of its objects, fails
+  // once as `fault` says (its `times` is not looked at): faults in turn, one call after another.
+  void FailCall(std::int64_t n, Fault fault = {});
+  // Calls made to its objects so far, failed ones included.
+  std::int64_t CallCount() const { return GetContext().calls; }
   const std::map<std::string, Fault, NoCaseLess>& Faults() const { return GetContext().faults; }
   // The application is gone: every call to any of its objects fails with RPC_E_DISCONNECTED.
   void Disconnect() { GetContext().disconnected = true; }

@@ -13,6 +13,10 @@ bool IsDelimiter(char c) {
          c == '\n';
 }
 
+// Lists nested deeper than this are refused: each level is a frame of the reader (and of the
+// evaluator later), so tens of thousands of opening brackets would overflow the stack.
+constexpr int kMaxNesting = 1000;
+
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
@@ -50,12 +54,14 @@ class Reader {
   }
 
   Expression ReadList() {
+    if (++depth_ > kMaxNesting) throw ReadError("; error: lists nested too deeply on input");
     ++pos_;  // (
     Expression list;
     while (true) {
       if (!SkipBlanks()) throw ReadError("; error: malformed list on input");
       if (text_[pos_] == ')') {
         ++pos_;
+        --depth_;
         return list;
       }
       list.items.push_back(ReadOne());
@@ -128,6 +134,7 @@ class Reader {
     return expression;
   }
 
+  int depth_ = 0;
   std::string_view text_;
   std::size_t pos_ = 0;
 };

@@ -79,6 +79,10 @@ Variant Object::Dispatch(const std::string& member, CallKind kind, Args args) {
     throw AutomationError(member, hresult::kDisconnected,
                           "The object invoked has disconnected from its clients.");
   }
+  if (++context_->calls == context_->failingCall) {
+    context_->failingCall = 0;
+    throw AutomationError(member, context_->callFault.code, context_->callFault.text);
+  }
   const auto found = members_.find(member);
   if (found == members_.end())
     throw AutomationError(member, hresult::kUnknownName, "Unknown name.");

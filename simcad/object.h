@@ -57,6 +57,10 @@ struct Context {
   bool disconnected = false;
   // By "Member" (any object) or "Object.Member".
   std::map<std::string, Fault, NoCaseLess> faults;
+  // Calls to any object so far, and the one among them that fails (0: none), once.
+  std::int64_t calls = 0;
+  std::int64_t failingCall = 0;
+  Fault callFault;
   // Asked when the busy script says idle: work that waited for the application to be idle (a
   // command waiting for the user) goes on. True when the application is busy again.
   std::function<bool()> resumeWhenIdle;

@@ -35,9 +35,18 @@ double Number(const json& value, const std::string& what) {
   return number;
 }
 
-int Integer(const json& value, const std::string& what) {
+// A whole number within 64 signed bits. The parser keeps numbers beyond INT64_MAX as unsigned,
+// and reading those as signed would wrap them (18446744073709551615 would become -1).
+std::int64_t WholeNumber(const json& value, const std::string& what) {
   if (!value.is_number_integer()) Fail(what + " is not a whole number");
-  const auto number = value.get<std::int64_t>();
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(INT64_MAX)) {
+    Fail(what + " is out of range");
+  }
+  return value.get<std::int64_t>();
+}
+
+int Integer(const json& value, const std::string& what) {
+  const std::int64_t number = WholeNumber(value, what);
   if (number < INT32_MIN || number > INT32_MAX) Fail(what + " is out of range");
   return int(number);
 }
@@ -95,8 +104,7 @@ std::int32_t HresultOf(const json& value) {
     }
     return std::int32_t(std::uint32_t(parsed));
   }
-  if (!value.is_number_integer()) Fail("a fault code is not an HRESULT");
-  const auto number = value.get<std::int64_t>();
+  const std::int64_t number = WholeNumber(value, "a fault code");
   if (number < INT32_MIN || number > std::int64_t(UINT32_MAX)) Fail("a fault code is out of range");
   return std::int32_t(std::uint32_t(number));
 }

@@ -53,7 +53,8 @@ void DeleteFile(const std::string& path) {
 }
 
 // FILEDIA is the user's setting: after the export it is 1 again, also when the export command
-// fails (best effort then), so that the CAD application's file dialogs come back.
+// fails or setting it back fails once (best effort then), so that the CAD application's file
+// dialogs come back.
 class FileDialogsOff {
  public:
   explicit FileDialogsOff(cad::DispatchPtr document) : document_(std::move(document)) { Set(0); }
@@ -69,8 +70,8 @@ class FileDialogsOff {
   FileDialogsOff& operator=(const FileDialogsOff&) = delete;
 
   void Restore() {
-    restored_ = true;
     Set(1);
+    restored_ = true;
   }
 
  private:
@@ -102,8 +103,19 @@ std::optional<engine::Raster> ExportedView(const cad::Variant& document,
 
 void Correct(const cad::Variant& application, const cad::Variant& document,
              CorrectionOutlets& window) {
+  // The main window, always on top, stays out of sight from the picking until the drawing
+  // window's pixels are taken, so that it is not copied with them: minimised, and hidden as well
+  // before the zooms, whose pauses give the drawing window time to repaint where it lay (a
+  // desktop without a window manager leaves a minimised window in place). The export route does
+  // not copy the screen and has the window back at once.
+  const std::string progId = cad::TargetProgID;
   const cad::PickResult pick =
       cad::PickImageAndPolyline(document, cad::PickRoute::CaptureRoute, window);
+  if (CaptureRouteFor(progId) == CaptureRoute::kExport) {
+    window.RestoreMainWindow();
+  } else {
+    window.HideMainWindow();
+  }
   if (!IsLightweightPolyline(pick.Polyline)) return;
 
   // The polyline's box and vertices in the drawing.
@@ -119,7 +131,6 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   }
 
   // Zoom to the polyline, then again with a margin of about 32 pixels of the first view.
-  const std::string progId = cad::TargetProgID;
   const QuadSize size = EstimateQuadSize(vertices);
   ZoomToBox(application, document, box, progId);
   ViewGeometry view = ReadViewGeometry(document);
@@ -143,6 +154,7 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   if (CaptureRouteFor(progId) == CaptureRoute::kWindowCopy) {
     canvas->CopyTo(source, 0, 0, layout.width(), layout.height(), layout.left, layout.top,
                    platform::kSrcCopy | platform::kCaptureBlt);
+    window.RestoreMainWindow();
   } else {
     std::optional<engine::Raster> cropped = ExportedView(document, layout);
     if (!cropped) return;  // no export came: nothing to show, no message

@@ -8,7 +8,9 @@
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
 #include "engine/raster.h"
+#include "platform/file_error.h"
 #include "platform/image_codec.h"
+#include "platform/read_file.h"
 #include "workflows/drawing_to_pixel.h"
 #include "workflows/output_file.h"
 #include "workflows/real_proportions.h"
@@ -109,6 +111,10 @@ void Correct(const cad::Variant& document, CorrectionOutlets& window) {
   // The output path field names only a file that exists: the attach command takes its path
   // from there, so it changes once the file is written, not before.
   const std::string path = MakeOutputPath();
+  // A picture corrected again within the second its own file was made would replace it.
+  if (platform::IsSameFile(pick.ImagePath, path)) {
+    throw platform::FileError("cannot write " + path + ": it is the source image");
+  }
   SaveCorrectedPng(path, window.CorrectedPicture());
   window.ShowOutputPath(path);
 }

@@ -50,13 +50,25 @@ class OptionBoxes {
   ~OptionBoxes() = default;
 };
 
+// The screen-capture route keeps the always-on-top main window out of the pixels it copies.
+class WindowHiding {
+ public:
+  // Out of sight altogether, also where a minimised window stays on the screen (a desktop
+  // without a window manager); RestoreMainWindow shows it again.
+  virtual void HideMainWindow() = 0;
+
+ protected:
+  ~WindowHiding() = default;
+};
+
 // Everything a correction request uses of the main window.
 class CorrectionOutlets : public virtual cad::PickOutlets,
                           public virtual engine::WarpOutlets,
                           public virtual LogReset,
                           public virtual OutputField,
                           public virtual PictureViews,
-                          public virtual OptionBoxes {
+                          public virtual OptionBoxes,
+                          public virtual WindowHiding {
  protected:
   ~CorrectionOutlets() = default;
 };

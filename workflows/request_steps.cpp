@@ -39,10 +39,9 @@ std::string SizeText(const engine::Raster& raster) {
   return std::to_string(raster.Width()) + " x " + std::to_string(raster.Height());
 }
 
-void RunCorrectionRequest(
-    CorrectionOutlets& window,
-    const std::function<void(const cad::Variant& application, const cad::Variant& document)>&
-        correct) {
+void RunCorrectionRequest(CorrectionOutlets& window,
+                          const std::function<void(const cad::Variant& application,
+                                                   const cad::Variant& document)>& correct) {
   window.ShowSourcePath("");
   window.ClearLog();
 
@@ -50,9 +49,18 @@ void RunCorrectionRequest(
   if (!cad::GetTargetCAD(application, true)) return;
 
   window.MinimizeMainWindow();
-  const cad::Variant document = application.AsDispatch()->Get("ActiveDocument");
-
   const RestoreMainWindowOnExit restore(window);
+  cad::Variant document;
+  try {
+    document = application.AsDispatch()->Get("ActiveDocument");
+  } catch (const std::exception& error) {
+    // No drawing open, or the CAD application refused: the one failure the user is told of,
+    // with the text the application's default error handling would show, and the window back.
+    window.RestoreMainWindow();
+    window.ShowMessage(error.what());
+    return;
+  }
+
   try {
     correct(application, document);
   } catch (const std::exception&) {

@@ -6,8 +6,8 @@
 
 #include "cad/variant.h"
 #include "engine/raster.h"
-#include "workflows/outlets.h"
 #include "workflows/geometry.h"
+#include "workflows/outlets.h"
 
 namespace rectiq::workflows {
 
@@ -25,13 +25,12 @@ class RestoreMainWindowOnExit {
 
 // The frame both correction requests share: empty the source path field and the log list,
 // attach to the CAD application (nothing more when that fails), minimise the main window, take
-// the active document (not guarded: a failure there goes to the application's default error
-// handling and the window stays minimised), then run `correct` inside the request's guard. Any
-// failure in it ends the request silently; the main window returns to normal on every path.
-void RunCorrectionRequest(
-    CorrectionOutlets& window,
-    const std::function<void(const cad::Variant& application, const cad::Variant& document)>&
-        correct);
+// the active document (a failure there is shown in a message box with its text), then run
+// `correct` inside the request's guard. Any failure in it ends the request silently; the main
+// window returns to normal on every path.
+void RunCorrectionRequest(CorrectionOutlets& window,
+                          const std::function<void(const cad::Variant& application,
+                                                   const cad::Variant& document)>& correct);
 
 // A point the CAD application handed back (an array of x, y and z). Throws AutomationError for
 // anything else.

@@ -15,7 +15,9 @@
 #include "engine/outline.h"
 #include "engine/proportions.h"
 #include "engine/size_estimate.h"
+#include "platform/file_error.h"
 #include "platform/image_codec.h"
+#include "platform/read_file.h"
 
 namespace rectiq::app {
 
@@ -35,8 +37,8 @@ constexpr const char* kHelp =
     "      starting anywhere, either direction) to an upright rectangle and writes it as\n"
     "      PNG. INPUT is decoded by its extension: .png, .jpg/.jpeg, anything else as a\n"
     "      Windows bitmap.\n"
-    "      --extent W,H  last output column and row (default 0,0: the size is estimated\n"
-    "                    from the quadrilateral)\n"
+    "      --extent W,H  last output column and row, both positive (default 0,0: the size\n"
+    "                    is estimated from the quadrilateral)\n"
     "      --aspect auto the real object's proportions, found from the quadrilateral as a\n"
     "                    camera with its principal point at the picture's centre sees it\n"
     "                    (whole, uncropped photos); about as many pixels as without it\n"
@@ -141,6 +143,21 @@ std::vector<std::int32_t> ParseIntegers(const std::string& text, std::size_t cou
                    " comma-separated integers, not \"" + text + "\"");
 }
 
+// The warp reads 0 in either value as "choose both", so "0,5" would drop the 5 without a word:
+// only 0,0 asks for the estimate, and a given extent names both values.
+std::vector<std::int32_t> ParseExtent(const std::string& text) {
+  std::vector<std::int32_t> extent = ParseIntegers(text, 2, "--extent");
+  if (extent[0] < 0 || extent[1] < 0) {
+    throw UsageError("--extent takes the last column and row, which cannot be negative: \"" + text +
+                     "\"");
+  }
+  if ((extent[0] == 0) != (extent[1] == 0)) {
+    throw UsageError("--extent " + text +
+                     ": give both values, or 0,0 to have the size estimated from the quad");
+  }
+  return extent;
+}
+
 class ConsoleOutlets : public engine::WarpOutlets {
  public:
   ConsoleOutlets(bool bicubic, std::ostream& out, std::ostream& err, bool progress)
@@ -182,7 +199,7 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (a == "--quad") {
       quadValues = ParseIntegers(value(), 8, "--quad");
     } else if (a == "--extent") {
-      extent = ParseIntegers(value(), 2, "--extent");
+      extent = ParseExtent(value());
       extentGiven = true;
     } else if (a == "--aspect") {
       aspect = ParseAspect(value());
@@ -203,6 +220,10 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   engine::PixelQuad quad;
   for (int i = 0; i < 4; ++i) quad[i] = {(*quadValues)[2 * i], (*quadValues)[2 * i + 1]};
 
+  if (platform::IsSameFile(positional[0], positional[1])) {
+    throw platform::FileError("cannot write " + positional[1] +
+                              ": it is the input file, which would be lost");
+  }
   engine::Raster source = platform::LoadSourceRaster(positional[0]);
   if (outline) {
     engine::DrawQuadOutline(source, quad, engine::OutlinePenWidth(source.Width()));

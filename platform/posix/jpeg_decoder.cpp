@@ -4,8 +4,11 @@
 // or YCCK (converted to RGB as described at CmykToBgr). Pixels as stored: EXIF orientation is
 // not applied, because the CAD application reports and places the stored pixel size; no ICC
 // profile is applied. Not supported: 12-bit and lossless JPEG.
-// A file that ends early is refused (libjpeg would fill the rest with grey and only warn), and
-// so are files asking for more memory or scans than any photograph needs.
+// Corrupt data is refused: a file that ends early, a marker in the middle of a scan, a code that
+// no table holds (libjpeg would fill in grey or garbage and only warn). Oddities that real
+// cameras and encoders write and that lose nothing still decode (see HarmlessWarning). Refused
+// too: files asking for more memory or scans than any photograph needs, and headers declaring
+// more blocks than the file's bytes can code (checked before the raster is allocated).
 //
 // libjpeg reports errors through error_exit, which here longjmps back into the function that
 // started the step. Those functions hold no object with a destructor; the raster and the
@@ -27,6 +30,7 @@
 
 #include "engine/errors.h"
 #include "platform/image_codec.h"
+#include "platform/picture_budget.h"
 #include "platform/read_file.h"
 
 namespace rectiq::platform {
@@ -64,10 +68,19 @@ void OnJpegError(j_common_ptr info) {
   std::longjmp(reader.jump, 1);
 }
 
-// Warnings (level -1) are tolerated, as every viewer does, except a premature end of the file:
-// the picture would come out partly grey without anyone noticing.
+// Warnings that say nothing about the pixels: stray bytes between segments (some cameras pad
+// their markers), a JFIF or Adobe version this library does not know, a damaged colour profile
+// (profiles are not applied), and scan parameters some baseline encoders fill in wrongly, which
+// libjpeg ignores.
+bool HarmlessWarning(int code) {
+  return code == JWRN_EXTRANEOUS_DATA || code == JWRN_JFIF_MAJOR || code == JWRN_ADOBE_XFORM ||
+         code == JWRN_BOGUS_ICC || code == JWRN_NOT_SEQUENTIAL;
+}
+
+// Every other warning (level -1) means the decoded pixels are not the file's: grey where data
+// is missing, garbage after a bad code. The picture would look decoded and be wrong.
 void OnJpegMessage(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) OnJpegError(info);
+  if (level < 0 && !HarmlessWarning(info->err->msg_code)) OnJpegError(info);
 }
 
 void OnJpegProgress(j_common_ptr info) {
@@ -161,6 +174,17 @@ engine::Raster DecodeJpegFile(const std::string& path) {
     engine::CheckRasterSize(reader.info.image_width, reader.info.image_height);
   } catch (const engine::SizeError& e) {
     throw CodecError(path + ": JPEG header asks for too large a picture: " + e.what());
+  }
+  JpegFrame frame{reader.info.image_width, reader.info.image_height, 0,
+                  bool(reader.info.arith_code)};
+  for (int c = 0; c < reader.info.num_components; ++c) {
+    const jpeg_component_info& component = reader.info.comp_info[c];
+    frame.blocks += std::uint64_t(component.width_in_blocks) * component.height_in_blocks;
+  }
+  try {
+    CheckJpegDataSize(frame, SizeOfOpenFile(file.get(), path));
+  } catch (const CodecError& e) {
+    throw CodecError(path + ": " + e.what());
   }
   if (!StartDecompress(reader)) throw fail();
 

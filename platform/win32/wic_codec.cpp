@@ -13,6 +13,10 @@
 //   going through BGRA gives the same pixels on Windows;
 // - encoding: 24-bit PNG from WIC's encoder, written through AtomicFileWriter (temporary file
 //   beside the target, renamed over it), so a failure leaves the old file and no partial one.
+// - a header that declares more pixels than the file's bytes can hold is refused before WIC sees
+//   the file (CheckFileCanHoldPicture), as on Linux;
+// - a JPEG cut short or with damaged coded data is refused (CheckJpegFileScans) where WIC would
+//   fill in grey and report success; stray bytes before a marker, as cameras write them, pass;
 // Does not: apply EXIF orientation (the CAD application reports the stored pixel size), colour
 // profiles or gamma (pixels as stored), or read frames after the first.
 //
@@ -36,6 +40,9 @@
 #include "platform/bmp_reader.h"
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
+#include "platform/jpeg_scan_check.h"
+#include "platform/picture_budget.h"
+#include "platform/read_file.h"
 #include "platform/utf8_path.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/system_error_text.h"
@@ -130,10 +137,7 @@ class WicDecoding {
   // apart (FileError) from one that cannot be decoded (CodecError).
   ComPtr<IWICStream> Open(IWICImagingFactory& factory) {
     const std::filesystem::path osPath = PathFromUtf8(path_);
-    std::error_code ignored;
-    if (std::filesystem::is_directory(osPath, ignored)) {
-      throw FileError("cannot open " + path_ + ": it is a folder");
-    }
+    OpenForReading(path_);  // a missing file, a folder or a device is a FileError
     ComPtr<IWICStream> stream;
     Check(factory.CreateStream(stream.put()), "no stream for the");
     const HRESULT result = stream->InitializeFromFilename(osPath.c_str(), GENERIC_READ);
@@ -250,10 +254,13 @@ void EncodePngAndWrite(const engine::Raster& raster, const std::string& path) {
 }  // namespace
 
 engine::Raster LoadSourceRaster(const std::string& path) {
-  switch (SourceFormatOf(path)) {
+  const SourceFormat format = SourceFormatOf(path);
+  CheckFileCanHoldPicture(path, format);
+  switch (format) {
     case SourceFormat::kPng:
       return WicDecoding(path, GUID_ContainerFormatPng, "PNG").Run();
     case SourceFormat::kJpeg:
+      CheckJpegFileScans(path);
       return WicDecoding(path, GUID_ContainerFormatJpeg, "JPEG").Run();
     case SourceFormat::kBitmap:
       break;

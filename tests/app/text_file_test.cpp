@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "platform/text_compare.h"
 #include "platform/text_encoding.h"
 #include "platform/text_file.h"
@@ -55,6 +58,26 @@ TEST(TextEncodingTest, Utf16InBothByteOrdersWithSurrogatePairs) {
   EXPECT_EQ(DetectByteOrderMark("\xFF\xFEx").length, 2u);
   EXPECT_EQ(DetectByteOrderMark("\xFE\xFFx").encoding, TextEncoding::kUtf16BE);
   EXPECT_EQ(DetectByteOrderMark("\xEF\xBB").encoding, TextEncoding::kAnsi);
+}
+
+TEST(TextFileTest, TextBeginningLikeAMarkKeepsItsFirstCharacter) {
+  // A list file without a mark whose first name begins with U+FEFF: written as it stands, the
+  // character would be read back as the mark of UTF-8 and dropped.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("rectiq-text-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / "list.txt").string();
+  const std::string text = "\xEF\xBB\xBFName\tApp.Id\r\nOther\tX\r\n";
+  const TextFormat written = WriteTextFile(path, text, {TextEncoding::kAnsi, false});
+  const TextFileContent read = ReadTextFile(path, 1000);
+  EXPECT_EQ(read.text, text);
+  EXPECT_EQ(read.format, written);
+  EXPECT_TRUE(written.byteOrderMark);
+  // Text that does not look like a mark keeps the format it was given.
+  EXPECT_EQ(WriteTextFile(path, "Name\tApp.Id\r\n", {TextEncoding::kAnsi, false}),
+            (TextFormat{TextEncoding::kAnsi, false}));
+  std::filesystem::remove_all(folder);
 }
 
 TEST(TextEncodingTest, LinesEndAtCrLfCrOrLf) {

@@ -381,9 +381,8 @@ TEST_F(EntityPickingTest, CaptureRouteReadsTheBoxOfTheUnturnedImageAndTurnsItBac
             "RasterImage.Rotation put(" + Variant(kPi / 2).Describe() + ")");
   EXPECT_EQ(calls[second + 5], "SelectionSet.Item");  // no Update after the turn back
 
-  // The window is back as soon as the selection ends; the views are emptied before the walk.
-  const std::size_t afterSelection = IndexOf("SelectionSet.SelectOnScreen") + 1;
-  EXPECT_THAT(outlets_.restoredAt, ElementsAre(afterSelection));
+  // The window is left minimised for the capture; the views are emptied before the walk.
+  EXPECT_TRUE(outlets_.restoredAt.empty());
   EXPECT_THAT(outlets_.viewsClearedAt, ElementsAre(IndexOf("SelectionSet.Count") + 1));
 }
 
@@ -399,7 +398,7 @@ TEST_F(EntityPickingTest, CaptureRouteWindowStaysMinimisedWhenTheSelectionFails)
 TEST_F(EntityPickingTest, CaptureRouteEmptySelectionLeavesTheViews) {
   drawing_.ScriptPick(Pick::EndEmpty());
   Pick(PickRoute::CaptureRoute);
-  EXPECT_EQ(outlets_.restoredAt.size(), 1u);
+  EXPECT_TRUE(outlets_.restoredAt.empty());
   EXPECT_TRUE(outlets_.viewsClearedAt.empty());
 }
 

@@ -51,9 +51,9 @@ class CliTest : public ::testing::Test {
 
 TEST_F(CliTest, CorrectsTheThousandBySevenFiftyExample) {
   platform::SaveCorrectedPng(engine::Raster(1000, 750), Path("in.png"));
-  ASSERT_EQ(Run({"correct", Path("in.png"), Path("out.png"), "--quad",
-                 "50,650,100,50,900,100,950,700"}),
-            kExitOk)
+  ASSERT_EQ(
+      Run({"correct", Path("in.png"), Path("out.png"), "--quad", "50,650,100,50,900,100,950,700"}),
+      kExitOk)
       << err_.str();
   EXPECT_EQ(out_.str(), "1:100, 50\n2:900, 100\n3:950, 700\n0:50, 650\n852 x 639\n");
   EXPECT_EQ(err_.str(), "");  // progress only goes to a terminal
@@ -72,8 +72,8 @@ TEST_F(CliTest, SamplePhotoComesOutUprightWithItsCornerMarks) {
   // turns the result upright.
   quad << q[2].x << ',' << q[2].y << ',' << q[1].x << ',' << q[1].y << ',' << q[0].x << ','
        << q[0].y << ',' << q[3].x << ',' << q[3].y;
-  ASSERT_EQ(Run({"correct", Path("photo.png"), Path("out.png"), "--quad", quad.str(),
-                 "--extent", "799,559", "--bicubic"}),
+  ASSERT_EQ(Run({"correct", Path("photo.png"), Path("out.png"), "--quad", quad.str(), "--extent",
+                 "799,559", "--bicubic"}),
             kExitOk)
       << err_.str();
   const engine::Raster out = platform::LoadSourceRaster(Path("out.png"));
@@ -177,9 +177,9 @@ TEST_F(CliTest, FailuresExitWithOneLineAndNoOutputFile) {
   {
     // A bitmap header that claims 100000 x 100000 pixels.
     std::ofstream f(Path("huge.bmp"), std::ios::binary);
-    const unsigned char header[54] = {'B', 'M', 54, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
-                                      40, 0, 0, 0, 0xA0, 0x86, 0x01, 0, 0xA0, 0x86, 0x01, 0,
-                                      1, 0, 24, 0};
+    const unsigned char header[54] = {'B',  'M', 54,   0,    0,    0, 0, 0, 0,    0,
+                                      54,   0,   0,    0,    40,   0, 0, 0, 0xA0, 0x86,
+                                      0x01, 0,   0xA0, 0x86, 0x01, 0, 1, 0, 24,   0};
     f.write(reinterpret_cast<const char*>(header), sizeof header);
   }
   const struct {
@@ -203,6 +203,22 @@ TEST_F(CliTest, FailuresExitWithOneLineAndNoOutputFile) {
   }
 }
 
+TEST_F(CliTest, RefusesToWriteOverItsInput) {
+  platform::SaveCorrectedPng(engine::Raster(40, 30), Path("in.png"));
+  fs::create_directory(dir_ / "sub");
+  // The same file by another spelling of its name, and by a second link to it.
+  fs::create_hard_link(dir_ / "in.png", dir_ / "link.png");
+  for (const std::string& output :
+       {Path("in.png"), (dir_ / "sub" / ".." / "in.png").string(), Path("link.png")}) {
+    EXPECT_EQ(Run({"correct", Path("in.png"), output, "--quad", "0,0,9,0,9,9,0,9"}), kExitFailure)
+        << output;
+    ASSERT_EQ(ErrLines().size(), 1u) << err_.str();
+    EXPECT_NE(err_.str().find("it is the input file"), std::string::npos) << err_.str();
+    // Still the 40 x 30 input, not the 10 x 10 result.
+    EXPECT_EQ(platform::LoadSourceRaster(Path("in.png")), engine::Raster(40, 30));
+  }
+}
+
 TEST_F(CliTest, UsageErrorsExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -211,6 +227,10 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"correct", "in.png", "out.png", "--quad", "1,2,3"},
       {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,x"},
       {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,8", "--extent", "5"},
+      {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,8", "--extent", "-1,-1"},
+      {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,8", "--extent", "20,-3"},
+      {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,8", "--extent", "0,5"},
+      {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,8", "--extent", "5,0"},
       {"correct", "in.png", "--quad", "1,2,3,4,5,6,7,8"},
       {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,8", "--sharpen"},
   };

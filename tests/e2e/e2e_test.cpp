@@ -59,9 +59,11 @@ std::string ArtifactPath(const std::string& name) {
 
 // The settings file rectiq.exe starts with: its window in the screen's lower right corner, clear
 // of the CAD application's window at the top left (the window-copy route copies what the drawing
-// window shows), and the CAD application it works with.
-std::string Settings(bool useCapture, const std::string& progId = "") {
-  std::string text = "[Form]\r\nLeft=620\r\nTop=540\r\n[Rectiq]\r\nUseCapture=";
+// window shows) unless placed elsewhere, and the CAD application it works with.
+std::string Settings(bool useCapture, const std::string& progId = "", int left = 620,
+                     int top = 540) {
+  std::string text = "[Form]\r\nLeft=" + std::to_string(left) + "\r\nTop=" + std::to_string(top) +
+                     "\r\n[Rectiq]\r\nUseCapture=";
   text += useCapture ? "1\r\n" : "0\r\n";
   if (!progId.empty()) text += "[TargetCAD]\r\nProgID=" + progId + "\r\nName=SimCAD\r\n";
   return text;
@@ -352,6 +354,28 @@ TEST_F(RectiqEndToEnd, CaptureRouteCopiesTheDrawingWindow) {
   EXPECT_FALSE(FileExists(Path("rectiq.bmp")));
   EXPECT_TRUE(std::regex_match(StatusText(1), std::regex(R"([1-9]\d* x [1-9]\d*)")))
       << StatusText(1);
+}
+
+// rectiq.exe's window stays on top of all others. Lying over the drawing window, it must not be
+// copied with it: it is minimised for the picking and comes back once the copy is taken.
+TEST_F(RectiqEndToEnd, CaptureRouteLeavesTheMainWindowLyingOverTheDrawingOutOfTheCopy) {
+  StartServer(Drawing(kBricsProgId));
+  StartRectiq(Settings(true, kBricsProgId, 150, 120));
+  HWND drawing = WaitTopWindow(server_->Id(), L"SimcadServerFrame");
+  ASSERT_TRUE(drawing);
+  RECT main{}, cad{}, overlap{};
+  GetWindowRect(MainWindow(), &main);
+  GetWindowRect(drawing, &cad);
+  ASSERT_TRUE(IntersectRect(&overlap, &main, &cad)) << "the windows do not overlap";
+  ASSERT_GT(overlap.right - overlap.left, 300);
+  SaveScreenshot(GetDesktopWindow(), ArtifactPath("capture-overlap-before.png"));
+
+  const std::string name = CorrectOnce();
+  ASSERT_FALSE(name.empty());
+  const engine::Raster corrected = platform::LoadSourceRaster(Path("IMAGE\\" + name));
+  SaveScreenshot(GetDesktopWindow(), ArtifactPath("capture-overlap-after.png"));
+  ExpectSheet(corrected);
+  EXPECT_FALSE(MessageBoxShown());
 }
 
 // The export route of a product whose ProgID begins with AutoCAD: the CAD application writes

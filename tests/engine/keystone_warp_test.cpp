@@ -55,8 +55,8 @@ TEST(CorrectTrapezoid, WorkedExampleThousandBySevenFifty) {
   RecordingOutlets out;
   CorrectTrapezoid({{{50, 650}, {100, 50}, {900, 100}, {950, 700}}}, 0, 0, source, corrected, out);
 
-  EXPECT_EQ(out.log, (std::vector<std::string>{"1:100, 50", "2:900, 100", "3:950, 700",
-                                                "0:50, 650"}));
+  EXPECT_EQ(out.log,
+            (std::vector<std::string>{"1:100, 50", "2:900, 100", "3:950, 700", "0:50, 650"}));
   EXPECT_EQ(corrected.Width(), 852);
   EXPECT_EQ(corrected.Height(), 639);
   ASSERT_EQ(out.texts.size(), 64u);
@@ -125,8 +125,8 @@ TEST(CorrectTrapezoid, TiesChooseLowerIndexAndBadSumKeepsPolylineOrder) {
   RecordingOutlets out;
   const PixelQuad far = {{{100, 100}, {110, 100}, {110, 110}, {100, 110}}};
   CorrectTrapezoid(far, 0, 0, src, corrected, out);
-  EXPECT_EQ(out.log, (std::vector<std::string>{"0:100, 100", "0:100, 100", "0:100, 100",
-                                                "0:100, 100"}));
+  EXPECT_EQ(out.log,
+            (std::vector<std::string>{"0:100, 100", "0:100, 100", "0:100, 100", "0:100, 100"}));
   EXPECT_EQ(corrected.Width(), 11);
   // Everything maps outside the 4 x 4 source: black.
   EXPECT_EQ(corrected, Raster(11, 11));
@@ -138,23 +138,77 @@ TEST(CorrectTrapezoid, TiesChooseLowerIndexAndBadSumKeepsPolylineOrder) {
   EXPECT_EQ(out2.log[0], "1:0, 3");
 }
 
-TEST(CorrectTrapezoid, ZeroZeroThreeThreeSumsToSixAndFails) {
-  // Points 0 and 3 lie near the top corners, 1 and 2 far off: the corners pick 0, 0, 3, 3.
-  Raster src(100, 100);
+TEST(CorrectTrapezoid, ChoiceThatIsNoPermutationKeepsThePolylineOrder) {
+  // Points 0 and 3 lie near the top corners, 1 and 2 far off: the corners pick 0, 0, 3, 3,
+  // which adds up to 6 but takes two points twice. The polyline order is used instead.
+  Raster src = Pattern(100, 100);
   Raster corrected;
   RecordingOutlets out;
   const PixelQuad quad = {{{10, 10}, {50, 500}, {60, 500}, {10, 90}}};
+  CorrectTrapezoid(quad, 0, 0, src, corrected, out);
+  EXPECT_EQ(out.log, (std::vector<std::string>{"0:10, 10", "0:10, 10", "3:10, 90", "3:10, 90"}));
+  EXPECT_EQ(out.shown, 1);
+  // Output (0, 0) lands on point 0 of the polyline, not on a matched corner.
+  EXPECT_EQ(corrected.Pixel(0, 0)[0], src.Pixel(10, 10)[0]);
+  EXPECT_EQ(corrected.Pixel(0, 0)[1], src.Pixel(10, 10)[1]);
+}
+
+// What one call comes to, comparable across listings of the same quad: the corrected size
+// (sides sorted, as a listing from another corner may swap them) or the error's kind.
+std::string Outcome(const PixelQuad& quad, Raster& corrected) {
+  Raster src = Pattern(64, 48);
+  RecordingOutlets out;
   try {
     CorrectTrapezoid(quad, 0, 0, src, corrected, out);
-    FAIL() << "expected a floating-point error";
-  } catch (const FloatError&) {
+  } catch (const FloatError& e) {
+    return "float error " + std::to_string(int(e.Fault()));
+  } catch (const SizeError&) {
+    return "size error";
   }
-  ASSERT_EQ(out.log.size(), 4u);
-  int sum = 0;
-  for (const auto& line : out.log) sum += line[0] - '0';
-  EXPECT_EQ(sum, 6);
-  EXPECT_TRUE(out.texts.empty());
-  EXPECT_EQ(out.shown, 0);
+  const int small = std::min(corrected.Width(), corrected.Height());
+  const int large = std::max(corrected.Width(), corrected.Height());
+  return std::to_string(small) + " x " + std::to_string(large);
+}
+
+TEST(CorrectTrapezoid, OneOutcomeWhateverCornerAndDirectionTheQuadIsListedFrom) {
+  constexpr std::int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  const struct {
+    const char* name;
+    PixelQuad quad;
+    const char* outcome;  // of every listing
+    bool samePicture;     // corners matched: every listing gives the very same picture
+  } cases[] = {
+      {"inside", {{{4, 3}, {60, 6}, {58, 44}, {7, 40}}}, "40 x 55", true},
+      {"across the left edge",
+       {{{-300, -100}, {32, 0}, {32, 47}, {-300, 150}}},
+       "150 x 802",
+       false},
+      {"across every edge", {{{-20, -10}, {90, -5}, {80, 60}, {-15, 55}}}, "71 x 104", true},
+      {"outside", {{{100, 100}, {140, 100}, {150, 130}, {95, 125}}}, "35 x 54", false},
+      {"bow-tie", {{{0, 0}, {63, 47}, {63, 0}, {0, 47}}}, "48 x 64", true},
+      {"32-bit extremes",
+       {{{kMin, kMin}, {kMax, kMin}, {kMax, kMax}, {kMin, kMax}}},
+       "size error",
+       false},
+      {"one point", {{{5, 5}, {5, 5}, {5, 5}, {5, 5}}}, "float error 1", false},
+  };
+  for (const auto& c : cases) {
+    Raster first;
+    for (int start = 0; start < 4; ++start) {
+      for (int dir : {1, -1}) {
+        PixelQuad listed;
+        for (int i = 0; i < 4; ++i) listed[i] = c.quad[((start + dir * i) % 4 + 4) % 4];
+        Raster corrected;
+        EXPECT_EQ(Outcome(listed, corrected), c.outcome)
+            << c.name << ", start " << start << ", direction " << dir;
+        if (start == 0 && dir == 1) {
+          first = corrected;
+        } else if (c.samePicture) {
+          EXPECT_EQ(corrected, first) << c.name << ", start " << start << ", direction " << dir;
+        }
+      }
+    }
+  }
 }
 
 TEST(CorrectTrapezoid, DegenerateQuadsRaiseTypedFaults) {
@@ -189,9 +243,9 @@ TEST(CorrectTrapezoid, ThreeCornersOnALineFailAtTheFourthCornersPixel) {
   Raster src(200, 200);
   Raster corrected;
   RecordingOutlets out;
-  EXPECT_THROW(CorrectTrapezoid({{{0, 0}, {50, 50}, {100, 100}, {0, 100}}}, 100, 100, src,
-                                corrected, out),
-               FloatError);
+  EXPECT_THROW(
+      CorrectTrapezoid({{{0, 0}, {50, 50}, {100, 100}, {0, 100}}}, 100, 100, src, corrected, out),
+      FloatError);
   EXPECT_EQ(corrected.Width(), 101);  // the new size stays
   ASSERT_FALSE(out.texts.empty());
   EXPECT_EQ(out.texts.back(), "100 / 101");
@@ -221,12 +275,12 @@ TEST(CorrectTrapezoid, RefusesAnAbsurdExtentBeforeAllocating) {
   Raster src(100, 100);
   Raster corrected;
   RecordingOutlets out;
-  EXPECT_THROW(CorrectTrapezoid({{{0, 0}, {5, 0}, {5, 2000000000}, {0, 1}}}, 0, 0, src, corrected,
-                                out),
-               SizeError);
-  EXPECT_THROW(CorrectTrapezoid({{{0, 0}, {9, 0}, {9, 9}, {0, 9}}}, 70000, 70000, src, corrected,
-                                out),
-               SizeError);
+  EXPECT_THROW(
+      CorrectTrapezoid({{{0, 0}, {5, 0}, {5, 2000000000}, {0, 1}}}, 0, 0, src, corrected, out),
+      SizeError);
+  EXPECT_THROW(
+      CorrectTrapezoid({{{0, 0}, {9, 0}, {9, 9}, {0, 9}}}, 70000, 70000, src, corrected, out),
+      SizeError);
   EXPECT_EQ(out.shown, 0);
 }
 

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <string>
 #include <vector>
 
 #include "platform/file_error.h"
+#include "platform/image_codec.h"
+#include "platform/read_file.h"
 #include "platform/utf8_path.h"
 #include "tests/platform/temp_folder.h"
 
@@ -70,6 +78,142 @@ TEST(AtomicFile, ErrorNamesTheTarget) {
   } catch (const FileError& e) {
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
   }
+}
+
+// Fails the n-th step of the writes in its scope (counting from 1) with a full disk for a write
+// and an I/O error for the rest, and counts the steps.
+class NthStepFails : public FileFaults {
+ public:
+  explicit NthStepFails(int n) : n_(n) {}
+  int Inject(FileStep step) override {
+    if (++steps_ != n_) return 0;
+    hit_ = true;
+    return step == FileStep::kWrite ? ENOSPC : EIO;
+  }
+  bool Hit() const { return hit_; }
+
+ private:
+  int n_;
+  int steps_ = 0;
+  bool hit_ = false;
+};
+
+TEST(AtomicFile, EveryStepFailingInTurnLeavesTheOldFileWhole) {
+  TempFolder folder;
+  const std::string path = folder.File("settings.ini");
+  const std::string old = "old contents, longer than the new ones\n";
+  const auto writes = {
+      +[](const std::string& p) { WriteFileAtomically(p, std::string_view("new\n")); },
+      +[](const std::string& p) {
+        AtomicFileWriter writer(p);  // streamed in pieces, as the encoders may
+        for (int i = 0; i < 3; ++i) writer.Write("new\n", 4);
+        writer.Commit();
+      },
+  };
+  for (const auto write : writes) {
+    int failed = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE("step " + std::to_string(n));
+      WriteBytes(path, old);
+      NthStepFails faults(n);
+      FileFaultSeam::ScopedOverride installed(faults);
+      try {
+        write(path);
+      } catch (const FileError& e) {
+        EXPECT_TRUE(faults.Hit()) << e.what();
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+      }
+      if (!faults.Hit()) break;  // every step has failed once
+      ++failed;
+      EXPECT_EQ(ReadBytes(path), old);
+      EXPECT_EQ(folder.Names(), Names{"settings.ini"});
+    }
+    EXPECT_GE(failed, 6);             // create, write(s), flush, sync, close, rename
+    EXPECT_NE(ReadBytes(path), old);  // the run without a fault wrote the new file
+    EXPECT_EQ(folder.Names(), Names{"settings.ini"});
+  }
+}
+
+TEST(AtomicFile, RefusesTargetsThatMustNotBeReplaced) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.Path() / "folder.png");
+  const std::string readOnly = folder.File("read-only.png");
+  WriteBytes(readOnly, std::string("kept"));
+  std::filesystem::permissions(PathFromUtf8(readOnly), std::filesystem::perms::owner_read |
+                                                           std::filesystem::perms::group_read);
+  for (const std::string& name : {std::string("folder.png"), std::string("read-only.png")}) {
+    SCOPED_TRACE(name);
+    try {
+      WriteFileAtomically(folder.File(name), std::string_view("x"));
+      ADD_FAILURE() << "replaced";
+    } catch (const FileError& e) {
+      EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(ReadBytes(readOnly), "kept");
+  EXPECT_EQ(folder.Names(), (Names{"folder.png", "read-only.png"}));
+  std::filesystem::permissions(PathFromUtf8(readOnly), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+}
+
+TEST(AtomicFile, LongNamesFitWithTheirTemporaryName) {
+  // 240 characters: the temporary name must not push the name over the system's 255.
+  TempFolder folder;
+  for (const std::string& name : {std::string(236, 'n') + ".png",
+                                  std::string(31, 'x') + "写真写真写真写真写真写真写真写真.png"}) {
+    SCOPED_TRACE(name.size());
+    AtomicFileWriter writer(folder.File(name));
+    EXPECT_LE(Utf8FromPath(writer.TemporaryPath().filename()).size(), 64u);
+    writer.Write("png", 3);
+    writer.Commit();
+    EXPECT_EQ(ReadBytes(folder.File(name)), "png");
+  }
+}
+
+#ifndef _WIN32
+TEST(AtomicFile, ReplacedFileKeepsItsModeAndNonFilesAreNotReplaced) {
+  TempFolder folder;
+  const std::string path = folder.File("private.png");
+  WriteBytes(path, std::string("old"));
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  WriteFileAtomically(path, std::string_view("new"));
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadBytes(path), "new");
+
+  // A FIFO stays a FIFO: neither replaced by a regular file nor written into.
+  const std::string fifo = folder.File("pipe.png");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_THROW(WriteFileAtomically(fifo, std::string_view("x")), FileError);
+  ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(folder.Names(), (Names{"pipe.png", "private.png"}));
+}
+#endif
+
+TEST(AtomicFile, PathsBeyondTwoHundredSixtyCharactersWork) {
+  // Windows' old limit, MAX_PATH, is 260 units a path; folders are made one at a time here so
+  // that the test does not rely on the code under test to make them.
+  TempFolder folder;
+  std::filesystem::path deep = folder.Path();
+  std::string path = Utf8FromPath(deep);
+  while (path.size() < 300) {
+    path += "/" + std::string(60, 'd');
+    std::filesystem::create_directory(PathFromUtf8(path));
+  }
+  path += "/" + std::string(20, 'f') + ".txt";
+  ASSERT_GT(path.size(), 320u);
+  WriteFileAtomically(path, std::string_view("long"));
+  EXPECT_EQ(ReadFileBytes(path, 100), (std::vector<std::uint8_t>{'l', 'o', 'n', 'g'}));
+  WriteFileAtomically(path, std::string_view("longer"));
+  EXPECT_EQ(ReadFileBytes(path, 100).size(), 6u);
+  EXPECT_TRUE(IsSameFile(path, path));
+
+  // The codecs open such paths too (WIC on Windows).
+  const std::string png = path.substr(0, path.size() - 4) + ".png";
+  SaveCorrectedPng(engine::Raster(3, 2), png);
+  EXPECT_EQ(LoadSourceRaster(png), engine::Raster(3, 2));
 }
 
 }  // namespace

@@ -493,8 +493,14 @@ TEST(BitmapReader, RefusesCorruptAndLyingFiles) {
   gappedMask.masks = {0xF00F, 0x00F0, 0x0F00};
   gappedMask.pixels = {0, 0, 0, 0};
 
+  // Masks all zero would turn any picture black.
+  Bmp zeroMasks = gappedMask;
+  zeroMasks.bits = 32;
+  zeroMasks.masks = {0, 0, 0};
+
   auto all = cases;
   all.push_back({"mask with a gap", Write(gappedMask), "one run of bits"});
+  all.push_back({"32-bit masks all zero", Write(zeroMasks), "masks are all zero"});
   for (const CorruptCase& c : all) {
     SCOPED_TRACE(c.name);
     try {
@@ -524,6 +530,32 @@ TEST(BitmapReader, ReadsFilesAndNamesThePathInErrors) {
 
   EXPECT_THROW(ReadBitmapFile(folder.File("missing.bmp")), FileError);
   EXPECT_THROW(ReadBitmapFile(Utf8FromPath(folder.Path())), FileError);
+}
+
+TEST(BitmapReader, FileReadsOnlyWhatThePixelsNeed) {
+  // A small bitmap with a gigabyte of sparse tail decodes from its first bytes; the tail would
+  // cost a gigabyte of memory if it were read. The same holds for RLE data.
+  TempFolder folder;
+  const struct {
+    const char* name;
+    Bytes file;
+    engine::Raster expected;
+  } cases[] = {
+      {"uncompressed", DirectCase("24-bit", 24, false).file,
+       DirectCase("24-bit", 24, false).expected},
+      {"RLE8", Rle8(2, 1, {2, 1, 0, 1}), DecodeBitmap(Rle8(2, 1, {2, 1, 0, 1}))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.File(std::string(c.name) + ".bmp");
+    WriteBytes(path, c.file);
+    std::filesystem::resize_file(PathFromUtf8(path), std::uintmax_t{1} << 30);
+    ExpectSameRaster(ReadBitmapFile(path), c.expected);
+  }
+  // Pixel data cut short is still refused when read from the file.
+  const std::string truncated = folder.File("truncated.bmp");
+  WriteBytes(truncated, Truncated(DirectCase("24-bit", 24, false).file, 60));
+  EXPECT_THROW(ReadBitmapFile(truncated), CodecError);
 }
 
 }  // namespace

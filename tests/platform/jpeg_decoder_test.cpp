@@ -29,7 +29,7 @@ JpegRecipe ColourRamp() {
   for (int y = 0; y < recipe.height; ++y) {
     for (int x = 0; x < recipe.width; ++x) {
       recipe.samples.insert(recipe.samples.end(),
-                          {std::uint8_t(x * 8), std::uint8_t(y * 16), std::uint8_t(160)});
+                            {std::uint8_t(x * 8), std::uint8_t(y * 16), std::uint8_t(160)});
     }
   }
   return recipe;
@@ -73,12 +73,12 @@ JpegRecipe InkBlocks(bool inverted, J_COLOR_SPACE stored, bool adobeMarker) {
   constexpr std::array<std::array<std::uint8_t, 4>, 4> kInk = {
       {{0, 255, 255, 0}, {255, 255, 0, 0}, {0, 0, 0, 128}, {0, 0, 0, 0}}};
   JpegRecipe recipe{.width = 32,
-                .height = 8,
-                .input = JCS_CMYK,
-                .components = 4,
-                .stored = stored,
-                .adobeMarker = adobeMarker,
-                .quality = 100};
+                    .height = 8,
+                    .input = JCS_CMYK,
+                    .components = 4,
+                    .stored = stored,
+                    .adobeMarker = adobeMarker,
+                    .quality = 100};
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 32; ++x) {
       for (std::uint8_t ink : kInk[std::size_t(x / 8)]) {
@@ -121,10 +121,10 @@ TEST(JpegDecoder, ConvertsCmykToRgb) {
 TEST(JpegDecoder, IgnoresExifOrientation) {
   JpegRecipe recipe = ColourRamp();
   recipe.exif = {'E',  'x',  'i', 'f', 0, 0,                    // APP1 identifier
-               'M',  'M',  0,   42,  0, 0, 0, 8,              // big-endian TIFF header
-               0,    1,                                       // one entry
-               0x01, 0x12, 0,   3,   0, 0, 0, 1, 0, 6, 0, 0,  // Orientation = 6
-               0,    0,    0,   0};                           // no further directory
+                 'M',  'M',  0,   42,  0, 0, 0, 8,              // big-endian TIFF header
+                 0,    1,                                       // one entry
+                 0x01, 0x12, 0,   3,   0, 0, 0, 1, 0, 6, 0, 0,  // Orientation = 6
+                 0,    0,    0,   0};                           // no further directory
   ExpectColourRamp(Decode(EncodeJpeg(recipe)), 4);
 }
 
@@ -159,6 +159,7 @@ TEST(JpegDecoder, RefusesCorruptAndLyingFiles) {
        "Premature end"},
       {"truncated in the header", Bytes(good.begin(), good.begin() + 40), "Premature end"},
       {"gigapixel header", withSize(60000, 60000), "too large"},
+      {"header beyond what the data can hold", withSize(16000, 16000), "can hold"},
       {"zero height", withSize(32, 0), "Empty JPEG image"},
   };
   for (const auto& c : cases) {
@@ -170,6 +171,77 @@ TEST(JpegDecoder, RefusesCorruptAndLyingFiles) {
       EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
     }
   }
+}
+
+// A noisy colour picture: its scan is long and every block codes many coefficients.
+Bytes NoisyJpeg(bool progressive) {
+  JpegRecipe recipe{.width = 96, .height = 64, .progressive = progressive, .quality = 90};
+  std::uint32_t state = 12345;
+  for (int i = 0; i < recipe.width * recipe.height * 3; ++i) {
+    state = state * 1103515245u + 12345u;
+    recipe.samples.push_back(std::uint8_t(state >> 24));
+  }
+  return EncodeJpeg(recipe);
+}
+
+// Where the entropy-coded data of the first scan begins.
+std::size_t FirstScanData(const Bytes& jpeg) {
+  for (std::size_t i = 2; i + 4 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]);
+  }
+  return 0;
+}
+
+Bytes Spliced(const Bytes& jpeg, std::size_t at, const Bytes& inserted) {
+  Bytes out(jpeg.begin(), jpeg.begin() + long(at));
+  out.insert(out.end(), inserted.begin(), inserted.end());
+  out.insert(out.end(), jpeg.begin() + long(at), jpeg.end());
+  return out;
+}
+
+TEST(JpegDecoder, CorruptScanDataIsAnError) {
+  for (const bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    const Bytes good = NoisyJpeg(progressive);
+    const std::size_t scan = FirstScanData(good);
+    ASSERT_NE(scan, 0u);
+    const std::size_t middle = scan + (good.size() - scan) / 2;
+    // Cut in the middle of its data, with the end marker a repair tool would append.
+    Bytes cut(good.begin(), good.begin() + long(middle));
+    cut.insert(cut.end(), {0xFF, 0xD9});
+    // A run of bytes in the first scan overwritten: codes no table holds, or a stray marker.
+    Bytes damaged = good;
+    for (std::size_t i = scan + 20; i < scan + 60; ++i) damaged[i] = 0xFF;
+    damaged[scan + 60] = 0xC4;
+    const struct {
+      const char* name;
+      Bytes bytes;
+    } cases[] = {{"cut in the scan, end marker appended", cut},
+                 {"damaged scan data", damaged},
+                 {"cut in the scan", Bytes(good.begin(), good.begin() + long(middle))}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      try {
+        Decode(c.bytes);
+        ADD_FAILURE() << "decoded without complaint";
+      } catch (const CodecError& e) {
+        EXPECT_NE(std::string(e.what()).find("not a readable JPEG file"), std::string::npos)
+            << e.what();
+      }
+    }
+  }
+}
+
+TEST(JpegDecoder, StrayBytesBeforeAMarkerStillDecode) {
+  // Some cameras pad between segments; libjpeg skips the bytes with a warning and loses nothing.
+  const Bytes good = NoisyJpeg(false);
+  const engine::Raster expected = Decode(good);
+  const std::size_t scan = FirstScanData(good);
+  std::size_t sos = scan;
+  while (!(good[sos] == 0xFF && good[sos + 1] == 0xDA)) --sos;
+  const Bytes padded =
+      Spliced(Spliced(good, good.size() - 2, {0x00, 0x00, 0x00}), sos, {0x00, 0x00});
+  EXPECT_EQ(Decode(padded), expected);
 }
 
 }  // namespace

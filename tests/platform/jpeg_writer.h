@@ -24,6 +24,8 @@ struct JpegRecipe {
   J_COLOR_SPACE stored = JCS_UNKNOWN;  // JCS_UNKNOWN: the library's default for the input
   bool adobeMarker = true;             // only written for CMYK and YCCK
   bool progressive = false;
+  bool subsampled = false;  // 4:2:0 chroma, as cameras write it; otherwise none
+  int restartRows = 0;      // restart markers every so many MCU rows
   int quality = 95;
   Bytes samples{};  // rows of width * components samples
   Bytes exif{};     // APP1 payload, if any
@@ -47,10 +49,12 @@ inline Bytes EncodeJpeg(const JpegRecipe& recipe) {
   if (recipe.stored != JCS_UNKNOWN) jpeg_set_colorspace(&info, recipe.stored);
   info.write_Adobe_marker = recipe.adobeMarker && recipe.components == 4;
   jpeg_set_quality(&info, recipe.quality, TRUE);
-  for (int c = 0; c < info.num_components; ++c) {  // no chroma subsampling
-    info.comp_info[c].h_samp_factor = 1;
-    info.comp_info[c].v_samp_factor = 1;
+  for (int c = 0; c < info.num_components; ++c) {
+    const bool luma = c == 0 && recipe.subsampled;
+    info.comp_info[c].h_samp_factor = luma ? 2 : 1;
+    info.comp_info[c].v_samp_factor = luma ? 2 : 1;
   }
+  info.restart_in_rows = recipe.restartRows;
   if (recipe.progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   if (!recipe.exif.empty()) {

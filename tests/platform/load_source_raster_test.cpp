@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -110,6 +111,12 @@ TEST(LoadSourceRaster, MissingFileOrFolderIsAFileError) {
   }
   std::filesystem::create_directory(folder.Path() / "folder.png");
   EXPECT_THROW(LoadSourceRaster(folder.File("folder.png")), FileError);
+  // A FIFO without a writer: opening it plainly would wait forever.
+  for (const char* name : {"pipe.png", "pipe.jpg", "pipe.bmp"}) {
+    const std::string fifo = folder.File(name);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(LoadSourceRaster(fifo), FileError) << name;
+  }
 }
 
 }  // namespace

@@ -241,10 +241,10 @@ TEST(PngDecoder, DecodesInterlacedPictures) {
   const engine::Raster source = NoiseRaster(9, 7, 7);
   PngRecipe rgb{.width = 9, .height = 7, .colourType = PNG_COLOR_TYPE_RGB, .interlaced = true};
   PngRecipe rgba16{.width = 9,
-                 .height = 7,
-                 .colourType = PNG_COLOR_TYPE_RGB_ALPHA,
-                 .bitDepth = 16,
-                 .interlaced = true};
+                   .height = 7,
+                   .colourType = PNG_COLOR_TYPE_RGB_ALPHA,
+                   .bitDepth = 16,
+                   .interlaced = true};
   for (int y = 0; y < 7; ++y) {
     rgb.rows.emplace_back();
     rgba16.rows.emplace_back();
@@ -325,6 +325,34 @@ std::string HandMadePng(std::uint32_t width, std::uint32_t height) {
          Chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + Chunk("IEND", "");
 }
 
+// An 8-bit palette picture of one row with the given indices, over a palette of two colours.
+std::string PalettePng(const std::string& indices) {
+  auto be32 = [](std::uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  const std::string ihdr =
+      be32(std::uint32_t(indices.size())) + be32(1) + std::string{8, 3, 0, 0, 0};
+  const std::string raw = std::string(1, '\0') + indices;  // filter type none
+  std::string deflated(compressBound(uLong(raw.size())), '\0');
+  uLongf size = uLongf(deflated.size());
+  compress(reinterpret_cast<Bytef*>(deflated.data()), &size,
+           reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
+  deflated.resize(size);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) +
+         Chunk("PLTE", std::string("\xff\x00\x00\x00\x00\xff", 6)) + Chunk("IDAT", deflated) +
+         Chunk("IEND", "");
+}
+
+TEST(PngDecoder, LooksUpPaletteIndicesWithinThePalette) {
+  TempFolder folder;
+  const std::string path = folder.File("palette.png");
+  WriteBytes(path, PalettePng(std::string("\0\1\1", 3)));
+  const engine::Raster raster = DecodePngFile(path);
+  ASSERT_EQ(raster.Width(), 3);
+  EXPECT_EQ(raster.Pixel(0, 0)[2], 255);  // red
+  EXPECT_EQ(raster.Pixel(2, 0)[0], 255);  // blue
+}
+
 TEST(PngDecoder, RefusesCorruptAndLyingFiles) {
   TempFolder folder;
   const std::string goodPath = folder.File("good.png");
@@ -346,6 +374,12 @@ TEST(PngDecoder, RefusesCorruptAndLyingFiles) {
       {"gigapixel header", HandMadePng(100000, 100000), "too large"},
       {"wider than any raster", HandMadePng(1u << 21, 1), "width"},
       {"zero width", HandMadePng(0, 10), "width"},
+      {"header beyond what the data can hold", HandMadePng(16000, 16000), "can hold"},
+      // A text chunk that claims 2 GB in a file of a few bytes: not read into memory.
+      {"chunk length near 2^31", good.substr(0, 33) + std::string("\x7f\xff\xff\xf0tEXtabc", 11),
+       "tEXt: out of memory"},
+      {"palette index beyond the palette", PalettePng(std::string("\0\1\5", 3)),
+       "palette index 5 beyond the palette of 2 colours"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

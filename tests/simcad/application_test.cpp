@@ -159,6 +159,35 @@ TEST_F(ApplicationTest, FaultsOnDemand) {
   EXPECT_EQ(FailureOf([&] { state->Get("IsQuiescent"); }), 0);
 }
 
+TEST_F(ApplicationTest, TheNthCallFailsOnceWhateverItCalls) {
+  const auto state = app_->Call("GetAcadState").AsDispatch();
+  const std::int64_t before = app_->CallCount();
+  app_->FailCall(3, {hresult::kCallRejected, "Rejected", -1});
+  EXPECT_EQ(FailureOf([&] { app_->Get("WindowState"); }), 0);
+  EXPECT_EQ(FailureOf([&] { state->Get("IsQuiescent"); }), 0);
+  try {
+    app_->ActiveDocument()->Get("HWND");  // another object's member: counted all the same
+    FAIL() << "the third call went through";
+  } catch (const AutomationError& error) {
+    EXPECT_EQ(error.Member(), "HWND");
+    EXPECT_EQ(error.Code(), hresult::kCallRejected);
+    EXPECT_EQ(error.Text(), "Rejected");
+  }
+  EXPECT_EQ(app_->GetJournal().Entries().back().error, hresult::kCallRejected);
+  // Once: the same call works again, and so do all later ones.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(FailureOf([&] { app_->Get("HWND"); }), 0);
+  EXPECT_EQ(app_->CallCount(), before + 6);
+
+  // A call to a member that does not exist counts too.
+  app_->FailCall(1);
+  EXPECT_EQ(FailureOf([&] { app_->Get("NoSuchMember"); }), hresult::kException);
+  EXPECT_EQ(FailureOf([&] { app_->Get("NoSuchMember"); }), hresult::kUnknownName);
+  app_->FailCall(2);
+  app_->FailCall(0);  // none after all
+  EXPECT_EQ(FailureOf([&] { app_->Get("HWND"); }), 0);
+  EXPECT_EQ(FailureOf([&] { app_->Get("HWND"); }), 0);
+}
+
 TEST_F(ApplicationTest, ApplicationThatIsGoneFailsEveryCallOfEveryObject) {
   const auto state = app_->Call("GetAcadState").AsDispatch();
   const auto document = app_->ActiveDocument();

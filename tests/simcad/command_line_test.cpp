@@ -61,6 +61,19 @@ TEST(AutoLispReaderTest, StringsReadBackAsAutoLispReadsThem) {
   EXPECT_THROW(lisp::ReadExpressions("(princ \"x)"), lisp::ReadError);
 }
 
+TEST(AutoLispReaderTest, DeepNestingIsAReadErrorNotAStackOverflow) {
+  const auto nested = [](int depth) { return std::string(depth, '(') + std::string(depth, ')'); };
+  EXPECT_EQ(lisp::ReadExpressions(nested(1000)).size(), 1u);
+  for (int depth : {1001, 50000}) {
+    try {
+      lisp::ReadExpressions(nested(depth));
+      ADD_FAILURE() << depth << " levels read";
+    } catch (const lisp::ReadError& e) {
+      EXPECT_STREQ(e.what(), "; error: lists nested too deeply on input");
+    }
+  }
+}
+
 class CommandLineTest : public ::testing::Test {
  protected:
   std::shared_ptr<Application> app_ = Application::Create("BricscadApp.AcadApplication");

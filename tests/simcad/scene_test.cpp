@@ -144,10 +144,14 @@ TEST(SceneTest, BrokenScenesAreRefusedWithSceneError) {
       R"({"progId": "X", "view": {"screen": [1024]}})",
       R"({"progId": "X", "faults": [{"member": "Rotate", "code": "0xZZ"}]})",
       R"({"progId": "X", "busy": {"polls": -1}})",
+      // Beyond 64 signed bits: kept unsigned by the parser, and not to be read as -1.
+      R"({"progId": "X", "faults": [{"member": "Rotate", "code": 18446744073709551615}]})",
   };
   for (const std::string& json : cases) {
     EXPECT_THROW(ParseScene(json), SceneError) << json;
   }
+  // -1 itself is the HRESULT 0xFFFFFFFF.
+  EXPECT_NO_THROW(ParseScene(R"({"progId": "X", "faults": [{"member": "Rotate", "code": -1}]})"));
   // An image whose pixel size is neither given nor readable is refused when built.
   const Scene scene = ParseScene(
       R"({"progId": "X", "entities": [{"type": "IMAGE", "file": "/no/such/photo.png"}]})");

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,34 @@ TEST_F(CaptureWorkflowTest, WindowCopyCorrectsTheTrapezoidAsItLiesOnScreen) {
   EXPECT_EQ(form.Memo1.Lines(), log);
   EXPECT_TRUE(MessageTexts().empty());
   EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+}
+
+// The main window stays on top of all windows: lying over the drawing window, it would be
+// copied with it. It is minimised for the picking, hidden for the zooms and the copy, and comes
+// back once the copy is taken.
+TEST_F(CaptureWorkflowTest, TheMainWindowOverTheDrawingIsNotCopied) {
+  form.SetBounds(200, 150, form.Width(), form.Height());
+  simulated.AddWindowOnTop("main window", [this]() -> std::optional<simcad::ScreenRect> {
+    // Without a window manager a minimised window stays where it was; only hiding removes it.
+    if (!form.Visible()) return std::nullopt;
+    return simcad::ScreenRect{form.Left(), form.Top(), form.Width(), form.Height()};
+  });
+  Drawing().ScriptPick(simcad::Pick::Of({image, polyline}));
+
+  ClickSelect();
+
+  ASSERT_EQ(screen.copies.size(), 1u);
+  EXPECT_EQ(simulated.CoveredCopies(), std::vector<std::vector<std::string>>{{}});
+  EXPECT_TRUE(form.Image1.Picture() == ExpectedResult(true).source);
+  EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == ExpectedResult(true).corrected);
+  EXPECT_EQ(backend.WindowStates(form),
+            (std::vector<ui::WindowState>{ui::WindowState::kMinimized, ui::WindowState::kNormal}));
+  EXPECT_TRUE(form.Visible());
+  // Where the window is back now, a copy would have caught it.
+  const auto windowCanvas = simulated.GetWindowCanvas(Document().WindowHandle());
+  engine::Raster again(kWidth, kHeight);
+  windowCanvas->CopyTo(again, 0, 0, kWidth, kHeight, kLeft, kTop, platform::kSrcCopy);
+  EXPECT_EQ(simulated.CoveredCopies().back(), std::vector<std::string>{"main window"});
 }
 
 TEST_F(CaptureWorkflowTest, WithAnImageInTheSelectionItsPathShowsAndTheOutlineCanBeLeftOff) {
@@ -462,7 +491,7 @@ TEST_F(CaptureWorkflowTest, AFailedPngWriteKeepsTheEarlierOutputPathAndGivesTheC
   EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
 }
 
-TEST_F(CaptureWorkflowTest, AFailingActiveDocumentReachesTheDefaultErrorHandling) {
+TEST_F(CaptureWorkflowTest, AFailingActiveDocumentIsShownAndTheWindowComesBack) {
   cad->FailMember("Application.ActiveDocument",
                   {.code = cad::hresult::kException, .text = "No document is open"});
 
@@ -470,7 +499,8 @@ TEST_F(CaptureWorkflowTest, AFailingActiveDocumentReachesTheDefaultErrorHandling
 
   ASSERT_EQ(MessageTexts().size(), 1u);
   EXPECT_NE(MessageTexts()[0].find("No document is open"), std::string::npos);
-  EXPECT_EQ(LastWindowState(), ui::WindowState::kMinimized);
+  EXPECT_TRUE(WasMinimized());
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
 }
 
 }  // namespace

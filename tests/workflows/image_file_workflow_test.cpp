@@ -404,7 +404,7 @@ TEST_F(ImageFileWorkflowTest, NoRunningCADApplicationEndsBeforeAnythingElse) {
   EXPECT_TRUE(MessageTexts().empty());
 }
 
-TEST_F(ImageFileWorkflowTest, AFailingActiveDocumentReachesTheDefaultErrorHandling) {
+TEST_F(ImageFileWorkflowTest, AFailingActiveDocumentIsShownAndTheWindowComesBack) {
   cad->FailMember("Application.ActiveDocument",
                   {.code = cad::hresult::kException, .text = "No document is open"});
 
@@ -413,8 +413,9 @@ TEST_F(ImageFileWorkflowTest, AFailingActiveDocumentReachesTheDefaultErrorHandli
   const std::vector<std::string> messages = MessageTexts();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("No document is open"), std::string::npos) << messages[0];
-  // Not guarded: the window stays minimised.
-  EXPECT_EQ(LastWindowState(), ui::WindowState::kMinimized);
+  // The window that was minimised for the request does not stay hidden.
+  EXPECT_TRUE(WasMinimized());
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
 }
 
 TEST_F(ImageFileWorkflowTest, AClickDuringTheWarpStartsNoSecondRequest) {

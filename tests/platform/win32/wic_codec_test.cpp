@@ -180,9 +180,9 @@ engine::Raster FromRgb(int width, int height, const std::vector<std::uint32_t>& 
   return raster;
 }
 
-// A JPEG file of one flat colour from WIC's encoder: flat areas survive JPEG almost exactly.
-std::string FlatJpeg(int width, int height, std::uint8_t b, std::uint8_t g, std::uint8_t r,
-                     const TempFolder& folder) {
+// A JPEG file from WIC's encoder of the picture `pixels` (blue, green, red).
+std::string WicJpeg(int width, int height, const std::vector<BYTE>& pixels,
+                    const TempFolder& folder) {
   const std::string path = folder.File("made-by-wic.jpeg-bytes");
   EXPECT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
   {
@@ -205,10 +205,8 @@ std::string FlatJpeg(int width, int height, std::uint8_t b, std::uint8_t g, std:
     EXPECT_HRESULT_SUCCEEDED(frame->SetSize(UINT(width), UINT(height)));
     WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
     EXPECT_HRESULT_SUCCEEDED(frame->SetPixelFormat(&format));
-    std::vector<BYTE> pixels;
-    for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), {b, g, r});
-    EXPECT_HRESULT_SUCCEEDED(
-        frame->WritePixels(UINT(height), UINT(width * 3), UINT(pixels.size()), pixels.data()));
+    EXPECT_HRESULT_SUCCEEDED(frame->WritePixels(UINT(height), UINT(width * 3), UINT(pixels.size()),
+                                                const_cast<BYTE*>(pixels.data())));
     EXPECT_HRESULT_SUCCEEDED(frame->Commit());
     EXPECT_HRESULT_SUCCEEDED(encoder->Commit());
   }
@@ -216,7 +214,57 @@ std::string FlatJpeg(int width, int height, std::uint8_t b, std::uint8_t g, std:
   return ReadBytes(path);
 }
 
+// A JPEG file of one flat colour from WIC's encoder: flat areas survive JPEG almost exactly.
+std::string FlatJpeg(int width, int height, std::uint8_t b, std::uint8_t g, std::uint8_t r,
+                     const TempFolder& folder) {
+  std::vector<BYTE> pixels;
+  for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), {b, g, r});
+  return WicJpeg(width, height, pixels, folder);
+}
+
+// A noisy picture: its scan is long and every block codes many coefficients.
+std::string NoisyJpeg(const TempFolder& folder) {
+  std::vector<BYTE> pixels;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 96 * 64 * 3; ++i) {
+    state = state * 1103515245u + 12345u;
+    pixels.push_back(BYTE(state >> 24));
+  }
+  return WicJpeg(96, 64, pixels, folder);
+}
+
 // --- Tests -------------------------------------------------------------------------------------
+
+TEST(WicCodec, CorruptJpegScanDataIsACodecError) {
+  TempFolder folder;
+  const std::string good = NoisyJpeg(folder);
+  const std::size_t sos = good.find("\xFF\xDA");
+  ASSERT_NE(sos, std::string::npos);
+  const std::size_t scan =
+      sos + 2 + (std::uint8_t(good[sos + 2]) << 8 | std::uint8_t(good[sos + 3]));
+  const std::size_t middle = scan + (good.size() - scan) / 2;
+  std::string damaged = good;
+  for (std::size_t i = scan + 20; i < scan + 60; ++i) damaged[i] = '\xFF';
+  damaged[scan + 60] = '\xC4';
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"cut in the scan, end marker appended", good.substr(0, middle) + "\xFF\xD9"},
+               {"damaged scan data", damaged},
+               {"cut in the scan", good.substr(0, middle)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.File("damaged.jpg");
+    WriteBytes(path, c.bytes);
+    EXPECT_THROW(LoadSourceRaster(path), CodecError);
+  }
+  // Stray bytes before the end marker, as some cameras write them, lose nothing.
+  const std::string path = folder.File("padded.jpg");
+  WriteBytes(path, good.substr(0, good.size() - 2) + std::string(3, '\0') + "\xFF\xD9");
+  const engine::Raster padded = LoadSourceRaster(path);
+  WriteBytes(path, good);
+  EXPECT_EQ(padded, LoadSourceRaster(path));
+}
 
 TEST(WicCodec, SavedPngDecodesToTheSamePixels) {
   TempFolder folder;
