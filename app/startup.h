@@ -1,8 +1,8 @@
 #pragma once
 // Start-up and exit of the tool, the same for the Windows program and the headless demo.
 
-#include "app/target_cad_dialog.h"
 #include "app/main_window.h"
+#include "app/target_cad_dialog.h"
 #include "ui/application.h"
 
 namespace rectiq::app {

@@ -56,10 +56,12 @@ void WideLine(Raster& r, PixelPoint a, PixelPoint b, int penWidth) {
   const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
   const double vx = bx - ax, vy = by - ay;
   const double len2 = vx * vx + vy * vy;
-  const std::int64_t x0 = std::max<std::int64_t>(0, std::int64_t(std::floor(std::min(ax, bx) - half)));
+  const std::int64_t x0 =
+      std::max<std::int64_t>(0, std::int64_t(std::floor(std::min(ax, bx) - half)));
   const std::int64_t x1 =
       std::min<std::int64_t>(r.Width() - 1, std::int64_t(std::ceil(std::max(ax, bx) + half)));
-  const std::int64_t y0 = std::max<std::int64_t>(0, std::int64_t(std::floor(std::min(ay, by) - half)));
+  const std::int64_t y0 =
+      std::max<std::int64_t>(0, std::int64_t(std::floor(std::min(ay, by) - half)));
   const std::int64_t y1 =
       std::min<std::int64_t>(r.Height() - 1, std::int64_t(std::ceil(std::max(ay, by) + half)));
   for (std::int64_t y = y0; y <= y1; ++y) {
@@ -74,7 +76,9 @@ void WideLine(Raster& r, PixelPoint a, PixelPoint b, int penWidth) {
 
 }  // namespace
 
-int OutlinePenWidth(int rasterWidth) { return std::max(1, int(rasterWidth * 0.005)); }
+int OutlinePenWidth(int rasterWidth) {
+  return std::max(1, int(rasterWidth * 0.005));
+}
 
 void DrawQuadOutline(Raster& raster, const PixelQuad& quad, int penWidth) {
   for (int i = 0; i < 4; ++i) {

@@ -15,7 +15,9 @@ void CheckRasterSize(std::int64_t width, std::int64_t height) {
   }
 }
 
-Raster::Raster(int width, int height) { Resize(width, height); }
+Raster::Raster(int width, int height) {
+  Resize(width, height);
+}
 
 void Raster::Resize(int width, int height) {
   CheckRasterSize(width, height);

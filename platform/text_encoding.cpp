@@ -188,5 +188,4 @@ std::string EncodeText(std::string_view text, TextEncoding encoding, bool* lossl
   return AnsiFromUtf8(text, lossless);
 }
 
-
 }  // namespace rectiq::platform

@@ -32,7 +32,8 @@ TextFileContent ReadTextFile(const std::string& path, std::size_t maxBytes);
 // Replaces (or creates) the file at `path` with `text` in the format's encoding, preceded by its
 // byte-order mark when the format has one, through a temporary file renamed over the target. Text
 // that the ANSI code page cannot hold, or that would be read back as beginning with a mark, is
-// written as UTF-8 with its mark instead, so nothing is lost. Returns the format actually written. Throws FileError.
+// written as UTF-8 with its mark instead, so nothing is lost. Returns the format actually written.
+// Throws FileError.
 TextFormat WriteTextFile(const std::string& path, std::string_view text, TextFormat format);
 
 // Splits text into lines at CR LF, CR or LF. A line end at the very end starts no further line;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/outlets.h"
 #include "engine/pixel_quad.h"
 #include "workflows/geometry.h"
-#include "engine/outlets.h"
 
 namespace rectiq::workflows {
 

@@ -6,10 +6,10 @@
 #include <span>
 
 #include "cad/entity_picking.h"
+#include "engine/outlets.h"
 #include "engine/pixel_quad.h"
 #include "engine/proportions.h"
 #include "engine/size_estimate.h"
-#include "engine/outlets.h"
 
 namespace rectiq::workflows {
 

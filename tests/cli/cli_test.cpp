@@ -186,13 +186,21 @@ TEST_F(CliTest, FailuresExitWithOneLineAndNoOutputFile) {
     const char* name;
     std::vector<std::string> args;
   } cases[] = {
-      {"degenerate quad", {"correct", Path("in.png"), Path("out.png"), "--quad", "5,5,5,5,5,5,5,5"}},
-      {"corrupt image", {"correct", Path("corrupt.png"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
-      {"gigapixel header", {"correct", Path("huge.bmp"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
-      {"missing input", {"correct", Path("none.png"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
-      {"absurd extent", {"correct", Path("in.png"), Path("out.png"), "--quad", "0,0,5,0,5,2000000000,0,1"}},
-      {"absurd proportions", {"correct", Path("in.png"), Path("out.png"), "--quad", "0,0,99,0,99,79,0,79", "--aspect", "100000000:1"}},
-      {"folder missing", {"correct", Path("in.png"), Path("no/such/out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
+      {"degenerate quad",
+       {"correct", Path("in.png"), Path("out.png"), "--quad", "5,5,5,5,5,5,5,5"}},
+      {"corrupt image",
+       {"correct", Path("corrupt.png"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
+      {"gigapixel header",
+       {"correct", Path("huge.bmp"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
+      {"missing input",
+       {"correct", Path("none.png"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
+      {"absurd extent",
+       {"correct", Path("in.png"), Path("out.png"), "--quad", "0,0,5,0,5,2000000000,0,1"}},
+      {"absurd proportions",
+       {"correct", Path("in.png"), Path("out.png"), "--quad", "0,0,99,0,99,79,0,79", "--aspect",
+        "100000000:1"}},
+      {"folder missing",
+       {"correct", Path("in.png"), Path("no/such/out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.args), kExitFailure) << c.name;

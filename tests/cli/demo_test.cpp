@@ -75,8 +75,8 @@ TEST(Demo, CorrectedPhotoMatchesTheSheetOnEveryRoute) {
       {"bitmap export", true, true, "AutoCAD.Application.24"},
   };
   for (const auto& route : routes) {
-    const fs::path dir = fs::temp_directory_path() /
-                         ("rectiq-demo-test-" + std::to_string(&route - routes));
+    const fs::path dir =
+        fs::temp_directory_path() / ("rectiq-demo-test-" + std::to_string(&route - routes));
     fs::remove_all(dir);
     DemoOptions options;
     options.capture = route.capture;

@@ -37,8 +37,7 @@ TEST(DrawQuadOutline, WidePenCoversHalfItsWidthEachSide) {
 
 TEST(DrawQuadOutline, VerticesFarOffThePictureAreClippedQuickly) {
   Raster r(50, 50);
-  DrawQuadOutline(r, {{{-2000000000, 25}, {2000000000, 25}, {2000000000, 26},
-                       {-2000000000, 26}}},
+  DrawQuadOutline(r, {{{-2000000000, 25}, {2000000000, 25}, {2000000000, 26}, {-2000000000, 26}}},
                   1);
   EXPECT_TRUE(IsRed(r, 0, 25));
   EXPECT_TRUE(IsRed(r, 49, 25));

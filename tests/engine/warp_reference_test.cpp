@@ -82,7 +82,8 @@ Img RefWarp(const Img& s, const Pt in[4], int W, int H, bool bicubic) {
       }
     }
   }
-  for (int k = 0; k < 4; ++k) p[k] = pick[0] + pick[1] + pick[2] + pick[3] == 6 ? in[pick[k]] : in[k];
+  for (int k = 0; k < 4; ++k)
+    p[k] = pick[0] + pick[1] + pick[2] + pick[3] == 6 ? in[pick[k]] : in[k];
   auto len = [](Pt a, Pt b) {
     return std::sqrt((long double)((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)));
   };
@@ -122,7 +123,8 @@ Img RefWarp(const Img& s, const Pt in[4], int W, int H, bool bicubic) {
         if (bicubic) {
           RefBicubic(s, xs, ys, px);
         } else {
-          for (int ch = 0; ch < 3; ++ch) px[ch] = s.at(int(std::trunc(xs)), int(std::trunc(ys)), ch);
+          for (int ch = 0; ch < 3; ++ch)
+            px[ch] = s.at(int(std::trunc(xs)), int(std::trunc(ys)), ch);
         }
       }
       for (int ch = 0; ch < 3; ++ch) out.bgr[(std::size_t(row) * out.w + col) * 3 + ch] = px[ch];
@@ -199,7 +201,8 @@ TEST(WarpReference, RandomConvexQuadsMatchTheNaiveWarpExactly) {
 
     Raster source(w, h);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) source.SetPixel(x, y, src.at(x, y, 0), src.at(x, y, 1), src.at(x, y, 2));
+      for (int x = 0; x < w; ++x)
+        source.SetPixel(x, y, src.at(x, y, 0), src.at(x, y, 1), src.at(x, y, 2));
     Raster corrected;
     NullOutlets outlets;
     outlets.bicubic = bicubic;
@@ -216,9 +219,9 @@ TEST(WarpReference, RandomConvexQuadsMatchTheNaiveWarpExactly) {
             std::ostringstream quadText;
             for (const Pt& pt : ordered) quadText << "(" << pt.x << "," << pt.y << ")";
             FAIL() << "trial " << trial << " pixel (" << x << "," << y << ") channel " << c
-                   << ": engine " << got << ", reference " << expected << "; source " << w
-                   << "x" << h << " kind " << trial % 4 << " quad " << quadText.str()
-                   << " W,H " << W << "," << H << (bicubic ? " bicubic" : " nearest");
+                   << ": engine " << got << ", reference " << expected << "; source " << w << "x"
+                   << h << " kind " << trial % 4 << " quad " << quadText.str() << " W,H " << W
+                   << "," << H << (bicubic ? " bicubic" : " nearest");
           }
           ++compared;
         }

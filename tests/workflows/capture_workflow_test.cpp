@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cad/cad_commands.h"
+#include "cad/entity_picking.h"
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
 #include "engine/proportions.h"
@@ -25,7 +26,6 @@
 #include "simcad/entity.h"
 #include "simcad/simulated_screen.h"
 #include "tests/workflows/workflow_fixture.h"
-#include "cad/entity_picking.h"
 #include "workflows/outlets.h"
 #include "workflows/real_proportions.h"
 

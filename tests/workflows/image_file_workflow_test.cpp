@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cad/entity_picking.h"
 #include "engine/corner_matching.h"
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
@@ -18,7 +19,6 @@
 #include "simcad/drawing.h"
 #include "simcad/entity.h"
 #include "tests/workflows/workflow_fixture.h"
-#include "cad/entity_picking.h"
 #include "workflows/outlets.h"
 #include "workflows/real_proportions.h"
 

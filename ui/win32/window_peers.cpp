@@ -8,9 +8,9 @@
 
 #include "platform/win32/wide_text.h"
 #include "ui/application.h"
+#include "ui/win32/backend.h"
 #include "ui/win32/dark_look.h"
 #include "ui/win32/dpi.h"
-#include "ui/win32/backend.h"
 
 namespace rectiq::ui::win32 {
 
@@ -121,9 +121,9 @@ void ControlPeer::Create(FormPeer& form) {
   const WindowRecipe recipe = Recipe();
   DWORD style = WS_CHILD | recipe.style;
   if (TakesTabStop()) style |= WS_TABSTOP;
-  HWND window = CreateWindowExW(recipe.exStyle, recipe.className, recipe.text.c_str(), style, 0, 0, 0, 0,
-                                form.Handle(), reinterpret_cast<HMENU>(INT_PTR{nextControlId++}),
-                                Instance(), nullptr);
+  HWND window = CreateWindowExW(
+      recipe.exStyle, recipe.className, recipe.text.c_str(), style, 0, 0, 0, 0, form.Handle(),
+      reinterpret_cast<HMENU>(INT_PTR{nextControlId++}), Instance(), nullptr);
   if (!window) {
     throw std::runtime_error("cannot create the window of " + GetControl().Name() + " (error " +
                              std::to_string(GetLastError()) + ")");

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/target_cad_dialog.h"
 #include "app/main_window.h"
+#include "app/target_cad_dialog.h"
 #include "platform/executable_path.h"
 #include "platform/utf8_path.h"
 #include "tests/ui/win32/window_fixture.h"

@@ -13,8 +13,8 @@
 #include "platform/desktop.h"
 #include "platform/win32/wide_text.h"
 #include "ui/backend.h"
-#include "ui/win32/dpi.h"
 #include "ui/win32/backend.h"
+#include "ui/win32/dpi.h"
 
 namespace rectiq::ui::win32 {
 
