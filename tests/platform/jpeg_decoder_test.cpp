@@ -175,21 +175,7 @@ TEST(JpegDecoder, RefusesCorruptAndLyingFiles) {
 
 // A noisy colour picture: its scan is long and every block codes many coefficients.
 Bytes NoisyJpeg(bool progressive) {
-  JpegRecipe recipe{.width = 96, .height = 64, .progressive = progressive, .quality = 90};
-  std::uint32_t state = 12345;
-  for (int i = 0; i < recipe.width * recipe.height * 3; ++i) {
-    state = state * 1103515245u + 12345u;
-    recipe.samples.push_back(std::uint8_t(state >> 24));
-  }
-  return EncodeJpeg(recipe);
-}
-
-// Where the entropy-coded data of the first scan begins.
-std::size_t FirstScanData(const Bytes& jpeg) {
-  for (std::size_t i = 2; i + 4 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]);
-  }
-  return 0;
+  return EncodeNoisyJpeg({.width = 96, .height = 64, .progressive = progressive, .quality = 90});
 }
 
 Bytes Spliced(const Bytes& jpeg, std::size_t at, const Bytes& inserted) {

@@ -10,22 +10,6 @@
 namespace rectiq::platform {
 namespace {
 
-Bytes Noisy(JpegRecipe recipe) {
-  std::uint32_t state = 12345;
-  for (int i = 0; i < recipe.width * recipe.height * recipe.components; ++i) {
-    state = state * 1103515245u + 12345u;
-    recipe.samples.push_back(std::uint8_t(state >> 24));
-  }
-  return EncodeJpeg(recipe);
-}
-
-std::size_t FirstScanData(const Bytes& jpeg) {
-  for (std::size_t i = 2; i + 4 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]);
-  }
-  return 0;
-}
-
 TEST(JpegScanCheck, WholeFilesPassAndDamagedOnesAreRefused) {
   const struct {
     const char* name;
@@ -40,7 +24,7 @@ TEST(JpegScanCheck, WholeFilesPassAndDamagedOnesAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes good = Noisy(c.recipe);
+    const Bytes good = EncodeNoisyJpeg(c.recipe);
     EXPECT_NO_THROW(CheckJpegScans(good));
 
     const std::size_t scan = FirstScanData(good);

@@ -72,4 +72,23 @@ inline Bytes EncodeJpeg(const JpegRecipe& recipe) {
   return bytes;
 }
 
+// `recipe` filled with noise and encoded: its scan is long and every block codes many
+// coefficients, so a cut or a flipped bit anywhere in it is seen.
+inline Bytes EncodeNoisyJpeg(JpegRecipe recipe) {
+  std::uint32_t state = 12345;
+  for (int i = 0; i < recipe.width * recipe.height * recipe.components; ++i) {
+    state = state * 1103515245u + 12345u;
+    recipe.samples.push_back(std::uint8_t(state >> 24));
+  }
+  return EncodeJpeg(recipe);
+}
+
+// Where the entropy-coded data of the first scan begins (0: the file has no scan).
+inline std::size_t FirstScanData(const Bytes& jpeg) {
+  for (std::size_t i = 2; i + 4 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) return i + 2 + (jpeg[i + 2] << 8 | jpeg[i + 3]);
+  }
+  return 0;
+}
+
 }  // namespace rectiq::platform
