@@ -44,6 +44,7 @@
 #include "platform/picture_budget.h"
 #include "platform/read_file.h"
 #include "platform/utf8_path.h"
+#include "platform/win32/com_apartment.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/system_error_text.h"
 
@@ -53,25 +54,18 @@ namespace {
 
 using win32::ComPtr;
 
-// Joins the thread to a single-threaded apartment unless it is in one (or in the multithreaded
-// apartment, which serves WIC just as well) already; leaves only what it joined.
-class ComApartment {
+// COM for the imaging component: a thread in the multithreaded apartment serves WIC just as well.
+class ImagingApartment {
  public:
-  ComApartment() {
-    const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    joined_ = SUCCEEDED(result);  // S_FALSE too: that call must be balanced as well
+  ImagingApartment() {
+    const HRESULT result = apartment_.Result();
     if (FAILED(result) && result != RPC_E_CHANGED_MODE) {
       throw CodecError("cannot start COM for the imaging component: " + win32::HresultText(result));
     }
   }
-  ~ComApartment() {
-    if (joined_) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
 
  private:
-  bool joined_ = false;
+  win32::ComApartment apartment_;
 };
 
 ComPtr<IWICImagingFactory> CreateFactory() {
@@ -92,7 +86,7 @@ class WicDecoding {
       : path_(path), formatName_(formatName), container_(container) {}
 
   engine::Raster Run() {
-    ComApartment apartment;
+    ImagingApartment apartment;
     const ComPtr<IWICImagingFactory> factory = CreateFactory();
     const ComPtr<IWICStream> stream = Open(*factory.get());
 
@@ -214,7 +208,7 @@ void CheckEncoding(HRESULT result, const char* what) {
 // owns the temporary-file-and-rename discipline on every system; the encoder never sees the
 // file, so no failure of it can leave one behind.
 void EncodePngAndWrite(const engine::Raster& raster, const std::string& path) {
-  ComApartment apartment;
+  ImagingApartment apartment;
   const ComPtr<IWICImagingFactory> factory = CreateFactory();
   ComPtr<IStream> memory;
   CheckEncoding(CreateStreamOnHGlobal(nullptr, TRUE, memory.put()), "no memory stream");

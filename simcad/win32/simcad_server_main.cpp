@@ -22,6 +22,7 @@
 
 #include "cad/win32/com_error.h"
 #include "cad/win32/exposed_dispatch.h"
+#include "platform/win32/com_apartment.h"
 #include "platform/win32/program_arguments.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_handle.h"
@@ -43,15 +44,14 @@ using rectiq::cad::win32::ExposeDispatch;
 using rectiq::platform::win32::HandleValueOf;
 
 // The thread's single-threaded apartment, for the server's lifetime.
-class ComApartment {
+class ServerApartment {
  public:
-  ComApartment() {
-    const HRESULT result = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (FAILED(result)) throw ComError("CoInitializeEx", result);
+  ServerApartment() {
+    if (FAILED(apartment_.Result())) throw ComError("CoInitializeEx", apartment_.Result());
   }
-  ~ComApartment() { CoUninitialize(); }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  rectiq::platform::win32::ComApartment apartment_;
 };
 
 // The application object in the running-object table until this goes.
@@ -87,7 +87,7 @@ std::string ClassIdText(const CLSID& classId) {
 int Run(const ServerOptions& options, std::optional<JournalFile>& journal) {
   // Window pixels are device pixels, so the view is SCREENSIZE pixels whatever the scaling.
   SetProcessDPIAware();
-  ComApartment apartment;
+  ServerApartment apartment;
   const CLSID classId = ClassIdForProgID(options.progId, options.registerProgId);
 
   std::shared_ptr<Application> application = LoadSceneApplication(options.scene, options.progId);
