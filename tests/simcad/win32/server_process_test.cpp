@@ -202,8 +202,16 @@ TEST_F(ServerProcessTest, MembersWindowAndJournalAcrossProcesses) {
   scene.progId = progId_;
   auto twin = BuildApplication(scene);
   twin->ActiveDocument()->ZoomWindow({20, 20, 0}, {180, 140, 0});
-  EXPECT_TRUE(CopyWindow(drawing, 320, 240) == twin->ActiveDocument()->RenderView())
-      << "the drawing window does not show the rendered view";
+  // The server repaints before the call returns, but under Wine its drawing reaches the X
+  // server, where another process copies it from, a moment later: ask again for a while.
+  const rectiq::engine::Raster expected = twin->ActiveDocument()->RenderView();
+  bool shown = false;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !(shown = CopyWindow(drawing, 320, 240) == expected) &&
+       std::chrono::steady_clock::now() < end;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(shown) << "the drawing window does not show the rendered view";
 
   try {
     app->Call("NoSuchMember");
