@@ -20,6 +20,7 @@
 #include "cad/win32/variant.h"
 #include "platform/ascii_case.h"
 #include "platform/text_encoding.h"
+#include "platform/win32/com_object.h"
 
 namespace rectiq::cad::win32 {
 
@@ -33,27 +34,10 @@ BSTR NewBstr(const std::string& utf8) {
   return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), UINT(text.size()));
 }
 
-class ExposedDispatch final : public IDispatch {
+class ExposedDispatch final : public platform::win32::ComObject<IDispatch> {
  public:
   ExposedDispatch(DispatchPtr object, std::shared_ptr<const CallObserver> observer)
       : object_(std::move(object)), observer_(std::move(observer)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override {
-    if (!result) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
-      *result = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *result = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refCount_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG count = --refCount_;
-    if (count == 0) delete this;
-    return count;
-  }
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;
@@ -197,7 +181,6 @@ class ExposedDispatch final : public IDispatch {
     return result;
   }
 
-  std::atomic<ULONG> refCount_{1};
   DispatchPtr object_;
   std::shared_ptr<const CallObserver> observer_;
   std::map<std::string, DISPID, platform::AsciiNoCaseLess> ids_;

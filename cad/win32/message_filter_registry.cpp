@@ -9,13 +9,14 @@
 
 #include "cad/automation_error.h"
 #include "cad/message_filter.h"
+#include "platform/win32/com_object.h"
 
 namespace rectiq::cad {
 
 namespace {
 
 // Our filter as COM sees it.
-class ComFilter final : public IMessageFilter {
+class ComFilter final : public platform::win32::ComObject<IMessageFilter> {
  public:
   explicit ComFilter(MessageFilterInterface* inner)
       : inner_(RefPtr<MessageFilterInterface>::Share(inner)) {
@@ -30,22 +31,6 @@ class ComFilter final : public IMessageFilter {
   }
   MessageFilterInterface* Inner() const { return inner_.get(); }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMessageFilter)) {
-      *object = static_cast<IMessageFilter*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refCount_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG count = --refCount_;
-    if (count == 0) delete this;
-    return count;
-  }
   DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD callType, HTASK caller, DWORD tickCount,
                                              LPINTERFACEINFO info) override {
     return DWORD(inner_->HandleInComingCall(callType, reinterpret_cast<std::intptr_t>(caller),
@@ -66,7 +51,6 @@ class ComFilter final : public IMessageFilter {
   ~ComFilter() { Ours().erase(this); }
 
   RefPtr<MessageFilterInterface> inner_;
-  ULONG refCount_ = 1;
 };
 
 // Another module's filter, held so that it can be put back.
