@@ -402,6 +402,166 @@ __attribute__((always_inline)) inline bool SampleCertified(const std::uint8_t* c
   return true;
 }
 
+// Four pixels at a time, one per lane, in the tap order of the definition; what differs from
+// the single sample above, and why it gives the same bits:
+//
+// Tap offsets. For xs >= 1, f = xs - trunc(xs) is exact and every offset (i - 1) - f is a
+// multiple of 2^-23 below 3 in magnitude: 25 bits, so its square and the squared distance are
+// exact in double as above.
+//
+// Kernel. With x a float, x * x, 1.5 x, 2.5 - 0.5 x (in [1.5, 2) on the outer lobe), its
+// product with x and that product minus 4 are exact in double; the inner lobe
+// (1.5 x - 2.5) x^2 + 1 takes three roundings of values below 2.5 (error below 2^-50.3), the
+// outer lobe ((2.5 - 0.5 x) x - 4) x + 2 one rounding below 4 (the last sum is exact by
+// Sterbenz's lemma: error below 2^-51), and the extended kernel is within 2^-57 of the exact
+// one. So the extended value lies within 2^-50 of the double w, strictly inside
+// [fl(w - 2^-48), fl(w + 2^-48)] (each rounding moves less than 2^-52); where both ends round to
+// the same float, rounding is monotone and the extended value rounds to it too. Distances of 1
+// and of 2 or more give weight 0 exactly in both; a lane with any other tap not so certified is
+// left to the single sample, which takes the extended kernel for that tap.
+//
+// Colour sums. Only lanes whose every nonzero weight exceeds B 2^-29 are kept: their sums are
+// exact in double (see above), whatever the order of the terms. The bytes are gathered four at
+// a time; the fourth byte read belongs to the next pixel, so the raster's last pixel is never a
+// tap of a kept lane.
+// TruncatedByte(v, 0) per lane.
+__attribute__((target("avx2"))) inline void TruncatedBytesAvx2(__m256d v, std::int32_t* out) {
+  const __m256d clamped =
+      _mm256_min_pd(_mm256_max_pd(_mm256_round_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                  _mm256_setzero_pd()),
+                    _mm256_set1_pd(255));
+  _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm256_cvttpd_epi32(clamped));
+}
+
+__attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
+                                                        std::uint8_t* const* pixels,
+                                                        const float* xs, const float* ys) {
+  const int width = source.Width();
+  const int height = source.Height();
+  const __m128 x = _mm_loadu_ps(xs);
+  const __m128 y = _mm_loadu_ps(ys);
+  const __m128i cx = _mm_cvttps_epi32(x);
+  const __m128i cy = _mm_cvttps_epi32(y);
+  const __m128i lastCx = _mm_set1_epi32(width - 3);
+  const __m128i lastCy = _mm_set1_epi32(height - 3);
+  const __m128i outside =
+      _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(cx, lastCx), _mm_cmpgt_epi32(cy, lastCy)),
+                   _mm_and_si128(_mm_cmpeq_epi32(cx, lastCx), _mm_cmpeq_epi32(cy, lastCy)));
+  const __m128 fromOne =
+      _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(1)), _mm_cmpge_ps(y, _mm_set1_ps(1)));
+  const unsigned interior =
+      unsigned(_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(outside), fromOne)));
+  if (interior == 0) return 0;
+
+  // The byte offset of each lane's first tap; lanes not sampled read those of a sampled lane.
+  const int stride = 3 * width;
+  alignas(16) std::int32_t first[4];
+  _mm_store_si128(
+      reinterpret_cast<__m128i*>(first),
+      _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(cy, _mm_set1_epi32(1)), _mm_set1_epi32(stride)),
+                    _mm_mullo_epi32(_mm_sub_epi32(cx, _mm_set1_epi32(1)), _mm_set1_epi32(3))));
+  const int sampled = __builtin_ctz(interior);
+  for (int p = 0; p < 4; ++p) {
+    if ((interior & (1u << p)) == 0) first[p] = first[sampled];
+  }
+  const __m128i firstTap = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
+
+  const __m256d fx = _mm256_sub_pd(_mm256_cvtps_pd(x), _mm256_cvtepi32_pd(cx));
+  const __m256d fy = _mm256_sub_pd(_mm256_cvtps_pd(y), _mm256_cvtepi32_pd(cy));
+  __m256d dx2[4];
+  __m256d dy2[4];
+  for (int i = 0; i < 4; ++i) {
+    const __m256d dx = _mm256_sub_pd(_mm256_set1_pd(i - 1), fx);
+    const __m256d dy = _mm256_sub_pd(_mm256_set1_pd(i - 1), fy);
+    dx2[i] = _mm256_mul_pd(dx, dx);
+    dy2[i] = _mm256_mul_pd(dy, dy);
+  }
+
+  const __m256i belowFloat = _mm256_set1_epi64x((std::int64_t{1} << 29) - 1);
+  const __m256i midpointBits = _mm256_set1_epi64x(std::int64_t{1} << 28);
+  const __m256d one = _mm256_set1_pd(1);
+  const __m256d kernelBound = _mm256_set1_pd(0x1p-48);
+  __m256i midpoint = _mm256_setzero_si256();
+  __m128 uncertain = _mm_setzero_ps();
+  __m128 weight[16];
+  __m128 sum = _mm_setzero_ps();
+  for (int t = 0; t < 16; ++t) {
+    const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[t % 4], dy2[t / 4]));
+    midpoint = _mm256_or_si256(
+        midpoint,
+        _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_castpd_si256(root), belowFloat), midpointBits));
+    const __m128 r = _mm256_cvtpd_ps(root);
+    const __m256d xk = _mm256_cvtps_pd(r);
+    const __m256d inner = _mm256_add_pd(
+        _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(1.5), xk), _mm256_set1_pd(2.5)),
+                      _mm256_mul_pd(xk, xk)),
+        one);
+    const __m256d outer = _mm256_add_pd(
+        _mm256_mul_pd(
+            _mm256_sub_pd(
+                _mm256_mul_pd(
+                    _mm256_sub_pd(_mm256_set1_pd(2.5), _mm256_mul_pd(_mm256_set1_pd(0.5), xk)), xk),
+                _mm256_set1_pd(4)),
+            xk),
+        _mm256_set1_pd(2));
+    const __m256d w = _mm256_blendv_pd(outer, inner, _mm256_cmp_pd(xk, one, _CMP_LE_OQ));
+    const __m128i low = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_sub_pd(w, kernelBound)));
+    const __m128i high = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_add_pd(w, kernelBound)));
+    const __m128 zeroTap =
+        _mm_or_ps(_mm_cmpeq_ps(r, _mm_set1_ps(1)), _mm_cmpge_ps(r, _mm_set1_ps(2)));
+    const __m128 certain = _mm_or_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, high)), zeroTap);
+    uncertain = _mm_or_ps(uncertain, _mm_andnot_ps(certain, _mm_castsi128_ps(_mm_set1_epi32(-1))));
+    weight[t] = _mm_andnot_ps(zeroTap, _mm256_cvtpd_ps(w));
+    sum = _mm_add_ps(sum, weight[t]);
+  }
+
+  const std::uint8_t* data = source.Row(0);
+  const __m128i byteMask = _mm_set1_epi32(0xFF);
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d zero = _mm256_setzero_pd();
+  __m256d blue = zero, green = zero, red = zero;
+  __m256d magnitude = zero;
+  __m256d smallest = _mm256_set1_pd(HUGE_VAL);  // of the nonzero weights' magnitudes
+  for (int t = 0; t < 16; ++t) {
+    const __m256d w = _mm256_cvtps_pd(_mm_div_ps(weight[t], sum));
+    const __m256d m = _mm256_andnot_pd(signBit, w);
+    magnitude = _mm256_add_pd(magnitude, m);
+    smallest = _mm256_min_pd(smallest, _mm256_blendv_pd(m, _mm256_set1_pd(HUGE_VAL),
+                                                        _mm256_cmp_pd(w, zero, _CMP_EQ_OQ)));
+    const __m128i v = _mm_i32gather_epi32(
+        reinterpret_cast<const int*>(data),
+        _mm_add_epi32(firstTap, _mm_set1_epi32((t / 4) * stride + 3 * (t % 4))), 1);
+    blue = _mm256_add_pd(blue, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_and_si128(v, byteMask)), w));
+    green = _mm256_add_pd(
+        green, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(v, 8), byteMask)), w));
+    red = _mm256_add_pd(
+        red, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(v, 16), byteMask)), w));
+  }
+  // NaN or infinite weights (a weight sum of 0) fail this comparison too.
+  const __m256d large = _mm256_mul_pd(_mm256_mul_pd(magnitude, _mm256_set1_pd(255 * (1 + 0x1p-40))),
+                                      _mm256_set1_pd(0x1p-29));
+  const unsigned exact = unsigned(_mm256_movemask_pd(_mm256_cmp_pd(smallest, large, _CMP_GT_OQ)));
+  const unsigned done = interior & exact & ~unsigned(_mm_movemask_ps(uncertain)) &
+                        ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(midpoint)));
+  if (done == 0) return 0;
+
+  alignas(16) std::int32_t b[4], g[4], r[4];
+  TruncatedBytesAvx2(blue, b);
+  TruncatedBytesAvx2(green, g);
+  TruncatedBytesAvx2(red, r);
+  for (int p = 0; p < 4; ++p) {
+    if ((done & (1u << p)) == 0) continue;
+    pixels[p][0] = std::uint8_t(b[p]);
+    pixels[p][1] = std::uint8_t(g[p]);
+    pixels[p][2] = std::uint8_t(r[p]);
+  }
+  return done;
+}
+
+unsigned SampleFourBaseline(const Raster&, std::uint8_t* const*, const float*, const float*) {
+  return 0;
+}
+
 bool SampleCertifiedBaseline(const std::uint8_t* const* rows, int width, int height,
                              std::uint8_t* pixel, float xs, float ys) {
   return SampleCertified<false>(rows, width, height, pixel, xs, ys);
@@ -422,11 +582,26 @@ SampleFunction ChooseSampler() {
 
 const SampleFunction kSampleCertified = ChooseSampler();
 
+using SampleFourFunction = unsigned (*)(const Raster&, std::uint8_t* const*, const float*,
+                                        const float*);
+
+SampleFourFunction ChooseFourSampler() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? SampleFourAvx2 : SampleFourBaseline;
+}
+
+const SampleFourFunction kSampleFourCertified = ChooseFourSampler();
+
 }  // namespace
 
 bool BicubicSampleCertified(const std::uint8_t* const* rows, int width, int height,
                             std::uint8_t* pixel, float xs, float ys) {
   return kSampleCertified(rows, width, height, pixel, xs, ys);
+}
+
+unsigned BicubicSampleFourCertified(const Raster& source, std::uint8_t* const* pixels,
+                                    const float* xs, const float* ys) {
+  return kSampleFourCertified(source, pixels, xs, ys);
 }
 
 }  // namespace rectiq::engine
