@@ -422,8 +422,7 @@ __attribute__((always_inline)) inline bool SampleCertified(const std::uint8_t* c
 //
 // Colour sums. Only lanes whose every nonzero weight exceeds B 2^-29 are kept: their sums are
 // exact in double (see above), whatever the order of the terms. The bytes are gathered four at
-// a time; the fourth byte read belongs to the next pixel, so the raster's last pixel is never a
-// tap of a kept lane.
+// a time, each tap row as one 16-byte read.
 // TruncatedByte(v, 0) per lane.
 __attribute__((target("avx2"))) inline void TruncatedBytesAvx2(__m256d v, std::int32_t* out) {
   const __m256d clamped =
@@ -431,6 +430,26 @@ __attribute__((target("avx2"))) inline void TruncatedBytesAvx2(__m256d v, std::i
                                   _mm256_setzero_pd()),
                     _mm256_set1_pd(255));
   _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm256_cvttpd_epi32(clamped));
+}
+
+// One tap row of four lanes: from the 12 bytes at row + first[p] (blue, green, red of four
+// pixels), bytes[c] gets the colour c of the four taps in dword p.
+__attribute__((target("avx2"))) inline void TapRowBytesAvx2(const std::uint8_t* row,
+                                                            const std::int32_t* first,
+                                                            __m128i* bytes) {
+  const __m128i planar = _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
+  __m128i lane[4];
+  for (int p = 0; p < 4; ++p) {
+    lane[p] =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[p])), planar);
+  }
+  const __m128i low01 = _mm_unpacklo_epi32(lane[0], lane[1]);   // b0 b1 g0 g1
+  const __m128i low23 = _mm_unpacklo_epi32(lane[2], lane[3]);   // b2 b3 g2 g3
+  const __m128i high01 = _mm_unpackhi_epi32(lane[0], lane[1]);  // r0 r1 - -
+  const __m128i high23 = _mm_unpackhi_epi32(lane[2], lane[3]);  // r2 r3 - -
+  bytes[0] = _mm_unpacklo_epi64(low01, low23);
+  bytes[1] = _mm_unpackhi_epi64(low01, low23);
+  bytes[2] = _mm_unpacklo_epi64(high01, high23);
 }
 
 __attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
@@ -444,9 +463,11 @@ __attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
   const __m128i cy = _mm_cvttps_epi32(y);
   const __m128i lastCx = _mm_set1_epi32(width - 3);
   const __m128i lastCy = _mm_set1_epi32(height - 3);
-  const __m128i outside =
-      _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(cx, lastCx), _mm_cmpgt_epi32(cy, lastCy)),
-                   _mm_and_si128(_mm_cmpeq_epi32(cx, lastCx), _mm_cmpeq_epi32(cy, lastCy)));
+  // Each tap row is read as 16 bytes from its first tap: 4 more than the taps, which the
+  // raster holds unless the taps end in its last row within 4 bytes of its end.
+  const __m128i outside = _mm_or_si128(
+      _mm_or_si128(_mm_cmpgt_epi32(cx, lastCx), _mm_cmpgt_epi32(cy, lastCy)),
+      _mm_and_si128(_mm_cmpgt_epi32(cx, _mm_set1_epi32(width - 5)), _mm_cmpeq_epi32(cy, lastCy)));
   const __m128 fromOne =
       _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(1)), _mm_cmpge_ps(y, _mm_set1_ps(1)));
   const unsigned interior =
@@ -464,7 +485,6 @@ __attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
   for (int p = 0; p < 4; ++p) {
     if ((interior & (1u << p)) == 0) first[p] = first[sampled];
   }
-  const __m128i firstTap = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
 
   const __m256d fx = _mm256_sub_pd(_mm256_cvtps_pd(x), _mm256_cvtepi32_pd(cx));
   const __m256d fy = _mm256_sub_pd(_mm256_cvtps_pd(y), _mm256_cvtepi32_pd(cy));
@@ -485,6 +505,7 @@ __attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
   __m128 uncertain = _mm_setzero_ps();
   __m128 weight[16];
   __m128 sum = _mm_setzero_ps();
+#pragma GCC unroll 16
   for (int t = 0; t < 16; ++t) {
     const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[t % 4], dy2[t / 4]));
     midpoint = _mm256_or_si256(
@@ -516,26 +537,32 @@ __attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
   }
 
   const std::uint8_t* data = source.Row(0);
-  const __m128i byteMask = _mm_set1_epi32(0xFF);
   const __m256d signBit = _mm256_set1_pd(-0.0);
   const __m256d zero = _mm256_setzero_pd();
   __m256d blue = zero, green = zero, red = zero;
   __m256d magnitude = zero;
   __m256d smallest = _mm256_set1_pd(HUGE_VAL);  // of the nonzero weights' magnitudes
+  __m128i tapBytes[3];
+  __m128i columns[4];  // picks one tap's byte of each lane
+  for (int i = 0; i < 4; ++i) {
+    columns[i] =
+        _mm_set_epi8(-1, -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i);
+  }
+#pragma GCC unroll 16
   for (int t = 0; t < 16; ++t) {
     const __m256d w = _mm256_cvtps_pd(_mm_div_ps(weight[t], sum));
     const __m256d m = _mm256_andnot_pd(signBit, w);
     magnitude = _mm256_add_pd(magnitude, m);
     smallest = _mm256_min_pd(smallest, _mm256_blendv_pd(m, _mm256_set1_pd(HUGE_VAL),
                                                         _mm256_cmp_pd(w, zero, _CMP_EQ_OQ)));
-    const __m128i v = _mm_i32gather_epi32(
-        reinterpret_cast<const int*>(data),
-        _mm_add_epi32(firstTap, _mm_set1_epi32((t / 4) * stride + 3 * (t % 4))), 1);
-    blue = _mm256_add_pd(blue, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_and_si128(v, byteMask)), w));
+    if (t % 4 == 0) TapRowBytesAvx2(data + (t / 4) * stride, first, tapBytes);
+    const __m128i column = columns[t % 4];
+    blue = _mm256_add_pd(
+        blue, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w));
     green = _mm256_add_pd(
-        green, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(v, 8), byteMask)), w));
+        green, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w));
     red = _mm256_add_pd(
-        red, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(v, 16), byteMask)), w));
+        red, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w));
   }
   // NaN or infinite weights (a weight sum of 0) fail this comparison too.
   const __m256d large = _mm256_mul_pd(_mm256_mul_pd(magnitude, _mm256_set1_pd(255 * (1 + 0x1p-40))),
