@@ -193,9 +193,6 @@ __attribute__((target("avx2"))) bool TapWeightsAvx2(const double* dx2, const dou
   __m256i midpoint = _mm256_setzero_si256();
   for (int j = 0; j < 4; ++j) {
     const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2v, _mm256_set1_pd(dy2[j])));
-    midpoint = _mm256_or_si256(
-        midpoint,
-        _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_castpd_si256(root), belowFloat), midpointBits));
     const __m128 rf = _mm256_cvtpd_ps(root);
     _mm_storeu_ps(r + 4 * j, rf);
     const __m256d x = _mm256_cvtps_pd(rf);
@@ -402,27 +399,6 @@ __attribute__((always_inline)) inline bool SampleCertified(const std::uint8_t* c
   return true;
 }
 
-// Four pixels at a time, one per lane, in the tap order of the definition; what differs from
-// the single sample above, and why it gives the same bits:
-//
-// Tap offsets. For xs >= 1, f = xs - trunc(xs) is exact and every offset (i - 1) - f is a
-// multiple of 2^-23 below 3 in magnitude: 25 bits, so its square and the squared distance are
-// exact in double as above.
-//
-// Kernel. With x a float, x * x, 1.5 x, 2.5 - 0.5 x (in [1.5, 2) on the outer lobe), its
-// product with x and that product minus 4 are exact in double; the inner lobe
-// (1.5 x - 2.5) x^2 + 1 takes three roundings of values below 2.5 (error below 2^-50.3), the
-// outer lobe ((2.5 - 0.5 x) x - 4) x + 2 one rounding below 4 (the last sum is exact by
-// Sterbenz's lemma: error below 2^-51), and the extended kernel is within 2^-57 of the exact
-// one. So the extended value lies within 2^-50 of the double w, strictly inside
-// [fl(w - 2^-48), fl(w + 2^-48)] (each rounding moves less than 2^-52); where both ends round to
-// the same float, rounding is monotone and the extended value rounds to it too. Distances of 1
-// and of 2 or more give weight 0 exactly in both; a lane with any other tap not so certified is
-// left to the single sample, which takes the extended kernel for that tap.
-//
-// Colour sums. Only lanes whose every nonzero weight exceeds B 2^-29 are kept: their sums are
-// exact in double (see above), whatever the order of the terms. The bytes are gathered four at
-// a time, each tap row as one 16-byte read.
 // TruncatedByte(v, 0) per lane.
 __attribute__((target("avx2"))) inline void TruncatedBytesAvx2(__m256d v, std::int32_t* out) {
   const __m256d clamped =
@@ -452,6 +428,34 @@ __attribute__((target("avx2"))) inline void TapRowBytesAvx2(const std::uint8_t* 
   bytes[2] = _mm_unpacklo_epi64(high01, high23);
 }
 
+// Four pixels at a time, one per lane, in the tap order of the definition; what differs from
+// the single sample above, and why it gives the same bits:
+//
+// Tap offsets. For xs >= 1, f = xs - trunc(xs) is exact and every offset (i - 1) - f is a
+// multiple of 2^-23 below 3 in magnitude: 25 bits, so its square and the squared distance are
+// exact in double as above.
+//
+// Root. The double root rounds to the float of the extended root unless it is a float midpoint
+// m (see above), and here it is one only where d2 = m^2 exactly, which both round alike (the
+// exact root is m in both, and ties go to even). Otherwise: m has 25 significant bits, so with
+// 2^e <= m < 2^(e+1) both m^2 and d2 are multiples of 2^(2e-48), or of 2^-46 for e >= 1, and
+// a nonzero d2 - m^2 is at least that; a double root within half a double ulp of m needs
+// |d2 - m^2| <= 2^(e-53) (2m + 2^(e-53)) < 2^(2e-51), less than that for every e <= 2 (the
+// roots here stay below 4.3).
+//
+// Kernel. With x a float, x * x, 1.5 x, 2.5 - 0.5 x (in [1.5, 2) on the outer lobe), its
+// product with x and that product minus 4 are exact in double; the inner lobe
+// (1.5 x - 2.5) x^2 + 1 takes three roundings of values below 2.5 (error below 2^-50.3), the
+// outer lobe ((2.5 - 0.5 x) x - 4) x + 2 one rounding below 4 (the last sum is exact by
+// Sterbenz's lemma: error below 2^-51), and the extended kernel is within 2^-57 of the exact
+// one. So the extended value lies within 2^-50 of the double w, strictly inside
+// [fl(w - 2^-48), fl(w + 2^-48)] (each rounding moves less than 2^-52); where both ends round to
+// the same float, rounding is monotone and the extended value rounds to it too, as does w.
+// Distances of 1 and of 2 or more give weight 0 exactly in both; a lane with any other tap not
+// so certified is left to the single sample, which takes the extended kernel for that tap.
+//
+// Colour sums. Only lanes whose every nonzero weight exceeds B 2^-29 are kept: their sums are
+// exact in double (see above), whatever the order of the terms.
 __attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
                                                         std::uint8_t* const* pixels,
                                                         const float* xs, const float* ys) {
@@ -497,20 +501,14 @@ __attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
     dy2[i] = _mm256_mul_pd(dy, dy);
   }
 
-  const __m256i belowFloat = _mm256_set1_epi64x((std::int64_t{1} << 29) - 1);
-  const __m256i midpointBits = _mm256_set1_epi64x(std::int64_t{1} << 28);
   const __m256d one = _mm256_set1_pd(1);
   const __m256d kernelBound = _mm256_set1_pd(0x1p-48);
-  __m256i midpoint = _mm256_setzero_si256();
-  __m128 uncertain = _mm_setzero_ps();
+  __m128 certain = _mm_castsi128_ps(_mm_set1_epi32(-1));
   __m128 weight[16];
   __m128 sum = _mm_setzero_ps();
 #pragma GCC unroll 16
   for (int t = 0; t < 16; ++t) {
     const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[t % 4], dy2[t / 4]));
-    midpoint = _mm256_or_si256(
-        midpoint,
-        _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_castpd_si256(root), belowFloat), midpointBits));
     const __m128 r = _mm256_cvtpd_ps(root);
     const __m256d xk = _mm256_cvtps_pd(r);
     const __m256d inner = _mm256_add_pd(
@@ -530,9 +528,8 @@ __attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
     const __m128i high = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_add_pd(w, kernelBound)));
     const __m128 zeroTap =
         _mm_or_ps(_mm_cmpeq_ps(r, _mm_set1_ps(1)), _mm_cmpge_ps(r, _mm_set1_ps(2)));
-    const __m128 certain = _mm_or_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, high)), zeroTap);
-    uncertain = _mm_or_ps(uncertain, _mm_andnot_ps(certain, _mm_castsi128_ps(_mm_set1_epi32(-1))));
-    weight[t] = _mm_andnot_ps(zeroTap, _mm256_cvtpd_ps(w));
+    certain = _mm_and_ps(certain, _mm_or_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, high)), zeroTap));
+    weight[t] = _mm_andnot_ps(zeroTap, _mm_castsi128_ps(low));
     sum = _mm_add_ps(sum, weight[t]);
   }
 
@@ -568,8 +565,7 @@ __attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
   const __m256d large = _mm256_mul_pd(_mm256_mul_pd(magnitude, _mm256_set1_pd(255 * (1 + 0x1p-40))),
                                       _mm256_set1_pd(0x1p-29));
   const unsigned exact = unsigned(_mm256_movemask_pd(_mm256_cmp_pd(smallest, large, _CMP_GT_OQ)));
-  const unsigned done = interior & exact & ~unsigned(_mm_movemask_ps(uncertain)) &
-                        ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(midpoint)));
+  const unsigned done = interior & exact & unsigned(_mm_movemask_ps(certain));
   if (done == 0) return 0;
 
   alignas(16) std::int32_t b[4], g[4], r[4];
