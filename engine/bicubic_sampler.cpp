@@ -504,7 +504,8 @@ __attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
   const __m256d one = _mm256_set1_pd(1);
   const __m256d kernelBound = _mm256_set1_pd(0x1p-48);
   __m128 certain = _mm_castsi128_ps(_mm_set1_epi32(-1));
-  __m128 weight[16];
+  __m256 weight[8];  // taps 2k (low half) and 2k + 1
+  __m128 even = _mm_setzero_ps();
   __m128 sum = _mm_setzero_ps();
 #pragma GCC unroll 16
   for (int t = 0; t < 16; ++t) {
@@ -529,42 +530,62 @@ __attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
     const __m128 zeroTap =
         _mm_or_ps(_mm_cmpeq_ps(r, _mm_set1_ps(1)), _mm_cmpge_ps(r, _mm_set1_ps(2)));
     certain = _mm_and_ps(certain, _mm_or_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, high)), zeroTap));
-    weight[t] = _mm_andnot_ps(zeroTap, _mm_castsi128_ps(low));
-    sum = _mm_add_ps(sum, weight[t]);
+    const __m128 tapWeight = _mm_andnot_ps(zeroTap, _mm_castsi128_ps(low));
+    sum = _mm_add_ps(sum, tapWeight);
+    if (t % 2 == 0) {
+      even = tapWeight;
+    } else {
+      weight[t / 2] = _mm256_set_m128(tapWeight, even);
+    }
   }
 
   const std::uint8_t* data = source.Row(0);
   const __m256d signBit = _mm256_set1_pd(-0.0);
   const __m256d zero = _mm256_setzero_pd();
   __m256d blue = zero, green = zero, red = zero;
-  __m256d magnitude = zero;
-  __m256d smallest = _mm256_set1_pd(HUGE_VAL);  // of the nonzero weights' magnitudes
+  __m256 magnitude = _mm256_setzero_ps();
+  __m256 smallest = _mm256_set1_ps(HUGE_VALF);  // of the nonzero weights' magnitudes
+  const __m256 floatSign = _mm256_set1_ps(-0.0f);
+  const __m256 divisor = _mm256_set_m128(sum, sum);
   __m128i tapBytes[3];
   __m128i columns[4];  // picks one tap's byte of each lane
   for (int i = 0; i < 4; ++i) {
     columns[i] =
         _mm_set_epi8(-1, -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i);
   }
-#pragma GCC unroll 16
-  for (int t = 0; t < 16; ++t) {
-    const __m256d w = _mm256_cvtps_pd(_mm_div_ps(weight[t], sum));
-    const __m256d m = _mm256_andnot_pd(signBit, w);
-    magnitude = _mm256_add_pd(magnitude, m);
-    smallest = _mm256_min_pd(smallest, _mm256_blendv_pd(m, _mm256_set1_pd(HUGE_VAL),
-                                                        _mm256_cmp_pd(w, zero, _CMP_EQ_OQ)));
-    if (t % 4 == 0) TapRowBytesAvx2(data + (t / 4) * stride, first, tapBytes);
-    const __m128i column = columns[t % 4];
-    blue = _mm256_add_pd(
-        blue, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w));
-    green = _mm256_add_pd(
-        green, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w));
-    red = _mm256_add_pd(
-        red, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w));
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) {
+    const __m256 pair = _mm256_div_ps(weight[k], divisor);
+    const __m256 m = _mm256_andnot_ps(floatSign, pair);
+    magnitude = _mm256_add_ps(magnitude, m);
+    smallest = _mm256_min_ps(
+        smallest, _mm256_blendv_ps(m, _mm256_set1_ps(HUGE_VALF),
+                                   _mm256_cmp_ps(pair, _mm256_setzero_ps(), _CMP_EQ_OQ)));
+    if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
+    for (int h = 0; h < 2; ++h) {
+      const __m256d w =
+          _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
+      const __m128i column = columns[(2 * k + h) % 4];
+      blue = _mm256_add_pd(
+          blue, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w));
+      green = _mm256_add_pd(
+          green, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w));
+      red = _mm256_add_pd(
+          red, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w));
+    }
   }
-  // NaN or infinite weights (a weight sum of 0) fail this comparison too.
-  const __m256d large = _mm256_mul_pd(_mm256_mul_pd(magnitude, _mm256_set1_pd(255 * (1 + 0x1p-40))),
-                                      _mm256_set1_pd(0x1p-29));
-  const unsigned exact = unsigned(_mm256_movemask_pd(_mm256_cmp_pd(smallest, large, _CMP_GT_OQ)));
+  // B from the magnitudes summed in single precision: 16 roundings stay below 2^-19 of the sum,
+  // so B is still a bound, and the test against it only stricter. NaN or infinite weights (a
+  // weight sum of 0) fail the comparison too.
+  const __m256d bound =
+      _mm256_mul_pd(_mm256_cvtps_pd(_mm_add_ps(_mm256_castps256_ps128(magnitude),
+                                               _mm256_extractf128_ps(magnitude, 1))),
+                    _mm256_set1_pd(255 * (1 + 0x1p-16)));
+  const __m256d large = _mm256_mul_pd(bound, _mm256_set1_pd(0x1p-29));
+  const __m256d smallestWeight = _mm256_cvtps_pd(
+      _mm_min_ps(_mm256_castps256_ps128(smallest), _mm256_extractf128_ps(smallest, 1)));
+  const unsigned exact =
+      unsigned(_mm256_movemask_pd(_mm256_cmp_pd(smallestWeight, large, _CMP_GT_OQ)));
   const unsigned done = interior & exact & unsigned(_mm_movemask_ps(certain));
   if (done == 0) return 0;
 
