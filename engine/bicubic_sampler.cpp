@@ -400,7 +400,7 @@ __attribute__((always_inline)) inline bool SampleCertified(const std::uint8_t* c
 }
 
 // TruncatedByte(v, 0) per lane.
-__attribute__((target("avx2"))) inline void TruncatedBytesAvx2(__m256d v, std::int32_t* out) {
+__attribute__((target("avx2,fma"))) inline void TruncatedBytesAvx2(__m256d v, std::int32_t* out) {
   const __m256d clamped =
       _mm256_min_pd(_mm256_max_pd(_mm256_round_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
                                   _mm256_setzero_pd()),
@@ -410,9 +410,9 @@ __attribute__((target("avx2"))) inline void TruncatedBytesAvx2(__m256d v, std::i
 
 // One tap row of four lanes: from the 12 bytes at row + first[p] (blue, green, red of four
 // pixels), bytes[c] gets the colour c of the four taps in dword p.
-__attribute__((target("avx2"))) inline void TapRowBytesAvx2(const std::uint8_t* row,
-                                                            const std::int32_t* first,
-                                                            __m128i* bytes) {
+__attribute__((target("avx2,fma"))) inline void TapRowBytesAvx2(const std::uint8_t* row,
+                                                                const std::int32_t* first,
+                                                                __m128i* bytes) {
   const __m128i planar = _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
   __m128i lane[4];
   for (int p = 0; p < 4; ++p) {
@@ -443,22 +443,22 @@ __attribute__((target("avx2"))) inline void TapRowBytesAvx2(const std::uint8_t* 
 // |d2 - m^2| <= 2^(e-53) (2m + 2^(e-53)) < 2^(2e-51), less than that for every e <= 2 (the
 // roots here stay below 4.3).
 //
-// Kernel. With x a float, x * x, 1.5 x, 2.5 - 0.5 x (in [1.5, 2) on the outer lobe), its
-// product with x and that product minus 4 are exact in double; the inner lobe
-// (1.5 x - 2.5) x^2 + 1 takes three roundings of values below 2.5 (error below 2^-50.3), the
-// outer lobe ((2.5 - 0.5 x) x - 4) x + 2 one rounding below 4 (the last sum is exact by
-// Sterbenz's lemma: error below 2^-51), and the extended kernel is within 2^-57 of the exact
-// one. So the extended value lies within 2^-50 of the double w, strictly inside
-// [fl(w - 2^-48), fl(w + 2^-48)] (each rounding moves less than 2^-52); where both ends round to
-// the same float, rounding is monotone and the extended value rounds to it too, as does w.
-// Distances of 1 and of 2 or more give weight 0 exactly in both; a lane with any other tap not
-// so certified is left to the single sample, which takes the extended kernel for that tap.
+// Kernel. With x a float, Horner's scheme in fused multiply-adds: on the inner lobe
+// ((1.5 x - 2.5) x + 0) x + 1 takes three roundings of values below 2.5 (error below 2^-50.6);
+// on the outer lobe 2.5 - 0.5 x (in [1.5, 2), 25 bits), its product with x (49 bits) minus 4
+// are exact, and ((2.5 - 0.5 x) x - 4) x + 2 is rounded once, below 0.1; the extended kernel is
+// within 2^-57 of the exact one. So the extended value lies within 2^-50 of the double w,
+// strictly inside [fl(w - 2^-48), fl(w + 2^-48)] (each rounding moves less than 2^-52); where
+// both ends round to the same float, rounding is monotone and the extended value rounds to it
+// too, as does w. Distances of 1 and of 2 or more give weight 0 exactly in both; a lane with
+// any other tap not so certified is left to the single sample, which takes the extended kernel
+// for that tap. The fused operations change no byte: only their error bound matters here.
 //
 // Colour sums. Only lanes whose every nonzero weight exceeds B 2^-29 are kept: their sums are
 // exact in double (see above), whatever the order of the terms.
-__attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
-                                                        std::uint8_t* const* pixels,
-                                                        const float* xs, const float* ys) {
+__attribute__((target("avx2,fma"))) unsigned SampleFourAvx2(const Raster& source,
+                                                            std::uint8_t* const* pixels,
+                                                            const float* xs, const float* ys) {
   const int width = source.Width();
   const int height = source.Height();
   const __m128 x = _mm_loadu_ps(xs);
@@ -503,6 +503,9 @@ __attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
 
   const __m256d one = _mm256_set1_pd(1);
   const __m256d kernelBound = _mm256_set1_pd(0x1p-48);
+  const __m256d innerA = _mm256_set1_pd(1.5), innerB = _mm256_set1_pd(-2.5);
+  const __m256d outerA = _mm256_set1_pd(-0.5), outerB = _mm256_set1_pd(2.5);
+  const __m256d outerC = _mm256_set1_pd(-4), outerD = _mm256_set1_pd(2);
   __m128 certain = _mm_castsi128_ps(_mm_set1_epi32(-1));
   __m256 weight[8];  // taps 2k (low half) and 2k + 1
   __m128 even = _mm_setzero_ps();
@@ -512,19 +515,13 @@ __attribute__((target("avx2"))) unsigned SampleFourAvx2(const Raster& source,
     const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[t % 4], dy2[t / 4]));
     const __m128 r = _mm256_cvtpd_ps(root);
     const __m256d xk = _mm256_cvtps_pd(r);
-    const __m256d inner = _mm256_add_pd(
-        _mm256_mul_pd(_mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(1.5), xk), _mm256_set1_pd(2.5)),
-                      _mm256_mul_pd(xk, xk)),
-        one);
-    const __m256d outer = _mm256_add_pd(
-        _mm256_mul_pd(
-            _mm256_sub_pd(
-                _mm256_mul_pd(
-                    _mm256_sub_pd(_mm256_set1_pd(2.5), _mm256_mul_pd(_mm256_set1_pd(0.5), xk)), xk),
-                _mm256_set1_pd(4)),
-            xk),
-        _mm256_set1_pd(2));
-    const __m256d w = _mm256_blendv_pd(outer, inner, _mm256_cmp_pd(xk, one, _CMP_LE_OQ));
+    // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
+    const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
+    const __m256d w = _mm256_fmadd_pd(
+        _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
+                                        _mm256_blendv_pd(outerB, innerB, innerLobe)),
+                        xk, _mm256_andnot_pd(innerLobe, outerC)),
+        xk, _mm256_blendv_pd(outerD, one, innerLobe));
     const __m128i low = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_sub_pd(w, kernelBound)));
     const __m128i high = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_add_pd(w, kernelBound)));
     const __m128 zeroTap =
@@ -631,7 +628,8 @@ using SampleFourFunction = unsigned (*)(const Raster&, std::uint8_t* const*, con
 
 SampleFourFunction ChooseFourSampler() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? SampleFourAvx2 : SampleFourBaseline;
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? SampleFourAvx2
+                                                                         : SampleFourBaseline;
 }
 
 const SampleFourFunction kSampleFourCertified = ChooseFourSampler();
