@@ -9,6 +9,8 @@
 
 #ifdef _WIN32
 #include <io.h>
+
+#include "platform/win32/file_security.h"
 #else
 #include <unistd.h>
 #endif
@@ -52,7 +54,8 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& target) {
   return target.parent_path() / (std::filesystem::path(name) += PathFromUtf8(suffix));
 }
 
-// What a replaced file keeps: its permission bits and, where the system lets us, its owner.
+// What a replaced file keeps: its permission bits and, where the system lets us, its owner
+// (POSIX); its access-control list (Windows).
 struct ExistingTarget {
   bool exists = false;
 #ifndef _WIN32
@@ -89,8 +92,10 @@ ExistingTarget InspectTarget(const std::filesystem::path& path, const std::strin
 
 // Gives the new file the old one's permissions (and owner and group, which only a privileged
 // user may set; otherwise the new file is ours, and the group and others lose what the old
-// group's members had, so that no one gains access).
-void CarryOver(std::FILE* file, const ExistingTarget& target) {
+// group's members had, so that no one gains access). On Windows, its access-control list.
+void CarryOver(std::FILE* file, const ExistingTarget& target,
+               [[maybe_unused]] const std::filesystem::path& targetPath,
+               [[maybe_unused]] const std::filesystem::path& temporary) {
 #ifndef _WIN32
   if (!target.exists) return;
   const int fd = fileno(file);
@@ -102,7 +107,8 @@ void CarryOver(std::FILE* file, const ExistingTarget& target) {
   fchmod(fd, mode);
 #else
   (void)file;
-  (void)target;
+  // The owner stays the writer's: setting another needs a privilege the tool does not ask for.
+  if (target.exists) win32::CopyAccessControl(targetPath, temporary);
 #endif
 }
 
@@ -177,7 +183,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path)
     temporary_.clear();
     throw FileError("cannot write " + target_ + ": " + ErrnoText(error));
   }
-  CarryOver(file_, existing);
+  CarryOver(file_, existing, targetPath_, temporary_);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {

@@ -14,8 +14,9 @@
 // RLE24 compressions. Colours are taken as stored (no colour profile), alpha is dropped.
 // Refused: pixel data shorter than the header declares, bit-field masks that are all zero (the
 // picture would be black whatever it holds), palette indices beyond the palette, RLE runs
-// outside the picture. Everything is checked before the raster is allocated; RLE data is
-// walked once without writing for that.
+// outside the picture, RLE pictures stored top-down, and RLE data far too short for a large
+// picture (see CheckRunLengthDataSize). Everything is checked before the raster is allocated;
+// RLE data is walked once without writing for that.
 // From a file, only the headers and the bytes the pixels need are read (a row at a time when
 // uncompressed), never a tail beyond them.
 
@@ -213,6 +214,11 @@ Layout ReadLayout(std::span<const std::uint8_t> file, std::uint64_t fileSize) {
       Fail("with embedded JPEG or PNG data is not supported");
     default:
       Fail("compression " + std::to_string(layout.compression) + " is not supported");
+  }
+
+  // The format keeps compressed rows bottom-up only; the system's own decoder refuses the rest.
+  if (layout.topDown && (layout.compression == kBiRle8 || layout.compression == kBiRle4)) {
+    Fail("RLE data is stored top-down (negative height), which compressed bitmaps cannot be");
   }
 
   if (layout.pixelOffset > fileSize) {
@@ -420,8 +426,26 @@ std::uint64_t MaxRunLengthBytes(const Layout& layout) {
          2 * std::uint64_t(layout.height) + 2 + kHeaderBytes;
 }
 
+// A run codes at most 255 pixels in two bytes, so data that covers its picture with runs, as
+// encoders write it, holds at least a byte for every 128 pixels. The escapes could skip the rest
+// of a row or of the picture in two bytes, which would let a file of a few bytes declare a
+// picture of hundreds of MB, all background: beyond a few MB of raster such data is refused.
+constexpr std::uint64_t kRunLengthPixelsPerByte = 128;
+constexpr std::uint64_t kRunLengthFreePixels = std::uint64_t{1} << 22;
+
+void CheckRunLengthDataSize(std::uint64_t dataBytes, const Layout& layout) {
+  const std::uint64_t pixels = std::uint64_t(layout.width) * std::uint64_t(layout.height);
+  if (pixels > kRunLengthFreePixels && pixels > dataBytes * kRunLengthPixelsPerByte) {
+    Fail("RLE data of " + std::to_string(dataBytes) + " bytes is too little for " +
+         std::to_string(layout.width) + " x " + std::to_string(layout.height) +
+         " pixels (runs fill at most " + std::to_string(kRunLengthPixelsPerByte) +
+         " pixels a byte)");
+  }
+}
+
 engine::Raster DecodeRunLengthChecked(std::span<const std::uint8_t> data, const Layout& layout,
                                       const Palette& palette) {
+  CheckRunLengthDataSize(data.size(), layout);
   DecodeRunLength(data, layout, palette, nullptr);
   engine::Raster raster(int(layout.width), int(layout.height));
   DecodeRunLength(data, layout, palette, &raster);

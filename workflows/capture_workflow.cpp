@@ -97,7 +97,7 @@ std::optional<engine::Raster> ExportedView(const cad::Variant& document,
   }
   platform::CurrentClock().Sleep(kExportPauseMs);
   if (!FileExists(exportPath)) return std::nullopt;
-  const engine::Raster view = platform::LoadSourceRaster(exportPath);
+  const engine::Raster view = LoadSourcePicture(exportPath);
   return CropRaster(view, layout.left, layout.top, layout.width(), layout.height());
 }
 

@@ -92,7 +92,7 @@ void Correct(const cad::Variant& document, CorrectionOutlets& window) {
   const PixelMapping mapping = MapPolylineToPixels(vertices, centre, pick.DrawingWidth,
                                                    pick.DrawingHeight, pick.PixelHeight, window);
 
-  engine::Raster source = platform::LoadSourceRaster(pick.ImagePath);
+  engine::Raster source = LoadSourcePicture(pick.ImagePath);
   if (window.DrawOutlineChecked()) {
     engine::DrawQuadOutline(source, mapping.quad, engine::OutlinePenWidth(source.Width()));
   }

@@ -6,6 +6,8 @@
 #include "cad/automation_error.h"
 #include "cad/cad_connection.h"
 #include "cad/dispatch.h"
+#include "platform/file_error.h"
+#include "platform/image_codec.h"
 
 namespace rectiq::workflows {
 
@@ -14,6 +16,16 @@ RestoreMainWindowOnExit::~RestoreMainWindowOnExit() {
   try {
     window_.RestoreMainWindow();
   } catch (const std::exception&) {
+  }
+}
+
+engine::Raster LoadSourcePicture(const std::string& path) {
+  try {
+    return platform::LoadSourceRaster(path);
+  } catch (const platform::CodecError& e) {
+    throw SourceUnreadable(kSourceUnreadableMessage + std::string(e.what()));
+  } catch (const platform::FileError& e) {
+    throw SourceUnreadable(kSourceUnreadableMessage + std::string(e.what()));
   }
 }
 
@@ -63,6 +75,10 @@ void RunCorrectionRequest(CorrectionOutlets& window,
 
   try {
     correct(application, document);
+  } catch (const SourceUnreadable& e) {
+    // A file the user can look at and mend: said, unlike a CAD conversation that broke off.
+    window.RestoreMainWindow();
+    window.ShowMessage(e.what());
   } catch (const std::exception&) {
     // Any failing CAD call, file, bitmap or PNG operation, or floating-point fault, ends the
     // request silently.

@@ -2,6 +2,7 @@
 // Steps that both correction requests share.
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "cad/variant.h"
@@ -26,11 +27,26 @@ class RestoreMainWindowOnExit {
 // The frame both correction requests share: empty the source path field and the log list,
 // attach to the CAD application (nothing more when that fails), minimise the main window, take
 // the active document (a failure there is shown in a message box with its text), then run
-// `correct` inside the request's guard. Any failure in it ends the request silently; the main
-// window returns to normal on every path.
+// `correct` inside the request's guard. A picture file that cannot be read (SourceUnreadable) is
+// shown in a message box too; any other failure in it ends the request silently. The main
+// window returns to normal on every path, before a message box is shown.
 void RunCorrectionRequest(CorrectionOutlets& window,
                           const std::function<void(const cad::Variant& application,
                                                    const cad::Variant& document)>& correct);
+
+// A picture file the request cannot take its pixels from: refused by the decoders' policy,
+// corrupt, missing or not a regular file. what() is the line the message box shows.
+class SourceUnreadable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The start of that line; the decoder's or the file system's own words follow it.
+inline constexpr const char* kSourceUnreadableMessage = "画像ファイルを読み込めませんでした: ";
+
+// Decodes the picture file at `path` (platform::LoadSourceRaster). Throws SourceUnreadable when
+// it cannot be read or decoded.
+engine::Raster LoadSourcePicture(const std::string& path);
 
 // A point the CAD application handed back (an array of x, y and z). Throws AutomationError for
 // anything else.

@@ -483,6 +483,9 @@ TEST(BitmapReader, RefusesCorruptAndLyingFiles) {
       {"RLE without end of bitmap", Rle8(2, 2, {2, 1, 0, 0, 2, 1}), "truncated"},
       {"RLE absolute run cut short", Rle8(8, 1, {0, 6, 1, 2}), "truncated"},
       {"RLE palette index beyond the palette", Rle8(2, 1, {2, 9, 0, 1}), "palette index 9"},
+      {"RLE stored top-down", Rle8(2, -1, {2, 1, 0, 1}), "top-down"},
+      // 8 million pixels of background from the end-of-bitmap escape alone.
+      {"RLE data far too short for its picture", Rle8(4096, 2048, {0, 1}), "too little"},
   };
   // A mask must be one run of bits.
   Bmp gappedMask;
@@ -510,6 +513,35 @@ TEST(BitmapReader, RefusesCorruptAndLyingFiles) {
       EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
     }
   }
+}
+
+// RLE data as encoders write it, runs across every row, decodes however large the picture; only
+// data too short for that is refused, and only beyond a few MB of raster.
+TEST(BitmapReader, RunLengthPicturesAsLargeAsTheirRunsCanFill) {
+  // Rows of 4096 pixels in 16 runs of 255 and one of 16, each row ended: 36 bytes a row, 114
+  // pixels a byte, 4.5 million pixels in all.
+  const std::int32_t width = 4096, height = 1100;
+  Bytes rows;
+  for (int y = 0; y < height; ++y) {
+    for (int run = 0; run < 16; ++run) rows.insert(rows.end(), {255, std::uint8_t(run % 4)});
+    rows.insert(rows.end(), {16, 3, 0, 0});
+  }
+  rows.back() = 1;  // the last row ends the bitmap
+  const engine::Raster picture = DecodeBitmap(Rle8(width, height, rows));
+  ASSERT_EQ(picture.Width(), width);
+  ASSERT_EQ(picture.Height(), height);
+  const Bgr colour3 = TestPalette(4)[3];
+  for (const int y : {0, height - 1}) {
+    const std::uint8_t* row = picture.Row(y);
+    EXPECT_EQ(row[3 * (width - 1)], colour3.b);
+    EXPECT_EQ(row[3 * (width - 1) + 2], colour3.r);
+  }
+
+  // A picture of up to 4 Mi pixels may be all background, from a single escape.
+  const engine::Raster blank = DecodeBitmap(Rle8(2048, 2048, {0, 1}));
+  EXPECT_EQ(blank.Width(), 2048);
+  // One pixel more, and the same data is refused.
+  EXPECT_THROW(DecodeBitmap(Rle8(2049, 2048, {0, 1})), CodecError);
 }
 
 TEST(BitmapReader, ReadsFilesAndNamesThePathInErrors) {

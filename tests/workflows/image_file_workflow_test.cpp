@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "tests/workflows/workflow_fixture.h"
 #include "workflows/outlets.h"
 #include "workflows/real_proportions.h"
+#include "workflows/request_steps.h"
 
 namespace rectiq::workflows {
 namespace {
@@ -253,23 +255,6 @@ const FailureCase kFailureCases[] = {
      },
      {kVertexCountMessage},
      true},
-    {"ImageFileMissing",
-     [](ImageFileWorkflowTest& t) {
-       std::filesystem::remove(platform::PathFromUtf8(t.photoPath));
-       t.Drawing().ScriptPick(simcad::Pick::Of({t.AddPhoto(), t.AddTrapezoid()}));
-     },
-     {},
-     true},
-    {"JpegNamedPng",
-     [](ImageFileWorkflowTest& t) {
-       // The start of a JPEG file (SOI, APP0 "JFIF") where a PNG file is expected.
-       std::ofstream(platform::PathFromUtf8(t.photoPath), std::ios::binary | std::ios::trunc)
-           << std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00",
-                          20);
-       t.Drawing().ScriptPick(simcad::Pick::Of({t.AddPhoto(), t.AddTrapezoid()}));
-     },
-     {},
-     true},
     {"PixelHeightZero",
      [](ImageFileWorkflowTest& t) {
        t.Drawing().ScriptPick(simcad::Pick::Of({t.AddPhoto(0, 0), t.AddTrapezoid()}));
@@ -303,6 +288,97 @@ TEST_P(ImageFileFailureTest, EndsWithTheWindowBackNoFileAndOnlyTheseMessages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ImageFileFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A bitmap file header and info header (40 bytes, no palette): `width` x `height` pixels of
+// `bits` bits, compressed as `compression` says, the pixel data right after the headers.
+std::string BitmapHeaders(std::int32_t width, std::int32_t height, int bits, int compression,
+                          std::uint32_t dataBytes) {
+  std::string file(54, '\0');
+  auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + std::size_t(i)] = char(value >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put(2, 54 + dataBytes, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, std::uint32_t(width), 4);
+  put(22, std::uint32_t(height), 4);
+  put(26, 1, 2);
+  put(28, std::uint32_t(bits), 2);
+  put(30, std::uint32_t(compression), 4);
+  return file;
+}
+
+// A picture file that cannot be read: the request ends with one message box that says so and
+// names the file, shown once the main window is back, and nothing else changes.
+struct UnreadableSourceCase {
+  const char* name;
+  const char* file;  // in the executable's folder
+  std::string bytes;
+  bool exists = true;
+  friend void PrintTo(const UnreadableSourceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const UnreadableSourceCase kUnreadableSources[] = {
+    {"Missing", "gone.png", "", false},
+    // The start of a JPEG file (SOI, APP0 "JFIF") where a PNG file is expected.
+    {"JpegNamedPng", "photo.png",
+     std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20)},
+    // 200 x 100 pixels of 24 bits declared, 60 kB of pixel data missing.
+    {"BitmapCutShort", "cut.bmp", BitmapHeaders(200, 100, 24, 0, 60000) + std::string(100, '\x40')},
+    // 8 million pixels declared over two bytes of RLE data: refused before the raster exists.
+    {"BitmapLyingAboutItsSize", "lying.bmp",
+     BitmapHeaders(4096, 2048, 8, 1, 2) + std::string("\x00\x01", 2)},
+};
+
+class UnreadableSourceTest : public ImageFileWorkflowTest,
+                             public ::testing::WithParamInterface<UnreadableSourceCase> {};
+
+TEST_P(UnreadableSourceTest, IsShownInOneMessageBoxWithTheWindowBackAndNothingWritten) {
+  const UnreadableSourceCase& c = GetParam();
+  const std::string path = File(c.file);
+  std::filesystem::remove(platform::PathFromUtf8(path));
+  if (c.exists) {
+    std::ofstream(platform::PathFromUtf8(path), std::ios::binary | std::ios::trunc) << c.bytes;
+  }
+  const auto image = Drawing().AddRasterImage({.file = path,
+                                               .origin = kOrigin,
+                                               .imageWidth = 100,
+                                               .imageHeight = 50,
+                                               .pixelWidth = 200,
+                                               .pixelHeight = 100});
+  const auto polyline = AddTrapezoid();
+  const std::vector<simcad::Point> drawn = polyline->Vertices();
+  Drawing().ScriptPick(simcad::Pick::Of({image, polyline}));
+
+  ClickSelect();
+
+  const std::vector<std::string> messages = MessageTexts();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind(kSourceUnreadableMessage, 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find(path), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[0].find('\n'), std::string::npos) << messages[0];
+  // The window is back to normal before the box is shown, and stays so.
+  std::string stateAtTheBox;
+  for (const auto& event : backend.Journal()) {
+    if (event.kind == ui::HeadlessBackend::EventKind::kWindowState) stateAtTheBox = event.text;
+    if (event.kind == ui::HeadlessBackend::EventKind::kMessageBox) break;
+  }
+  EXPECT_EQ(stateAtTheBox, "normal");
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+  EXPECT_TRUE(OutputFiles().empty());
+  EXPECT_EQ(form.Edit4.Text(), kEarlierOutput);
+  EXPECT_TRUE(form.Image1.Picture().Empty());
+  EXPECT_TRUE(form.Image2.Picture().Empty());
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_NEAR(polyline->Vertices()[i].x, drawn[i].x, 1e-9);
+    EXPECT_NEAR(polyline->Vertices()[i].y, drawn[i].y, 1e-9);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableSourceTest, ::testing::ValuesIn(kUnreadableSources),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageFileWorkflowTest, AFailingImageFileLeavesBothViewsEmptyAndTheSizeAtZero) {
