@@ -193,9 +193,6 @@ __attribute__((target("avx2"))) bool TapWeightsAvx2(const double* dx2, const dou
   __m256i midpoint = _mm256_setzero_si256();
   for (int j = 0; j < 4; ++j) {
     const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2v, _mm256_set1_pd(dy2[j])));
-    midpoint = _mm256_or_si256(
-        midpoint,
-        _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_castpd_si256(root), belowFloat), midpointBits));
     const __m128 rf = _mm256_cvtpd_ps(root);
     _mm_storeu_ps(r + 4 * j, rf);
     const __m256d x = _mm256_cvtps_pd(rf);
@@ -402,6 +399,210 @@ __attribute__((always_inline)) inline bool SampleCertified(const std::uint8_t* c
   return true;
 }
 
+// TruncatedByte(v, 0) per lane.
+__attribute__((target("avx2,fma"))) inline void TruncatedBytesAvx2(__m256d v, std::int32_t* out) {
+  const __m256d clamped =
+      _mm256_min_pd(_mm256_max_pd(_mm256_round_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                  _mm256_setzero_pd()),
+                    _mm256_set1_pd(255));
+  _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm256_cvttpd_epi32(clamped));
+}
+
+// One tap row of four lanes: from the 12 bytes at row + first[p] (blue, green, red of four
+// pixels), bytes[c] gets the colour c of the four taps in dword p.
+__attribute__((target("avx2,fma"))) inline void TapRowBytesAvx2(const std::uint8_t* row,
+                                                                const std::int32_t* first,
+                                                                __m128i* bytes) {
+  const __m128i planar = _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
+  __m128i lane[4];
+  for (int p = 0; p < 4; ++p) {
+    lane[p] =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[p])), planar);
+  }
+  const __m128i low01 = _mm_unpacklo_epi32(lane[0], lane[1]);   // b0 b1 g0 g1
+  const __m128i low23 = _mm_unpacklo_epi32(lane[2], lane[3]);   // b2 b3 g2 g3
+  const __m128i high01 = _mm_unpackhi_epi32(lane[0], lane[1]);  // r0 r1 - -
+  const __m128i high23 = _mm_unpackhi_epi32(lane[2], lane[3]);  // r2 r3 - -
+  bytes[0] = _mm_unpacklo_epi64(low01, low23);
+  bytes[1] = _mm_unpackhi_epi64(low01, low23);
+  bytes[2] = _mm_unpacklo_epi64(high01, high23);
+}
+
+// Four pixels at a time, one per lane, in the tap order of the definition; what differs from
+// the single sample above, and why it gives the same bits:
+//
+// Tap offsets. For xs >= 1, f = xs - trunc(xs) is exact and every offset (i - 1) - f is a
+// multiple of 2^-23 below 3 in magnitude: 25 bits, so its square and the squared distance are
+// exact in double as above.
+//
+// Root. The double root rounds to the float of the extended root unless it is a float midpoint
+// m (see above), and here it is one only where d2 = m^2 exactly, which both round alike (the
+// exact root is m in both, and ties go to even). Otherwise: m has 25 significant bits, so with
+// 2^e <= m < 2^(e+1) both m^2 and d2 are multiples of 2^(2e-48), or of 2^-46 for e >= 1, and
+// a nonzero d2 - m^2 is at least that; a double root within half a double ulp of m needs
+// |d2 - m^2| <= 2^(e-53) (2m + 2^(e-53)) < 2^(2e-51), less than that for every e <= 2 (the
+// roots here stay below 4.3).
+//
+// Kernel. With x a float, Horner's scheme in fused multiply-adds: on the inner lobe
+// ((1.5 x - 2.5) x + 0) x + 1 takes three roundings of values below 2.5 (error below 2^-50.6);
+// on the outer lobe 2.5 - 0.5 x (in [1.5, 2), 25 bits), its product with x (49 bits) minus 4
+// are exact, and ((2.5 - 0.5 x) x - 4) x + 2 is rounded once, below 0.1; the extended kernel is
+// within 2^-57 of the exact one. So the extended value lies within 2^-50 of the double w,
+// strictly inside [fl(w - 2^-48), fl(w + 2^-48)] (each rounding moves less than 2^-52); where
+// both ends round to the same float, rounding is monotone and the extended value rounds to it
+// too, as does w. Distances of 1 and of 2 or more give weight 0 exactly in both; a lane with
+// any other tap not so certified is left to the single sample, which takes the extended kernel
+// for that tap. The fused operations change no byte: only their error bound matters here.
+//
+// Colour sums. Only lanes whose every nonzero weight exceeds B 2^-29 are kept: their sums are
+// exact in double (see above), whatever the order of the terms.
+__attribute__((target("avx2,fma"))) unsigned SampleFourAvx2(const Raster& source,
+                                                            std::uint8_t* const* pixels,
+                                                            const float* xs, const float* ys) {
+  const int width = source.Width();
+  const int height = source.Height();
+  const __m128 x = _mm_loadu_ps(xs);
+  const __m128 y = _mm_loadu_ps(ys);
+  const __m128i cx = _mm_cvttps_epi32(x);
+  const __m128i cy = _mm_cvttps_epi32(y);
+  const __m128i lastCx = _mm_set1_epi32(width - 3);
+  const __m128i lastCy = _mm_set1_epi32(height - 3);
+  // Each tap row is read as 16 bytes from its first tap: 4 more than the taps, which the
+  // raster holds unless the taps end in its last row within 4 bytes of its end.
+  const __m128i outside = _mm_or_si128(
+      _mm_or_si128(_mm_cmpgt_epi32(cx, lastCx), _mm_cmpgt_epi32(cy, lastCy)),
+      _mm_and_si128(_mm_cmpgt_epi32(cx, _mm_set1_epi32(width - 5)), _mm_cmpeq_epi32(cy, lastCy)));
+  const __m128 fromOne =
+      _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(1)), _mm_cmpge_ps(y, _mm_set1_ps(1)));
+  const unsigned interior =
+      unsigned(_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(outside), fromOne)));
+  if (interior == 0) return 0;
+
+  // The byte offset of each lane's first tap; lanes not sampled read those of a sampled lane.
+  const int stride = 3 * width;
+  alignas(16) std::int32_t first[4];
+  _mm_store_si128(
+      reinterpret_cast<__m128i*>(first),
+      _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(cy, _mm_set1_epi32(1)), _mm_set1_epi32(stride)),
+                    _mm_mullo_epi32(_mm_sub_epi32(cx, _mm_set1_epi32(1)), _mm_set1_epi32(3))));
+  const int sampled = __builtin_ctz(interior);
+  for (int p = 0; p < 4; ++p) {
+    if ((interior & (1u << p)) == 0) first[p] = first[sampled];
+  }
+
+  const __m256d fx = _mm256_sub_pd(_mm256_cvtps_pd(x), _mm256_cvtepi32_pd(cx));
+  const __m256d fy = _mm256_sub_pd(_mm256_cvtps_pd(y), _mm256_cvtepi32_pd(cy));
+  __m256d dx2[4];
+  __m256d dy2[4];
+  for (int i = 0; i < 4; ++i) {
+    const __m256d dx = _mm256_sub_pd(_mm256_set1_pd(i - 1), fx);
+    const __m256d dy = _mm256_sub_pd(_mm256_set1_pd(i - 1), fy);
+    dx2[i] = _mm256_mul_pd(dx, dx);
+    dy2[i] = _mm256_mul_pd(dy, dy);
+  }
+
+  const __m256d one = _mm256_set1_pd(1);
+  const __m256d kernelBound = _mm256_set1_pd(0x1p-48);
+  const __m256d innerA = _mm256_set1_pd(1.5), innerB = _mm256_set1_pd(-2.5);
+  const __m256d outerA = _mm256_set1_pd(-0.5), outerB = _mm256_set1_pd(2.5);
+  const __m256d outerC = _mm256_set1_pd(-4), outerD = _mm256_set1_pd(2);
+  __m128 certain = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  __m256 weight[8];  // taps 2k (low half) and 2k + 1
+  __m128 even = _mm_setzero_ps();
+  __m128 sum = _mm_setzero_ps();
+#pragma GCC unroll 16
+  for (int t = 0; t < 16; ++t) {
+    const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[t % 4], dy2[t / 4]));
+    const __m128 r = _mm256_cvtpd_ps(root);
+    const __m256d xk = _mm256_cvtps_pd(r);
+    // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
+    const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
+    const __m256d w = _mm256_fmadd_pd(
+        _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
+                                        _mm256_blendv_pd(outerB, innerB, innerLobe)),
+                        xk, _mm256_andnot_pd(innerLobe, outerC)),
+        xk, _mm256_blendv_pd(outerD, one, innerLobe));
+    const __m128i low = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_sub_pd(w, kernelBound)));
+    const __m128i high = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_add_pd(w, kernelBound)));
+    const __m128 zeroTap =
+        _mm_or_ps(_mm_cmpeq_ps(r, _mm_set1_ps(1)), _mm_cmpge_ps(r, _mm_set1_ps(2)));
+    certain = _mm_and_ps(certain, _mm_or_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, high)), zeroTap));
+    const __m128 tapWeight = _mm_andnot_ps(zeroTap, _mm_castsi128_ps(low));
+    sum = _mm_add_ps(sum, tapWeight);
+    if (t % 2 == 0) {
+      even = tapWeight;
+    } else {
+      weight[t / 2] = _mm256_set_m128(tapWeight, even);
+    }
+  }
+
+  const std::uint8_t* data = source.Row(0);
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d zero = _mm256_setzero_pd();
+  __m256d blue = zero, green = zero, red = zero;
+  __m256 magnitude = _mm256_setzero_ps();
+  __m256 smallest = _mm256_set1_ps(HUGE_VALF);  // of the nonzero weights' magnitudes
+  const __m256 floatSign = _mm256_set1_ps(-0.0f);
+  const __m256 divisor = _mm256_set_m128(sum, sum);
+  __m128i tapBytes[3];
+  __m128i columns[4];  // picks one tap's byte of each lane
+  for (int i = 0; i < 4; ++i) {
+    columns[i] =
+        _mm_set_epi8(-1, -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i);
+  }
+#pragma GCC unroll 8
+  for (int k = 0; k < 8; ++k) {
+    const __m256 pair = _mm256_div_ps(weight[k], divisor);
+    const __m256 m = _mm256_andnot_ps(floatSign, pair);
+    magnitude = _mm256_add_ps(magnitude, m);
+    smallest = _mm256_min_ps(
+        smallest, _mm256_blendv_ps(m, _mm256_set1_ps(HUGE_VALF),
+                                   _mm256_cmp_ps(pair, _mm256_setzero_ps(), _CMP_EQ_OQ)));
+    if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
+    for (int h = 0; h < 2; ++h) {
+      const __m256d w =
+          _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
+      const __m128i column = columns[(2 * k + h) % 4];
+      blue = _mm256_add_pd(
+          blue, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w));
+      green = _mm256_add_pd(
+          green, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w));
+      red = _mm256_add_pd(
+          red, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w));
+    }
+  }
+  // B from the magnitudes summed in single precision: 16 roundings stay below 2^-19 of the sum,
+  // so B is still a bound, and the test against it only stricter. NaN or infinite weights (a
+  // weight sum of 0) fail the comparison too.
+  const __m256d bound =
+      _mm256_mul_pd(_mm256_cvtps_pd(_mm_add_ps(_mm256_castps256_ps128(magnitude),
+                                               _mm256_extractf128_ps(magnitude, 1))),
+                    _mm256_set1_pd(255 * (1 + 0x1p-16)));
+  const __m256d large = _mm256_mul_pd(bound, _mm256_set1_pd(0x1p-29));
+  const __m256d smallestWeight = _mm256_cvtps_pd(
+      _mm_min_ps(_mm256_castps256_ps128(smallest), _mm256_extractf128_ps(smallest, 1)));
+  const unsigned exact =
+      unsigned(_mm256_movemask_pd(_mm256_cmp_pd(smallestWeight, large, _CMP_GT_OQ)));
+  const unsigned done = interior & exact & unsigned(_mm_movemask_ps(certain));
+  if (done == 0) return 0;
+
+  alignas(16) std::int32_t b[4], g[4], r[4];
+  TruncatedBytesAvx2(blue, b);
+  TruncatedBytesAvx2(green, g);
+  TruncatedBytesAvx2(red, r);
+  for (int p = 0; p < 4; ++p) {
+    if ((done & (1u << p)) == 0) continue;
+    pixels[p][0] = std::uint8_t(b[p]);
+    pixels[p][1] = std::uint8_t(g[p]);
+    pixels[p][2] = std::uint8_t(r[p]);
+  }
+  return done;
+}
+
+unsigned SampleFourBaseline(const Raster&, std::uint8_t* const*, const float*, const float*) {
+  return 0;
+}
+
 bool SampleCertifiedBaseline(const std::uint8_t* const* rows, int width, int height,
                              std::uint8_t* pixel, float xs, float ys) {
   return SampleCertified<false>(rows, width, height, pixel, xs, ys);
@@ -422,11 +623,27 @@ SampleFunction ChooseSampler() {
 
 const SampleFunction kSampleCertified = ChooseSampler();
 
+using SampleFourFunction = unsigned (*)(const Raster&, std::uint8_t* const*, const float*,
+                                        const float*);
+
+SampleFourFunction ChooseFourSampler() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? SampleFourAvx2
+                                                                         : SampleFourBaseline;
+}
+
+const SampleFourFunction kSampleFourCertified = ChooseFourSampler();
+
 }  // namespace
 
 bool BicubicSampleCertified(const std::uint8_t* const* rows, int width, int height,
                             std::uint8_t* pixel, float xs, float ys) {
   return kSampleCertified(rows, width, height, pixel, xs, ys);
+}
+
+unsigned BicubicSampleFourCertified(const Raster& source, std::uint8_t* const* pixels,
+                                    const float* xs, const float* ys) {
+  return kSampleFourCertified(source, pixels, xs, ys);
 }
 
 }  // namespace rectiq::engine

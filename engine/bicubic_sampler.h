@@ -21,4 +21,11 @@ void BicubicSample(const std::uint8_t* const* rows, const Raster& source, std::u
 bool BicubicSampleCertified(const std::uint8_t* const* rows, int width, int height,
                             std::uint8_t* pixel, float xs, float ys);
 
+// Four samples at once, for positions with 0 <= xs <= Width - 1 and 0 <= ys <= Height - 1:
+// returns a mask of the lanes (bit p for xs[p], ys[p]) whose bytes it wrote to pixels[p], each
+// proven equal to BicubicSample's. The other lanes are left to BicubicSampleCertified: those
+// near the raster's edges, with a weight it cannot certify, and all four without AVX2.
+unsigned BicubicSampleFourCertified(const Raster& source, std::uint8_t* const* pixels,
+                                    const float* xs, const float* ys);
+
 }  // namespace rectiq::engine

@@ -224,6 +224,41 @@ void RowWarper::Sample(float xs, float ys, std::uint8_t* out, WarpCounts* counts
   }
 }
 
+// Every position certain: the samples inside the raster four at a time, the rest one by one.
+// Each pixel's bytes depend only on its position, so the order does not matter.
+void RowWarper::SampleCertain(const float* xs, const float* ys, std::uint8_t* out, int n,
+                              WarpCounts& counts) const {
+  alignas(16) float fourX[4];
+  alignas(16) float fourY[4];
+  std::uint8_t* fourOut[4];
+  int lanes = 0;
+  auto flush = [&] {
+    for (int p = lanes; p < 4; ++p) {  // unused lanes repeat the first; their bytes are dropped
+      fourX[p] = fourX[0];
+      fourY[p] = fourY[0];
+    }
+    std::uint8_t* discard[4] = {fourOut[0], fourOut[0], fourOut[0], fourOut[0]};
+    for (int p = 0; p < lanes; ++p) discard[p] = fourOut[p];
+    const unsigned done = BicubicSampleFourCertified(source_, discard, fourX, fourY);
+    for (int p = 0; p < lanes; ++p) {
+      if ((done & (1u << p)) == 0) Sample(fourX[p], fourY[p], fourOut[p], &counts);
+    }
+    lanes = 0;
+  };
+  for (int i = 0; i < n; ++i) {
+    std::uint8_t* px = out + 3 * std::size_t(i);
+    if (xs[i] < 0 || ys[i] < 0 || xs[i] > lastX_ || ys[i] > lastY_) {
+      px[0] = px[1] = px[2] = 0;
+      continue;
+    }
+    fourX[lanes] = xs[i];
+    fourY[lanes] = ys[i];
+    fourOut[lanes] = px;
+    if (++lanes == 4) flush();
+  }
+  if (lanes > 0) flush();
+}
+
 void RowWarper::FillRowCertified(int row, std::uint8_t* out, int cols, WarpCounts& counts) const {
   const double r = row;
   const double last = cols - 1;
@@ -284,14 +319,19 @@ void RowWarper::FillRowCertified(int row, std::uint8_t* out, int cols, WarpCount
         ys[i] = fs;
         state[i] = okX && okY ? 1 : 2;
       }
-      for (int i = 0; i < n; ++i) {
-        std::uint8_t* px = out + 3 * std::size_t(c0 + i);
-        if (state[i] == 1) {
-          Sample(xs[i], ys[i], px, &counts);
-        } else {
-          ++counts.positionFallbacks;
-          FillRowExtended(row, out, c0 + i + 1, c0 + i);
+      if (std::find(state, state + n, 2) != state + n) {
+        // In column order, so that a failing position leaves the pixels after it untouched.
+        for (int i = 0; i < n; ++i) {
+          std::uint8_t* px = out + 3 * std::size_t(c0 + i);
+          if (state[i] == 1) {
+            Sample(xs[i], ys[i], px, &counts);
+          } else {
+            ++counts.positionFallbacks;
+            FillRowExtended(row, out, c0 + i + 1, c0 + i);
+          }
         }
+      } else {
+        SampleCertain(xs, ys, out + 3 * std::size_t(c0), n, counts);
       }
     } else {
       kNearestPositions(nearest, c0, n, state, srcX, srcY);

@@ -44,6 +44,8 @@ class RowWarper {
   void FillRowExtended(int row, std::uint8_t* out, int cols, int firstCol) const;
   void FillRowCertified(int row, std::uint8_t* out, int cols, WarpCounts& counts) const;
   void Sample(float xs, float ys, std::uint8_t* out, WarpCounts* counts) const;
+  void SampleCertain(const float* xs, const float* ys, std::uint8_t* out, int n,
+                     WarpCounts& counts) const;
 
   MapCoefficients k_;
   double ad_, bd_, cd_, dd_, ed_, fd_, gd_, hd_;  // the coefficients rounded to double

@@ -462,6 +462,29 @@ TEST_F(RectiqEndToEnd, FailingCadCallEndsEachRequestCleanly) {
   EXPECT_FALSE(MessageBoxShown());
 }
 
+// The picked image's file lies about its size: the request shows one message box that says so,
+// once the window is back, and writes nothing.
+TEST_F(RectiqEndToEnd, UnreadableImageFileIsShownInAMessageBox) {
+  StartServer(Drawing(kBricsProgId));
+  // A PNG header declaring 30000 x 30000 pixels, and nothing after it.
+  WriteFile("photo.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\x75\x30\0\0\x75\x30"
+                                     "\x08\x02\0\0\0\0\0\0\0",
+                                     33));
+  StartRectiq(Settings(false, kBricsProgId));
+  PostClick(Button(kSelectCaption));
+  HWND box = WaitTopWindow(rectiqId_, L"#32770", L"", std::chrono::seconds(60));
+  ASSERT_TRUE(box) << Diagnosis();
+  const std::string text = WindowTextUtf8(GetDlgItem(box, 0xFFFF));  // the box's static text
+  EXPECT_TRUE(text.starts_with("画像ファイルを読み込めませんでした: ")) << text;
+  EXPECT_NE(text.find(Path("photo.png")), std::string::npos) << text;
+  EXPECT_TRUE(MainNormal()) << Diagnosis();
+  SaveScreenshot(GetDesktopWindow(), ArtifactPath("unreadable-image-message.png"));
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(PollUntil([&] { return !MessageBoxShown(); })) << Diagnosis();
+  EXPECT_TRUE(OutputFiles().empty());
+  EXPECT_EQ(StatusText(4), "");
+}
+
 // The CAD application dies while the user picks: the request ends and the window comes back.
 TEST_F(RectiqEndToEnd, CadApplicationGoneMidRequest) {
   StartServer(Drawing(kBricsProgId, 0));

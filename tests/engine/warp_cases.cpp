@@ -161,6 +161,12 @@ std::vector<WarpCase> AdversarialWarpCases(std::uint32_t seed, int randomCount, 
       23);
   add("three by two", TestImage(ImageKind::kChecker, 3, 2, 8), {{{0, 1}, {2, 0}, {2, 1}, {0, 0}}},
       30, 11);
+  // The smallest sources with whole 4 x 4 taps, and taps against the last row and column,
+  // where the four-lane sampler reads each tap row past its last tap.
+  add("four by five", TestImage(ImageKind::kNoise, 4, 5, 19), {{{0, 0}, {3, 0}, {3, 4}, {0, 4}}},
+      37, 41);
+  add("bottom right corner", TestImage(ImageKind::kNoise, 20, 12, 20),
+      {{{13, 5}, {19, 5}, {19, 11}, {13, 11}}}, 61, 59);
   // Near the origin: positions below 1, where offsets to the taps are not exact in double.
   add("near the origin", TestImage(ImageKind::kNoise, 40, 40, 9),
       {{{0, 0}, {3, 0}, {3, 2}, {0, 3}}}, 50, 50);
