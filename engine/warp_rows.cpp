@@ -66,8 +66,8 @@ bool IsExactAffine(const MapCoefficients& k) {
   return true;
 }
 
-// One row's mapping in double, for the nearest-pixel decisions.
-struct NearestRow {
+// One row's mapping in double, for the position kernels below.
+struct RowTerms {
   double g, a, d;  // the column coefficients
   double q, x, y;  // the row's terms
   double boundX, boundY;
@@ -76,7 +76,7 @@ struct NearestRow {
 
 // For columns c0 .. c0 + n - 1: state 0 (black), 1 (source pixel srcX, srcY) or 2 (the
 // definition decides).
-void NearestPositions(const NearestRow& m, int c0, int n, std::int32_t* state, std::int32_t* srcX,
+void NearestPositions(const RowTerms& m, int c0, int n, std::int32_t* state, std::int32_t* srcX,
                       std::int32_t* srcY) {
   const double loX = -0.5 - m.boundX, hiX = m.lastX + 0.5 + m.boundX;
   const double loY = -0.5 - m.boundY, hiY = m.lastY + 0.5 + m.boundY;
@@ -119,7 +119,7 @@ __attribute__((target("avx2"))) inline __m256d CertainAvx2(__m256d t, __m256d lo
 }
 
 // The same four columns at a time; each lane computes what NearestPositions computes.
-__attribute__((target("avx2"))) void NearestPositionsAvx2(const NearestRow& m, int c0, int n,
+__attribute__((target("avx2"))) void NearestPositionsAvx2(const RowTerms& m, int c0, int n,
                                                           std::int32_t* state, std::int32_t* srcX,
                                                           std::int32_t* srcY) {
   const __m256d g = _mm256_set1_pd(m.g), a = _mm256_set1_pd(m.a), d = _mm256_set1_pd(m.d);
@@ -155,7 +155,86 @@ __attribute__((target("avx2"))) void NearestPositionsAvx2(const NearestRow& m, i
   if (i < n) NearestPositions(m, c0 + i, n - i, state + i, srcX + i, srcY + i);
 }
 
-using NearestKernel = void (*)(const NearestRow&, int, int, std::int32_t*, std::int32_t*,
+// For columns c0 .. c0 + n - 1: the float positions, and state 1 where they are certain, 2
+// where the definition decides. Returns whether any is uncertain.
+bool BicubicPositions(const RowTerms& m, int c0, int n, float* xs, float* ys, std::int32_t* state) {
+  bool anyUncertain = false;
+  for (int i = 0; i < n; ++i) {
+    const double col = c0 + i;
+    const double inv = 1 / (m.g * col + m.q);
+    const double t = (m.a * col + m.x) * inv;
+    const double s = (m.d * col + m.y) * inv;
+    const float ft = static_cast<float>(t);
+    const float fs = static_cast<float>(s);
+    const bool ok = CertainlyRoundsTo(t, ft, m.boundX) && CertainlyRoundsTo(s, fs, m.boundY);
+    xs[i] = ft;
+    ys[i] = fs;
+    state[i] = ok ? 1 : 2;
+    anyUncertain |= !ok;
+  }
+  return anyUncertain;
+}
+
+// CertainlyRoundsTo per lane, f = float(v).
+__attribute__((target("avx2"))) inline __m256d CertainlyRoundsToAvx2(__m256d v, __m128 f,
+                                                                     __m256d bound) {
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d fd = _mm256_cvtps_pd(f);
+  const __m128i bits = _mm_castps_si128(f);
+  const __m256d power =
+      _mm256_cvtps_pd(_mm_castsi128_ps(_mm_and_si128(bits, _mm_set1_epi32(0x7F800000))));
+  const __m256d halfUlp = _mm256_mul_pd(power, _mm256_set1_pd(0x1p-24));
+  const __m256d atPower = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(
+      _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)), _mm_setzero_si128())));
+  const __m256d halfGap =
+      _mm256_blendv_pd(halfUlp, _mm256_mul_pd(halfUlp, _mm256_set1_pd(0.5)), atPower);
+  const __m256d distance = _mm256_andnot_pd(signBit, _mm256_sub_pd(v, fd));
+  return _mm256_and_pd(
+      _mm256_cmp_pd(_mm256_add_pd(distance, bound), halfGap, _CMP_LT_OQ),
+      _mm256_cmp_pd(_mm256_andnot_pd(signBit, fd), _mm256_set1_pd(0x1p-100), _CMP_GE_OQ));
+}
+
+// The same four columns at a time; each lane computes what BicubicPositions computes.
+__attribute__((target("avx2"))) bool BicubicPositionsAvx2(const RowTerms& m, int c0, int n,
+                                                          float* xs, float* ys,
+                                                          std::int32_t* state) {
+  const __m256d g = _mm256_set1_pd(m.g), a = _mm256_set1_pd(m.a), d = _mm256_set1_pd(m.d);
+  const __m256d q = _mm256_set1_pd(m.q), x = _mm256_set1_pd(m.x), y = _mm256_set1_pd(m.y);
+  const __m256d boundX = _mm256_set1_pd(m.boundX), boundY = _mm256_set1_pd(m.boundY);
+  const __m256d step = _mm256_set_pd(3, 2, 1, 0);
+  int uncertain = 0;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c0 + i)), step);
+    const __m256d inv = _mm256_div_pd(_mm256_set1_pd(1), _mm256_add_pd(_mm256_mul_pd(g, col), q));
+    const __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(a, col), x), inv);
+    const __m256d s = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(d, col), y), inv);
+    const __m128 ft = _mm256_cvtpd_ps(t);
+    const __m128 fs = _mm256_cvtpd_ps(s);
+    const __m256d ok =
+        _mm256_and_pd(CertainlyRoundsToAvx2(t, ft, boundX), CertainlyRoundsToAvx2(s, fs, boundY));
+    _mm_storeu_ps(xs + i, ft);
+    _mm_storeu_ps(ys + i, fs);
+    // state = ok ? 1 : 2
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(state + i),
+        _mm256_cvttpd_epi32(_mm256_blendv_pd(_mm256_set1_pd(2), _mm256_set1_pd(1), ok)));
+    uncertain |= ~_mm256_movemask_pd(ok) & 0xF;
+  }
+  const bool rest = i < n && BicubicPositions(m, c0 + i, n - i, xs + i, ys + i, state + i);
+  return uncertain != 0 || rest;
+}
+
+using BicubicKernel = bool (*)(const RowTerms&, int, int, float*, float*, std::int32_t*);
+
+BicubicKernel ChooseBicubicKernel() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? BicubicPositionsAvx2 : BicubicPositions;
+}
+
+const BicubicKernel kBicubicPositions = ChooseBicubicKernel();
+
+using NearestKernel = void (*)(const RowTerms&, int, int, std::int32_t*, std::int32_t*,
                                std::int32_t*);
 
 NearestKernel ChooseNearestKernel() {
@@ -356,22 +435,9 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
   alignas(32) std::int32_t srcX[kChunk];
   alignas(32) std::int32_t srcY[kChunk];
   if (bicubic_) {
-    bool anyUncertain = false;
-    for (int i = 0; i < n; ++i) {
-      const double col = c0 + i;
-      const double inv = 1 / (gd_ * col + m.q);
-      const double t = (ad_ * col + m.x) * inv;
-      const double s = (dd_ * col + m.y) * inv;
-      const float ft = static_cast<float>(t);
-      const float fs = static_cast<float>(s);
-      const bool okX = CertainlyRoundsTo(t, ft, m.boundX);
-      const bool okY = CertainlyRoundsTo(s, fs, m.boundY);
-      xs[i] = ft;
-      ys[i] = fs;
-      state[i] = okX && okY ? 1 : 2;
-      anyUncertain |= !(okX && okY);
-    }
-    if (anyUncertain) {
+    const RowTerms terms = {
+        gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
+    if (kBicubicPositions(terms, c0, n, xs, ys, state)) {
       // In column order, so that a failing position leaves the pixels after it untouched.
       for (int i = 0; i < n; ++i) {
         std::uint8_t* px = out + 3 * std::size_t(c0 + i);
@@ -386,7 +452,7 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
       SampleCertain(xs, ys, out + 3 * std::size_t(c0), n, counts);
     }
   } else {
-    const NearestRow nearest = {
+    const RowTerms nearest = {
         gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
     kNearestPositions(nearest, c0, n, state, srcX, srcY);
     for (int i = 0; i < n; ++i) {
