@@ -366,7 +366,10 @@ void RowWarper::SampleCertain(const float* xs, const float* ys, std::uint8_t* ou
     for (int p = 0; p < lanes; ++p) discard[p] = fourOut[p];
     const unsigned done = BicubicSampleFourCertified(source_, discard, fourX, fourY);
     for (int p = 0; p < lanes; ++p) {
-      if ((done & (1u << p)) == 0) Sample(fourX[p], fourY[p], fourOut[p], &counts);
+      if ((done & (1u << p)) == 0) {
+        ++counts.singleSamples;
+        Sample(fourX[p], fourY[p], fourOut[p], &counts);
+      }
     }
     lanes = 0;
   };
