@@ -1,7 +1,7 @@
 // The Linux codecs on 12-megapixel pictures (4000 x 3000): decoding a camera JPEG (quality 90),
-// and encoding the corrected PNG with the settings SaveCorrectedPng uses and the alternatives
-// they were chosen from, on a photo-like picture and on a corrected one. The counter "MB" is
-// the size of the encoded file.
+// encoding the corrected PNG with the writer SaveCorrectedPng uses and with libpng's settings it
+// was compared with, on a photo-like picture and on a corrected one; the whole correction. The
+// counter "MB" is the size of the encoded file.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <zlib.h>
@@ -26,6 +26,7 @@
 #include "platform/image_codec.h"
 #include "platform/posix/jpeg_decoder.h"
 #include "platform/posix/png_codec.h"
+#include "platform/posix/png_encoder.h"
 
 namespace {
 
@@ -202,14 +203,26 @@ void BM_EncodePng(benchmark::State& state, const Raster& (*picture)(), PngEncodi
   state.SetItemsProcessed(state.iterations() * std::int64_t(raster.Width()) * raster.Height());
 }
 
-// The settings compared: zlib level, PNG row filters, zlib strategy. "chosen" is what
-// SaveCorrectedPng writes with.
+// The writer SaveCorrectedPng uses: our Paeth filter, igzip in bands on `threads` threads.
+void BM_EncodeRgbPng(benchmark::State& state, const Raster& (*picture)(), int threads) {
+  const Raster& raster = picture();
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const std::vector<std::uint8_t> png = rectiq::platform::EncodeRgbPng(raster, {threads});
+    size = png.size();
+    benchmark::DoNotOptimize(png.data());
+  }
+  state.counters["MB"] = double(size) / 1e6;
+  state.SetItemsProcessed(state.iterations() * std::int64_t(raster.Width()) * raster.Height());
+}
+
+// libpng's settings compared: zlib level, PNG row filters, zlib strategy. "level1_paeth_rle" is
+// what SaveCorrectedPng wrote with before it had its own writer (BM_EncodeRgbPng).
 const int kRegistered = [] {
   const struct {
     const char* name;
     PngEncoding encoding;
   } settings[] = {
-      {"chosen", rectiq::platform::CorrectedPngEncoding()},
       {"level1_none", {1, PNG_FILTER_NONE, Z_DEFAULT_STRATEGY}},
       {"level1_sub", {1, PNG_FILTER_SUB, Z_DEFAULT_STRATEGY}},
       {"level1_paeth", {1, PNG_FILTER_PAETH, Z_DEFAULT_STRATEGY}},
@@ -229,6 +242,13 @@ const int kRegistered = [] {
     const Raster& (*picture)();
   } pictures[] = {{"photo", Photo}, {"corrected", Corrected}};
   for (const auto& picture : pictures) {
+    for (const int threads : {1, 2}) {
+      const std::string name =
+          std::string("BM_EncodeRgbPng/") + picture.name + "/threads:" + std::to_string(threads);
+      benchmark::RegisterBenchmark(name.c_str(), BM_EncodeRgbPng, picture.picture, threads)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
     for (const auto& setting : settings) {
       const std::string name = std::string("BM_EncodePng/") + picture.name + "/" + setting.name;
       benchmark::RegisterBenchmark(name.c_str(), BM_EncodePng, picture.picture, setting.encoding)

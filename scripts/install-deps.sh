@@ -24,7 +24,7 @@ done
 native_packages=(
   cmake ninja-build g++ pkg-config clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libpng-dev libjpeg-dev nlohmann-json3-dev
+  libpng-dev libjpeg-dev libisal-dev zlib1g-dev nlohmann-json3-dev
   clang libclang-rt-14-dev llvm
 )
 windows_packages=(

@@ -12,7 +12,8 @@
 // the usual reduction to 8 bits (the low byte only refines the value within one 8-bit step).
 // Animated PNG: the default picture only (libpng skips the animation chunks). Text, time and
 // colour-profile chunks are not used.
-// Encoding writes 8-bit RGB, not interlaced, with the settings of CorrectedPngEncoding.
+// EncodePng writes 8-bit RGB, not interlaced, with the zlib and filter settings given; the
+// corrected pictures are written by png_encoder.cpp.
 //
 // libpng reports errors by longjmp. The functions that call setjmp hold no object with a
 // destructor and read nothing after the jump that they changed before it; every C++ object
@@ -33,6 +34,7 @@
 #include "platform/atomic_file.h"
 #include "platform/image_codec.h"
 #include "platform/picture_budget.h"
+#include "platform/posix/png_encoder.h"
 #include "platform/read_file.h"
 
 namespace rectiq::platform {
@@ -232,16 +234,6 @@ bool WritePng(PngWriter& writer, const engine::Raster& raster, const PngEncoding
 
 }  // namespace
 
-// Paeth prediction with zlib's run-length strategy. On a 12-megapixel corrected picture it
-// takes about a sixth of the time of libpng's defaults (level 6, adaptive filters, Z_FILTERED)
-// for a file about 12 % larger; on a noisy photograph under a third of the time for 3 % more.
-// After prediction, interpolated or noisy pixels leave small residuals that rarely repeat as
-// strings, so deflate's match search costs much and finds little. With Z_RLE the level only has
-// to be non-zero. The figures are in docs/performance.md.
-PngEncoding CorrectedPngEncoding() {
-  return {1, PNG_FILTER_PAETH, Z_RLE};
-}
-
 engine::Raster DecodePngFile(const std::string& path) {
   const UniqueFile file = OpenForReading(path);
   PngReader reader;
@@ -294,8 +286,12 @@ std::vector<std::uint8_t> EncodePng(const engine::Raster& raster, const PngEncod
 }
 
 void SaveCorrectedPng(const engine::Raster& raster, const std::string& path) {
-  const std::vector<std::uint8_t> png = EncodePng(raster, CorrectedPngEncoding());
-  WriteFileAtomically(path, png);
+  if (raster.Empty()) throw CodecError("cannot encode an empty picture as PNG");
+  AtomicFileWriter file(path);
+  EncodeRgbPng(raster, {}, [&file](std::span<const std::uint8_t> bytes) {
+    file.Write(bytes.data(), bytes.size());
+  });
+  file.Commit();
 }
 
 }  // namespace rectiq::platform

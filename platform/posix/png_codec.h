@@ -1,5 +1,6 @@
 #pragma once
-// PNG through libpng: decoding source pictures, encoding corrected ones.
+// PNG through libpng: decoding source pictures; its encoder, with the settings given, for the
+// benchmarks that compare it with png_encoder.h.
 
 #include <cstdint>
 #include <string>
@@ -9,15 +10,13 @@
 
 namespace rectiq::platform {
 
-// zlib and filter settings of the encoder (zlib level 0..9, PNG_FILTER_* bits, Z_* strategy).
+// zlib and filter settings of libpng's encoder (zlib level 0..9, PNG_FILTER_* bits, Z_*
+// strategy). SaveCorrectedPng does not use it (see png_encoder.h); the benchmarks compare with it.
 struct PngEncoding {
   int zlibLevel = 6;
   int filters = 0;
   int strategy = 0;
 };
-
-// What SaveCorrectedPng writes with; docs/performance.md gives the figures behind the choice.
-PngEncoding CorrectedPngEncoding();
 
 // Throws FileError when the file cannot be opened, CodecError when it cannot be decoded.
 engine::Raster DecodePngFile(const std::string& path);

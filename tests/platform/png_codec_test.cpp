@@ -302,7 +302,7 @@ TEST(PngCodec, WritesEightBitRgbInRedGreenBlueOrder) {
 }
 
 TEST(PngCodec, EncoderRefusesAnEmptyRaster) {
-  EXPECT_THROW(EncodePng(engine::Raster(), CorrectedPngEncoding()), CodecError);
+  EXPECT_THROW(EncodePng(engine::Raster(), PngEncoding{}), CodecError);
 }
 
 // A chunk with its length and CRC, for hand-made files.
