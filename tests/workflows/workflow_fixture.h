@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -25,19 +24,10 @@
 #include "platform/locale_format.h"
 #include "platform/utf8_path.h"
 #include "simcad/application.h"
+#include "tests/support/temp_folder.h"
 #include "ui/headless_backend.h"
 
 namespace rectiq::workflows {
-
-inline std::filesystem::path MakeTemporaryFolder() {
-  std::random_device seed;
-  std::mt19937_64 random{seed()};
-  for (;;) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("rectiq-workflow-" + std::to_string(random() % 1000000000));
-    if (std::filesystem::create_directory(path)) return path;
-  }
-}
 
 // A photograph-like picture with features everywhere: every pixel differs from its neighbours,
 // so a quadrilateral one pixel off warps to different bytes.
@@ -78,10 +68,6 @@ class WorkflowTest : public ::testing::Test {
     form.CheckBox2.SetChecked(false);
     SetTarget("BricscadApp.AcadApplication");
     form.Edit4.SetText(kEarlierOutput);
-  }
-  ~WorkflowTest() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
 
   // Runs the simulated CAD application under `progId` and makes it the target.
@@ -143,7 +129,8 @@ class WorkflowTest : public ::testing::Test {
 
   static constexpr const char* kEarlierOutput = "earlier.png";
 
-  const std::filesystem::path folder = MakeTemporaryFolder();
+  const platform::TempFolder temporary;  // goes last, after what writes in it
+  const std::filesystem::path& folder = temporary.Path();
   platform::FixedExecutableLocation executable{File("rectiq.exe")};
   platform::ExecutableLocationSeam::ScopedOverride useExecutable{executable};
   platform::VirtualClock clock;  // 2024-03-15 14:25:30
