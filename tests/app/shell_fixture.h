@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/headless_environment.h"
 #include "app/main_window.h"
 #include "cad/message_filter.h"
 #include "platform/desktop.h"
@@ -45,14 +46,10 @@ class ShellTest : public ::testing::Test {
 
   const platform::TempFolder temporary;  // goes last, after what writes in it
   const std::filesystem::path& folder = temporary.Path();
-  platform::FixedExecutableLocation executable{File("rectiq.exe")};
-  platform::ExecutableLocationSeam::ScopedOverride useExecutable{executable};
-  platform::RecordingDesktop desktop{{1920, 1080}};
-  platform::DesktopSeam::ScopedOverride useDesktop{desktop};
-  ui::HeadlessBackend backend;
-  ui::BackendSeam::ScopedOverride useBackend{backend};
-  cad::RecordingMessageFilterRegistry filters;
-  cad::MessageFilterRegistrySeam::ScopedOverride useFilters{filters};
+  HeadlessEnvironment headless{File("rectiq.exe")};
+  platform::RecordingDesktop& desktop = headless.desktop;
+  ui::HeadlessBackend& backend = headless.backend;
+  cad::RecordingMessageFilterRegistry& filters = headless.filters;
 };
 
 }  // namespace rectiq::app

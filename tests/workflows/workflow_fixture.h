@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/headless_environment.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "cad/message_filter.h"
@@ -131,20 +132,15 @@ class WorkflowTest : public ::testing::Test {
 
   const platform::TempFolder temporary;  // goes last, after what writes in it
   const std::filesystem::path& folder = temporary.Path();
-  platform::FixedExecutableLocation executable{File("rectiq.exe")};
-  platform::ExecutableLocationSeam::ScopedOverride useExecutable{executable};
   platform::VirtualClock clock;  // 2024-03-15 14:25:30
   platform::ClockSeam::ScopedOverride useClock{clock};
   platform::FixedLocale point{'.'};
   platform::LocaleSeam::ScopedOverride useLocale{point};
-  platform::RecordingDesktop desktop{{1920, 1080}};
-  platform::DesktopSeam::ScopedOverride useDesktop{desktop};
-  ui::HeadlessBackend backend;
-  ui::BackendSeam::ScopedOverride useBackend{backend};
-  cad::RecordingMessageFilterRegistry filters;
-  cad::MessageFilterRegistrySeam::ScopedOverride useFilters{filters};
-  cad::InProcessRunningObjects registry;
-  cad::RunningObjectsSeam::ScopedOverride useRegistry{registry};
+  app::HeadlessEnvironment headless{File("rectiq.exe")};
+  platform::RecordingDesktop& desktop = headless.desktop;
+  ui::HeadlessBackend& backend = headless.backend;
+  cad::RecordingMessageFilterRegistry& filters = headless.filters;
+  cad::InProcessRunningObjects& registry = headless.running;
   std::shared_ptr<simcad::Application> cad;
 
   app::RectiqApplication tool;
