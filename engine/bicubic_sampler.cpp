@@ -515,13 +515,21 @@ __attribute__((target("avx2,fma"))) unsigned SampleFourAvx2(const Raster& source
     const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[t % 4], dy2[t / 4]));
     const __m128 r = _mm256_cvtpd_ps(root);
     const __m256d xk = _mm256_cvtps_pd(r);
-    // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
-    const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
-    const __m256d w = _mm256_fmadd_pd(
-        _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
-                                        _mm256_blendv_pd(outerB, innerB, innerLobe)),
-                        xk, _mm256_andnot_pd(innerLobe, outerC)),
-        xk, _mm256_blendv_pd(outerD, one, innerLobe));
+    // ((A x + B) x + C) x + D with the coefficients of the lane's lobe. Taps of the outer ring
+    // lie at least 1 away in a row or a column: always on the outer lobe, which gives 0 at 1
+    // exactly as the inner lobe does.
+    __m256d w;
+    if (t % 4 == 0 || t % 4 == 3 || t / 4 == 0 || t / 4 == 3) {
+      w = _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_fmadd_pd(outerA, xk, outerB), xk, outerC), xk,
+                          outerD);
+    } else {
+      const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
+      w = _mm256_fmadd_pd(
+          _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
+                                          _mm256_blendv_pd(outerB, innerB, innerLobe)),
+                          xk, _mm256_andnot_pd(innerLobe, outerC)),
+          xk, _mm256_blendv_pd(outerD, one, innerLobe));
+    }
     const __m128i low = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_sub_pd(w, kernelBound)));
     const __m128i high = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_add_pd(w, kernelBound)));
     const __m128 zeroTap =
