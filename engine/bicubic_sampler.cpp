@@ -532,8 +532,13 @@ __attribute__((target("avx2,fma"))) unsigned SampleFourAvx2(const Raster& source
     }
     const __m128i low = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_sub_pd(w, kernelBound)));
     const __m128i high = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_add_pd(w, kernelBound)));
-    const __m128 zeroTap =
-        _mm_or_ps(_mm_cmpeq_ps(r, _mm_set1_ps(1)), _mm_cmpge_ps(r, _mm_set1_ps(2)));
+    // Weight 0 at distance 1 (not for the corner taps, at least sqrt 2 away) and from 2 on
+    // (not for the four central taps, at most sqrt 2 away).
+    const bool corner = (t % 4 == 0 || t % 4 == 3) && (t / 4 == 0 || t / 4 == 3);
+    const bool central = (t % 4 == 1 || t % 4 == 2) && (t / 4 == 1 || t / 4 == 2);
+    const __m128 atOne = _mm_cmpeq_ps(r, _mm_set1_ps(1));
+    const __m128 beyond = _mm_cmpge_ps(r, _mm_set1_ps(2));
+    const __m128 zeroTap = corner ? beyond : (central ? atOne : _mm_or_ps(atOne, beyond));
     certain = _mm_and_ps(certain, _mm_or_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, high)), zeroTap));
     const __m128 tapWeight = _mm_andnot_ps(zeroTap, _mm_castsi128_ps(low));
     sum = _mm_add_ps(sum, tapWeight);
@@ -571,12 +576,10 @@ __attribute__((target("avx2,fma"))) unsigned SampleFourAvx2(const Raster& source
       const __m256d w =
           _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
       const __m128i column = columns[(2 * k + h) % 4];
-      blue = _mm256_add_pd(
-          blue, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w));
-      green = _mm256_add_pd(
-          green, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w));
-      red = _mm256_add_pd(
-          red, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w));
+      // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
+      blue = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w, blue);
+      green = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w, green);
+      red = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w, red);
     }
   }
   // B from the magnitudes summed in single precision: 16 roundings stay below 2^-19 of the sum,
