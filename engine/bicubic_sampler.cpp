@@ -456,9 +456,8 @@ __attribute__((target("avx2,fma"))) inline void TapRowBytesAvx2(const std::uint8
 //
 // Colour sums. Only lanes whose every nonzero weight exceeds B 2^-29 are kept: their sums are
 // exact in double (see above), whatever the order of the terms.
-__attribute__((target("avx2,fma"))) unsigned SampleFourAvx2(const Raster& source,
-                                                            std::uint8_t* const* pixels,
-                                                            const float* xs, const float* ys) {
+__attribute__((target("avx2,fma"), always_inline)) inline unsigned SampleFourAvx2(
+    const Raster& source, std::uint8_t* const* pixels, const float* xs, const float* ys) {
   const int width = source.Width();
   const int height = source.Height();
   const __m128 x = _mm_loadu_ps(xs);
@@ -610,8 +609,34 @@ __attribute__((target("avx2,fma"))) unsigned SampleFourAvx2(const Raster& source
   return done;
 }
 
-unsigned SampleFourBaseline(const Raster&, std::uint8_t* const*, const float*, const float*) {
-  return 0;
+// All n samples, four at a time; lists those it leaves in left[] and returns their count.
+__attribute__((target("avx2,fma"))) int SampleManyAvx2(const Raster& source, const float* xs,
+                                                       const float* ys, std::uint8_t* const* pixels,
+                                                       int n, int* left) {
+  int leftCount = 0;
+  for (int i = 0; i < n; i += 4) {
+    const int lanes = std::min(4, n - i);
+    alignas(16) float fourX[4];
+    alignas(16) float fourY[4];
+    std::uint8_t* fourPixels[4];
+    for (int p = 0; p < 4; ++p) {  // unused lanes repeat the first and write the same bytes
+      const int q = i + (p < lanes ? p : 0);
+      fourX[p] = xs[q];
+      fourY[p] = ys[q];
+      fourPixels[p] = pixels[q];
+    }
+    const unsigned done = SampleFourAvx2(source, fourPixels, fourX, fourY);
+    for (int p = 0; p < lanes; ++p) {
+      if ((done & (1u << p)) == 0) left[leftCount++] = i + p;
+    }
+  }
+  return leftCount;
+}
+
+int SampleManyBaseline(const Raster&, const float*, const float*, std::uint8_t* const*, int n,
+                       int* left) {
+  for (int i = 0; i < n; ++i) left[i] = i;
+  return n;
 }
 
 bool SampleCertifiedBaseline(const std::uint8_t* const* rows, int width, int height,
@@ -634,16 +659,16 @@ SampleFunction ChooseSampler() {
 
 const SampleFunction kSampleCertified = ChooseSampler();
 
-using SampleFourFunction = unsigned (*)(const Raster&, std::uint8_t* const*, const float*,
-                                        const float*);
+using SampleManyFunction = int (*)(const Raster&, const float*, const float*, std::uint8_t* const*,
+                                   int, int*);
 
-SampleFourFunction ChooseFourSampler() {
+SampleManyFunction ChooseManySampler() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? SampleFourAvx2
-                                                                         : SampleFourBaseline;
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? SampleManyAvx2
+                                                                         : SampleManyBaseline;
 }
 
-const SampleFourFunction kSampleFourCertified = ChooseFourSampler();
+const SampleManyFunction kSampleManyCertified = ChooseManySampler();
 
 }  // namespace
 
@@ -652,9 +677,9 @@ bool BicubicSampleCertified(const std::uint8_t* const* rows, int width, int heig
   return kSampleCertified(rows, width, height, pixel, xs, ys);
 }
 
-unsigned BicubicSampleFourCertified(const Raster& source, std::uint8_t* const* pixels,
-                                    const float* xs, const float* ys) {
-  return kSampleFourCertified(source, pixels, xs, ys);
+int BicubicSampleManyCertified(const Raster& source, const float* xs, const float* ys,
+                               std::uint8_t* const* pixels, int n, int* left) {
+  return kSampleManyCertified(source, xs, ys, pixels, n, left);
 }
 
 }  // namespace rectiq::engine

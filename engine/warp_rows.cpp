@@ -353,38 +353,29 @@ void RowWarper::Sample(float xs, float ys, std::uint8_t* out, WarpCounts* counts
 // Each pixel's bytes depend only on its position, so the order does not matter.
 void RowWarper::SampleCertain(const float* xs, const float* ys, std::uint8_t* out, int n,
                               WarpCounts& counts) const {
-  alignas(16) float fourX[4];
-  alignas(16) float fourY[4];
-  std::uint8_t* fourOut[4];
-  int lanes = 0;
-  auto flush = [&] {
-    for (int p = lanes; p < 4; ++p) {  // unused lanes repeat the first; their bytes are dropped
-      fourX[p] = fourX[0];
-      fourY[p] = fourY[0];
-    }
-    std::uint8_t* discard[4] = {fourOut[0], fourOut[0], fourOut[0], fourOut[0]};
-    for (int p = 0; p < lanes; ++p) discard[p] = fourOut[p];
-    const unsigned done = BicubicSampleFourCertified(source_, discard, fourX, fourY);
-    for (int p = 0; p < lanes; ++p) {
-      if ((done & (1u << p)) == 0) {
-        ++counts.singleSamples;
-        Sample(fourX[p], fourY[p], fourOut[p], &counts);
-      }
-    }
-    lanes = 0;
-  };
+  alignas(32) float insideX[kChunk];
+  alignas(32) float insideY[kChunk];
+  std::uint8_t* insidePixels[kChunk];
+  int left[kChunk];
+  int inside = 0;
   for (int i = 0; i < n; ++i) {
     std::uint8_t* px = out + 3 * std::size_t(i);
     if (xs[i] < 0 || ys[i] < 0 || xs[i] > lastX_ || ys[i] > lastY_) {
       px[0] = px[1] = px[2] = 0;
       continue;
     }
-    fourX[lanes] = xs[i];
-    fourY[lanes] = ys[i];
-    fourOut[lanes] = px;
-    if (++lanes == 4) flush();
+    insideX[inside] = xs[i];
+    insideY[inside] = ys[i];
+    insidePixels[inside] = px;
+    ++inside;
   }
-  if (lanes > 0) flush();
+  const int leftCount =
+      BicubicSampleManyCertified(source_, insideX, insideY, insidePixels, inside, left);
+  counts.singleSamples += leftCount;
+  for (int k = 0; k < leftCount; ++k) {
+    const int i = left[k];
+    Sample(insideX[i], insideY[i], insidePixels[i], &counts);
+  }
 }
 
 RowWarper::RowMap RowWarper::MapRow(int row, int cols) const {
