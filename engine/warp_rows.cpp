@@ -42,7 +42,7 @@ namespace {
 
 constexpr int kChunk = 64;
 // Tiles of a band: the source lines under one output row come back in the rows below it a few
-// columns further left, and within a tile they are still cached.
+// columns away, and within a tile they are still cached.
 constexpr int kTileRows = 64;
 constexpr int kTileCols = 128;
 constexpr double kMapBoundScale = 0x1p-48;
