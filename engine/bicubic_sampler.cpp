@@ -1,7 +1,6 @@
 #include "engine/bicubic_sampler.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +8,7 @@
 
 #include "engine/checked_float.h"
 #include "engine/float_rounding.h"
+#include "engine/warp_simd.h"
 
 namespace rectiq::engine {
 
@@ -822,55 +822,26 @@ __attribute__((target("avx2"))) bool SampleCertifiedAvx2(const std::uint8_t* con
   return SampleCertified<true>(rows, width, height, pixel, xs, ys);
 }
 
-using SampleFunction = bool (*)(const std::uint8_t* const*, int, int, std::uint8_t*, float, float);
-
-SampleFunction ChooseSampler() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? SampleCertifiedAvx2 : SampleCertifiedBaseline;
-}
-
-const SampleFunction kSampleCertified = ChooseSampler();
-
-SamplerSimd SupportedSamplerSimd() {
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-      __builtin_cpu_supports("fma")) {
-    return SamplerSimd::kAvx512;
-  }
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return SamplerSimd::kAvx2;
-  return SamplerSimd::kBaseline;
-}
-
-const SamplerSimd kSupportedSamplerSimd = SupportedSamplerSimd();
-std::atomic<SamplerSimd> samplerSimd{kSupportedSamplerSimd};
-
 }  // namespace
 
 bool BicubicSampleCertified(const std::uint8_t* const* rows, int width, int height,
                             std::uint8_t* pixel, float xs, float ys) {
-  return kSampleCertified(rows, width, height, pixel, xs, ys);
+  return CurrentWarpSimd() >= WarpSimd::kAvx2
+             ? SampleCertifiedAvx2(rows, width, height, pixel, xs, ys)
+             : SampleCertifiedBaseline(rows, width, height, pixel, xs, ys);
 }
 
 int BicubicSampleManyCertified(const Raster& source, const float* xs, const float* ys,
                                std::uint8_t* const* pixels, int n, int* left) {
-  switch (samplerSimd.load(std::memory_order_relaxed)) {
-    case SamplerSimd::kAvx512:
+  switch (CurrentWarpSimd()) {
+    case WarpSimd::kAvx512:
       return SampleManyAvx512(source, xs, ys, pixels, n, left);
-    case SamplerSimd::kAvx2:
+    case WarpSimd::kAvx2:
       return SampleManyAvx2(source, xs, ys, pixels, n, left);
-    case SamplerSimd::kBaseline:
+    case WarpSimd::kBaseline:
       break;
   }
   return SampleManyBaseline(source, xs, ys, pixels, n, left);
-}
-
-SamplerSimd WidestSamplerSimd() {
-  return kSupportedSamplerSimd;
-}
-
-void LimitSamplerSimd(SamplerSimd widest) {
-  samplerSimd = std::min(widest, kSupportedSamplerSimd);
 }
 
 }  // namespace rectiq::engine

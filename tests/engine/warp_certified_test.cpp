@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/bicubic_sampler.h"
 #include "engine/errors.h"
 #include "engine/float_environment.h"
 #include "engine/keystone_warp.h"
+#include "engine/warp_simd.h"
 #include "tests/engine/warp_cases.h"
 
 namespace rectiq::engine {
@@ -31,21 +31,22 @@ TEST(CertifiedWarp, AdversarialCasesMatchTheDefinitionAtEveryThreadCount) {
   EXPECT_LT(counts.positionFallbacks + counts.samplerFallbacks, counts.pixels * 3 / 4);
 }
 
-TEST(CertifiedWarp, EverySamplerInstructionSetMatchesTheDefinition) {
-  // The adversarial test above takes the widest sampler this CPU has; the narrower ones would
+TEST(CertifiedWarp, EveryInstructionSetMatchesTheDefinition) {
+  // The adversarial test above takes the widest kernels this CPU has; the narrower ones would
   // otherwise go untested here.
   struct Restore {
-    ~Restore() { LimitSamplerSimd(WidestSamplerSimd()); }
+    ~Restore() { LimitWarpSimd(WidestWarpSimd()); }
   } restore;
   const std::vector<WarpCase> cases = AdversarialWarpCases(20241217, 4);
-  for (SamplerSimd simd : {SamplerSimd::kBaseline, SamplerSimd::kAvx2, SamplerSimd::kAvx512}) {
-    if (simd > WidestSamplerSimd()) continue;
-    LimitSamplerSimd(simd);
+  for (WarpSimd simd : {WarpSimd::kBaseline, WarpSimd::kAvx2, WarpSimd::kAvx512}) {
+    if (simd > WidestWarpSimd()) continue;
+    LimitWarpSimd(simd);
     WarpCounts counts;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-      if (cases[i].bicubic) ExpectSameAsDefinition(cases[i], {1 + int(i % 8)}, counts);
+      ExpectSameAsDefinition(cases[i], {1 + int(i % 8)}, counts);
     }
-    EXPECT_LT(counts.samplerFallbacks, counts.pixels / 2) << int(simd);
+    EXPECT_LT(counts.positionFallbacks + counts.samplerFallbacks, counts.pixels * 3 / 4)
+        << int(simd);
   }
 }
 
