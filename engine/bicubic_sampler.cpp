@@ -1,6 +1,7 @@
 #include "engine/bicubic_sampler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -633,6 +634,177 @@ __attribute__((target("avx2,fma"))) int SampleManyAvx2(const Raster& source, con
   return leftCount;
 }
 
+// The same kernel eight pixels at a time with AVX-512 (doubles in 512-bit vectors, floats in
+// 256-bit ones): every lane performs the operations of SampleFourAvx2's lanes, in the same
+// order, so every argument above holds lane by lane.
+#define RECTIQ_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma")))
+
+// One tap row of eight lanes: bytes[c] gets the colour c of the four taps in dword p.
+RECTIQ_AVX512 inline void TapRowBytesAvx512(const std::uint8_t* row, const std::int32_t* first,
+                                            __m256i* bytes) {
+  __m128i half[2][3];
+  for (int h = 0; h < 2; ++h) TapRowBytesAvx2(row, first + 4 * h, half[h]);
+  for (int c = 0; c < 3; ++c) bytes[c] = _mm256_set_m128i(half[1][c], half[0][c]);
+}
+
+RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8_t* const* pixels,
+                                                const float* xs, const float* ys) {
+  const int width = source.Width();
+  const int height = source.Height();
+  const __m256 x = _mm256_loadu_ps(xs);
+  const __m256 y = _mm256_loadu_ps(ys);
+  const __m256i cx = _mm256_cvttps_epi32(x);
+  const __m256i cy = _mm256_cvttps_epi32(y);
+  const __m256i lastCx = _mm256_set1_epi32(width - 3);
+  const __m256i lastCy = _mm256_set1_epi32(height - 3);
+  const __m256i outside = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpgt_epi32(cx, lastCx), _mm256_cmpgt_epi32(cy, lastCy)),
+      _mm256_and_si256(_mm256_cmpgt_epi32(cx, _mm256_set1_epi32(width - 5)),
+                       _mm256_cmpeq_epi32(cy, lastCy)));
+  const __m256 fromOne = _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(1), _CMP_GE_OQ),
+                                       _mm256_cmp_ps(y, _mm256_set1_ps(1), _CMP_GE_OQ));
+  const unsigned interior =
+      unsigned(_mm256_movemask_ps(_mm256_andnot_ps(_mm256_castsi256_ps(outside), fromOne)));
+  if (interior == 0) return 0;
+
+  const int stride = 3 * width;
+  alignas(32) std::int32_t first[8];
+  _mm256_store_si256(
+      reinterpret_cast<__m256i*>(first),
+      _mm256_add_epi32(
+          _mm256_mullo_epi32(_mm256_sub_epi32(cy, _mm256_set1_epi32(1)), _mm256_set1_epi32(stride)),
+          _mm256_mullo_epi32(_mm256_sub_epi32(cx, _mm256_set1_epi32(1)), _mm256_set1_epi32(3))));
+  const int sampled = __builtin_ctz(interior);
+  for (int p = 0; p < 8; ++p) {
+    if ((interior & (1u << p)) == 0) first[p] = first[sampled];
+  }
+
+  const __m512d fx = _mm512_sub_pd(_mm512_cvtps_pd(x), _mm512_cvtepi32_pd(cx));
+  const __m512d fy = _mm512_sub_pd(_mm512_cvtps_pd(y), _mm512_cvtepi32_pd(cy));
+  __m512d dx2[4];
+  __m512d dy2[4];
+  for (int i = 0; i < 4; ++i) {
+    const __m512d dx = _mm512_sub_pd(_mm512_set1_pd(i - 1), fx);
+    const __m512d dy = _mm512_sub_pd(_mm512_set1_pd(i - 1), fy);
+    dx2[i] = _mm512_mul_pd(dx, dx);
+    dy2[i] = _mm512_mul_pd(dy, dy);
+  }
+
+  const __m512d one = _mm512_set1_pd(1);
+  const __m512d kernelBound = _mm512_set1_pd(0x1p-48);
+  const __m512d innerA = _mm512_set1_pd(1.5), innerB = _mm512_set1_pd(-2.5);
+  const __m512d outerA = _mm512_set1_pd(-0.5), outerB = _mm512_set1_pd(2.5);
+  const __m512d outerC = _mm512_set1_pd(-4), outerD = _mm512_set1_pd(2);
+  __m256 certain = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  __m256 weight[16];
+  __m256 sum = _mm256_setzero_ps();
+#pragma GCC unroll 16
+  for (int t = 0; t < 16; ++t) {
+    const __m512d root = _mm512_sqrt_pd(_mm512_add_pd(dx2[t % 4], dy2[t / 4]));
+    const __m256 r = _mm512_cvtpd_ps(root);
+    const __m512d xk = _mm512_cvtps_pd(r);
+    __m512d w;
+    if (t % 4 == 0 || t % 4 == 3 || t / 4 == 0 || t / 4 == 3) {
+      w = _mm512_fmadd_pd(_mm512_fmadd_pd(_mm512_fmadd_pd(outerA, xk, outerB), xk, outerC), xk,
+                          outerD);
+    } else {
+      const __mmask8 innerLobe = _mm512_cmp_pd_mask(xk, one, _CMP_LE_OQ);
+      w = _mm512_fmadd_pd(
+          _mm512_fmadd_pd(_mm512_fmadd_pd(_mm512_mask_blend_pd(innerLobe, outerA, innerA), xk,
+                                          _mm512_mask_blend_pd(innerLobe, outerB, innerB)),
+                          xk, _mm512_maskz_mov_pd(__mmask8(~innerLobe), outerC)),
+          xk, _mm512_mask_blend_pd(innerLobe, outerD, one));
+    }
+    const __m256i low = _mm256_castps_si256(_mm512_cvtpd_ps(_mm512_sub_pd(w, kernelBound)));
+    const __m256i high = _mm256_castps_si256(_mm512_cvtpd_ps(_mm512_add_pd(w, kernelBound)));
+    const bool corner = (t % 4 == 0 || t % 4 == 3) && (t / 4 == 0 || t / 4 == 3);
+    const bool central = (t % 4 == 1 || t % 4 == 2) && (t / 4 == 1 || t / 4 == 2);
+    const __m256 atOne = _mm256_cmp_ps(r, _mm256_set1_ps(1), _CMP_EQ_OQ);
+    const __m256 beyond = _mm256_cmp_ps(r, _mm256_set1_ps(2), _CMP_GE_OQ);
+    const __m256 zeroTap = corner ? beyond : (central ? atOne : _mm256_or_ps(atOne, beyond));
+    certain = _mm256_and_ps(
+        certain, _mm256_or_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low, high)), zeroTap));
+    weight[t] = _mm256_andnot_ps(zeroTap, _mm256_castsi256_ps(low));
+    sum = _mm256_add_ps(sum, weight[t]);
+  }
+
+  const std::uint8_t* data = source.Row(0);
+  const __m512d zero = _mm512_setzero_pd();
+  __m512d blue = zero, green = zero, red = zero;
+  __m256 magnitude = _mm256_setzero_ps();
+  __m256 smallest = _mm256_set1_ps(HUGE_VALF);  // of the nonzero weights' magnitudes
+  const __m256 floatSign = _mm256_set1_ps(-0.0f);
+  __m256i tapBytes[3];
+  __m256i columns[4];  // picks one tap's byte of each lane
+  for (int i = 0; i < 4; ++i) {
+    columns[i] =
+        _mm256_set_epi8(-1, -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i, -1,
+                        -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i);
+  }
+#pragma GCC unroll 16
+  for (int t = 0; t < 16; ++t) {
+    const __m256 q = _mm256_div_ps(weight[t], sum);
+    const __m256 m = _mm256_andnot_ps(floatSign, q);
+    magnitude = _mm256_add_ps(magnitude, m);
+    smallest = _mm256_min_ps(smallest,
+                             _mm256_blendv_ps(m, _mm256_set1_ps(HUGE_VALF),
+                                              _mm256_cmp_ps(q, _mm256_setzero_ps(), _CMP_EQ_OQ)));
+    if (t % 4 == 0) TapRowBytesAvx512(data + (t / 4) * stride, first, tapBytes);
+    const __m512d w = _mm512_cvtps_pd(q);
+    const __m256i column = columns[t % 4];
+    blue = _mm512_fmadd_pd(_mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[0], column)), w, blue);
+    green = _mm512_fmadd_pd(_mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[1], column)), w, green);
+    red = _mm512_fmadd_pd(_mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[2], column)), w, red);
+  }
+  const __m512d large =
+      _mm512_mul_pd(_mm512_mul_pd(_mm512_cvtps_pd(magnitude), _mm512_set1_pd(255 * (1 + 0x1p-16))),
+                    _mm512_set1_pd(0x1p-29));
+  const unsigned exact = unsigned(_mm512_cmp_pd_mask(_mm512_cvtps_pd(smallest), large, _CMP_GT_OQ));
+  const unsigned done = interior & exact & unsigned(_mm256_movemask_ps(certain));
+  if (done == 0) return 0;
+
+  alignas(32) std::int32_t b[8], g[8], r[8];
+  const auto truncated = [](__m512d v, std::int32_t* out) RECTIQ_AVX512 {
+    const __m512d clamped = _mm512_min_pd(
+        _mm512_max_pd(_mm512_roundscale_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                      _mm512_setzero_pd()),
+        _mm512_set1_pd(255));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm512_cvttpd_epi32(clamped));
+  };
+  truncated(blue, b);
+  truncated(green, g);
+  truncated(red, r);
+  for (int p = 0; p < 8; ++p) {
+    if ((done & (1u << p)) == 0) continue;
+    pixels[p][0] = std::uint8_t(b[p]);
+    pixels[p][1] = std::uint8_t(g[p]);
+    pixels[p][2] = std::uint8_t(r[p]);
+  }
+  return done;
+}
+
+RECTIQ_AVX512 int SampleManyAvx512(const Raster& source, const float* xs, const float* ys,
+                                   std::uint8_t* const* pixels, int n, int* left) {
+  int leftCount = 0;
+  for (int i = 0; i < n; i += 8) {
+    const int lanes = std::min(8, n - i);
+    alignas(32) float eightX[8];
+    alignas(32) float eightY[8];
+    std::uint8_t* eightPixels[8];
+    for (int p = 0; p < 8; ++p) {  // unused lanes repeat the first and write the same bytes
+      const int q = i + (p < lanes ? p : 0);
+      eightX[p] = xs[q];
+      eightY[p] = ys[q];
+      eightPixels[p] = pixels[q];
+    }
+    const unsigned done = SampleEightAvx512(source, eightPixels, eightX, eightY);
+    for (int p = 0; p < lanes; ++p) {
+      if ((done & (1u << p)) == 0) left[leftCount++] = i + p;
+    }
+  }
+  return leftCount;
+}
+
 int SampleManyBaseline(const Raster&, const float*, const float*, std::uint8_t* const*, int n,
                        int* left) {
   for (int i = 0; i < n; ++i) left[i] = i;
@@ -659,16 +831,19 @@ SampleFunction ChooseSampler() {
 
 const SampleFunction kSampleCertified = ChooseSampler();
 
-using SampleManyFunction = int (*)(const Raster&, const float*, const float*, std::uint8_t* const*,
-                                   int, int*);
-
-SampleManyFunction ChooseManySampler() {
+SamplerSimd SupportedSamplerSimd() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? SampleManyAvx2
-                                                                         : SampleManyBaseline;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+      __builtin_cpu_supports("fma")) {
+    return SamplerSimd::kAvx512;
+  }
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return SamplerSimd::kAvx2;
+  return SamplerSimd::kBaseline;
 }
 
-const SampleManyFunction kSampleManyCertified = ChooseManySampler();
+const SamplerSimd kSupportedSamplerSimd = SupportedSamplerSimd();
+std::atomic<SamplerSimd> samplerSimd{kSupportedSamplerSimd};
 
 }  // namespace
 
@@ -679,7 +854,23 @@ bool BicubicSampleCertified(const std::uint8_t* const* rows, int width, int heig
 
 int BicubicSampleManyCertified(const Raster& source, const float* xs, const float* ys,
                                std::uint8_t* const* pixels, int n, int* left) {
-  return kSampleManyCertified(source, xs, ys, pixels, n, left);
+  switch (samplerSimd.load(std::memory_order_relaxed)) {
+    case SamplerSimd::kAvx512:
+      return SampleManyAvx512(source, xs, ys, pixels, n, left);
+    case SamplerSimd::kAvx2:
+      return SampleManyAvx2(source, xs, ys, pixels, n, left);
+    case SamplerSimd::kBaseline:
+      break;
+  }
+  return SampleManyBaseline(source, xs, ys, pixels, n, left);
+}
+
+SamplerSimd WidestSamplerSimd() {
+  return kSupportedSamplerSimd;
+}
+
+void LimitSamplerSimd(SamplerSimd widest) {
+  samplerSimd = std::min(widest, kSupportedSamplerSimd);
 }
 
 }  // namespace rectiq::engine

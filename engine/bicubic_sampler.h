@@ -22,11 +22,21 @@ bool BicubicSampleCertified(const std::uint8_t* const* rows, int width, int heig
                             std::uint8_t* pixel, float xs, float ys);
 
 // The samples at (xs[i], ys[i]) for i < n, with 0 <= xs <= Width - 1 and 0 <= ys <= Height - 1,
-// four at a time (one pixel per AVX2 lane): writes to pixels[i] the bytes it proves equal to
-// BicubicSample's, and lists in left[] (n entries) the indices it leaves to
+// eight (AVX-512) or four (AVX2) at a time, one pixel per lane: writes to pixels[i] the bytes it
+// proves equal to BicubicSample's, and lists in left[] (n entries) the indices it leaves to
 // BicubicSampleCertified: those near the raster's edges, with a weight it cannot certify, and
 // all of them without AVX2. Returns how many it left.
 int BicubicSampleManyCertified(const Raster& source, const float* xs, const float* ys,
                                std::uint8_t* const* pixels, int n, int* left);
+
+// The instruction sets BicubicSampleManyCertified can use, narrowest first.
+enum class SamplerSimd { kBaseline, kAvx2, kAvx512 };
+
+// The widest this CPU supports, which BicubicSampleManyCertified uses unless limited.
+SamplerSimd WidestSamplerSimd();
+
+// Limits BicubicSampleManyCertified, for the whole process, to `widest` (or what the CPU
+// supports): lets the tests compare every path with the definition on one machine.
+void LimitSamplerSimd(SamplerSimd widest);
 
 }  // namespace rectiq::engine

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/bicubic_sampler.h"
 #include "engine/errors.h"
 #include "engine/float_environment.h"
 #include "engine/keystone_warp.h"
@@ -28,6 +29,24 @@ TEST(CertifiedWarp, AdversarialCasesMatchTheDefinitionAtEveryThreadCount) {
   // The cases sit on the fast path's boundaries, so many pixels fall back by design; a good
   // share must still take the fast path, or the comparison above proves nothing.
   EXPECT_LT(counts.positionFallbacks + counts.samplerFallbacks, counts.pixels * 3 / 4);
+}
+
+TEST(CertifiedWarp, EverySamplerInstructionSetMatchesTheDefinition) {
+  // The adversarial test above takes the widest sampler this CPU has; the narrower ones would
+  // otherwise go untested here.
+  struct Restore {
+    ~Restore() { LimitSamplerSimd(WidestSamplerSimd()); }
+  } restore;
+  const std::vector<WarpCase> cases = AdversarialWarpCases(20241217, 4);
+  for (SamplerSimd simd : {SamplerSimd::kBaseline, SamplerSimd::kAvx2, SamplerSimd::kAvx512}) {
+    if (simd > WidestSamplerSimd()) continue;
+    LimitSamplerSimd(simd);
+    WarpCounts counts;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      if (cases[i].bicubic) ExpectSameAsDefinition(cases[i], {1 + int(i % 8)}, counts);
+    }
+    EXPECT_LT(counts.samplerFallbacks, counts.pixels / 2) << int(simd);
+  }
 }
 
 TEST(WarpThreads, FailureLeavesTheRasterAndTextsOfTheRowByRowWarp) {
