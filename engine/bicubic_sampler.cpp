@@ -637,7 +637,6 @@ __attribute__((target("avx2,fma"))) int SampleManyAvx2(const Raster& source, con
 // The same kernel eight pixels at a time with AVX-512 (doubles in 512-bit vectors, floats in
 // 256-bit ones): every lane performs the operations of SampleFourAvx2's lanes, in the same
 // order, so every argument above holds lane by lane.
-#define RECTIQ_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma")))
 
 // One tap row of eight lanes: bytes[c] gets the colour c of the four taps in dword p.
 RECTIQ_AVX512 inline void TapRowBytesAvx512(const std::uint8_t* row, const std::int32_t* first,

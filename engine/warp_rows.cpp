@@ -228,8 +228,6 @@ __attribute__((target("avx2"))) bool BicubicPositionsAvx2(const RowTerms& m, int
 
 // The same, eight columns at a time with AVX-512; each lane computes what the scalar kernels
 // compute.
-#define RECTIQ_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma")))
-
 RECTIQ_AVX512 inline __mmask8 CertainAvx512(__m512d t, __m512d lo, __m512d hi, __m512d bound) {
   const __m512d magic = _mm512_set1_pd(kRoundingMagic);
   const __m512d k = _mm512_sub_pd(_mm512_add_pd(t, magic), magic);

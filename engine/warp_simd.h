@@ -1,6 +1,9 @@
 #pragma once
 // The instruction sets the warp's vector kernels may use, chosen at run time.
 
+// The target of the AVX-512 kernels (which use AVX2 and FMA instructions too).
+#define RECTIQ_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma")))
+
 namespace rectiq::engine {
 
 // Narrowest first; each kernel takes the widest it has up to the current limit.
