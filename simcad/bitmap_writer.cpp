@@ -25,11 +25,11 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 }  // namespace
 
 std::vector<std::uint8_t> EncodeBitmap(const rectiq::engine::Raster& raster) {
-  if (raster.Empty()) throw std::invalid_argument("a bitmap has at least one pixel");
+  if (raster.Empty()) throw BitmapError("a bitmap has at least one pixel");
   const std::uint64_t rowSize = (std::uint64_t(raster.Width()) * 3 + 3) / 4 * 4;
   const std::uint64_t imageSize = rowSize * std::uint64_t(raster.Height());
   const std::uint64_t fileSize = kFileHeaderSize + kInfoHeaderSize + imageSize;
-  if (fileSize > 0xFFFFFFFFu) throw std::invalid_argument("too large for a bitmap file");
+  if (fileSize > 0xFFFFFFFFu) throw BitmapError("too large for a bitmap file");
 
   std::vector<std::uint8_t> out;
   out.reserve(std::size_t(fileSize));

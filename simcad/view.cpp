@@ -15,7 +15,7 @@ Point View::DrawingPoint(double column, double row) const {
 void CheckView(const View& view) {
   if (!(view.size > 0) || !std::isfinite(view.size) || !std::isfinite(view.center.x) ||
       !std::isfinite(view.center.y) || view.screenWidth < 1 || view.screenHeight < 1) {
-    throw std::invalid_argument("invalid view");
+    throw ViewError("invalid view");
   }
 }
 
@@ -23,7 +23,7 @@ View ZoomedToWindow(const View& view, const Point& a, const Point& b) {
   const double width = std::abs(b.x - a.x);
   const double height = std::abs(b.y - a.y);
   if (!std::isfinite(width) || !std::isfinite(height) || (width == 0 && height == 0)) {
-    throw std::invalid_argument("Invalid window.");
+    throw ViewError("Invalid window.");
   }
   View zoomed = view;
   zoomed.center = {(a.x + b.x) / 2, (a.y + b.y) / 2, 0};

@@ -8,9 +8,17 @@
 // with UnitsPerPixel = Size / ScreenHeight; pixel (c, r) covers the positions [c, c + 1) and
 // [r, r + 1) and shows the drawing at its centre.
 
+#include <stdexcept>
+
 #include "simcad/geometry.h"
 
 namespace simcad {
+
+// A view or a zoom window that has no size or is not finite.
+class ViewError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
 
 struct View {
   Point center;            // VIEWCTR
