@@ -282,6 +282,7 @@ void EncodeRgbPng(const engine::Raster& raster, const PngBandOptions& options,
 std::vector<std::uint8_t> EncodeRgbPng(const engine::Raster& raster,
                                        const PngBandOptions& options) {
   std::vector<std::uint8_t> out;
+  out.reserve(raster.Bytes().size() / 2);  // about the size of a corrected photograph's file
   EncodeRgbPng(raster, options, [&out](std::span<const std::uint8_t> bytes) {
     out.insert(out.end(), bytes.begin(), bytes.end());
   });
