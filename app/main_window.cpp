@@ -18,7 +18,7 @@
 
 namespace rectiq::app {
 
-cad::TMessageFilter* MessageFilter = nullptr;
+cad::RefPtr<cad::TMessageFilter> MessageFilter;
 MainWindow* TheMainWindow = nullptr;
 
 namespace {
@@ -213,8 +213,7 @@ void MainWindow::FormDestroy(ui::Component*) {
   // the thread with a filter that is about to be freed.
   if (MessageFilter) {
     MessageFilter->RevokeFilter();
-    MessageFilter->Release();
-    MessageFilter = nullptr;
+    MessageFilter.reset();
   }
 }
 

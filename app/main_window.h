@@ -24,7 +24,7 @@ using cad::TargetProgID;
 
 // The OLE message filter registered at the end of FormCreate and revoked by FormDestroy; this
 // variable holds one reference to it meanwhile.
-extern cad::TMessageFilter* MessageFilter;
+extern cad::RefPtr<cad::TMessageFilter> MessageFilter;
 
 // "CAD Rectiq2 - 0.85 [ BricsCAD ]": the application's title and the target's name.
 std::string MainCaption(const std::string& targetName);

@@ -81,6 +81,7 @@ void BM_WarpKinds(benchmark::State& state) {
       100.0 * double(counts.positionFallbacks) / double(counts.pixels);
   state.counters["sampler_fallback_%"] =
       100.0 * double(counts.samplerFallbacks) / double(counts.pixels);
+  state.counters["single_sample_%"] = 100.0 * double(counts.singleSamples) / double(counts.pixels);
   state.SetLabel(std::string(kind.name) + (bicubic ? ", bicubic" : ", nearest"));
 }
 BENCHMARK(BM_WarpKinds)

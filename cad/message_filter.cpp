@@ -13,19 +13,18 @@ constexpr std::int32_t kPendingMsgWaitNoProcess = 1;  // PENDINGMSG_WAITNOPROCES
 
 }  // namespace
 
-TMessageFilter* TMessageFilter::Create() {
-  return new TMessageFilter();
+RefPtr<TMessageFilter> TMessageFilter::Create() {
+  return RefPtr<TMessageFilter>::Adopt(new TMessageFilter());
 }
 
 void TMessageFilter::RegisterFilter() {
-  CurrentMessageFilterRegistry().Register(this, FoldFilter.put());
+  FoldFilter = CurrentMessageFilterRegistry().Register(this);
 }
 
 void TMessageFilter::RevokeFilter() {
-  // The registry hands this object back with the reference it held; dropping that reference at
-  // the end of this scope frees the object when nobody else holds one.
-  RefPtr<MessageFilterInterface> handedBack;
-  CurrentMessageFilterRegistry().Register(FoldFilter.get(), handedBack.put());
+  // The registry hands this object back with the reference it held; dropping that reference
+  // frees the object when nobody else holds one.
+  CurrentMessageFilterRegistry().Register(FoldFilter.get());
 }
 
 std::uint32_t TMessageFilter::AddRef() {

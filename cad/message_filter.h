@@ -30,10 +30,9 @@ class MessageFilterInterface {
 class MessageFilterRegistry {
  public:
   virtual ~MessageFilterRegistry() = default;
-  // Makes `filter` (nullptr: none) the thread's filter and keeps a reference to it. Stores the
-  // filter registered before, with the reference that was kept to it, in `*previous` (nullptr
-  // when there was none); the caller owns that reference.
-  virtual void Register(MessageFilterInterface* filter, MessageFilterInterface** previous) = 0;
+  // Makes `filter` (nullptr: none) the thread's filter and keeps a reference to it. Answers the
+  // filter registered before, with the reference that was kept to it (empty when there was none).
+  virtual RefPtr<MessageFilterInterface> Register(MessageFilterInterface* filter) = 0;
 };
 
 using MessageFilterRegistrySeam = platform::Seam<MessageFilterRegistry>;
@@ -48,7 +47,7 @@ class RecordingMessageFilterRegistry : public MessageFilterRegistry {
   RecordingMessageFilterRegistry(const RecordingMessageFilterRegistry&) = delete;
   RecordingMessageFilterRegistry& operator=(const RecordingMessageFilterRegistry&) = delete;
 
-  void Register(MessageFilterInterface* filter, MessageFilterInterface** previous) override;
+  RefPtr<MessageFilterInterface> Register(MessageFilterInterface* filter) override;
 
   MessageFilterInterface* Current() const { return current_.get(); }
   // Every filter registered, in order (nullptr for "none"); not owning.
@@ -61,9 +60,8 @@ class RecordingMessageFilterRegistry : public MessageFilterRegistry {
 
 class TMessageFilter final : public MessageFilterInterface {
  public:
-  // A new filter with no previous filter. The caller owns one reference and releases it when
-  // done with the object (after RevokeFilter, that frees it).
-  static TMessageFilter* Create();
+  // A new filter with no previous filter; the result holds the only reference.
+  static RefPtr<TMessageFilter> Create();
 
   // Registers this object as the thread's filter; the one registered before goes to FoldFilter.
   void RegisterFilter();

@@ -1,18 +1,14 @@
 #include "cad/message_filter.h"
 
+#include <utility>
+
 namespace rectiq::cad {
 
-void RecordingMessageFilterRegistry::Register(MessageFilterInterface* filter,
-                                              MessageFilterInterface** previous) {
+RefPtr<MessageFilterInterface> RecordingMessageFilterRegistry::Register(
+    MessageFilterInterface* filter) {
   history_.push_back(filter);
   // The registry's reference to the old filter goes to the caller as is.
-  MessageFilterInterface* old = current_.detach();
-  current_ = RefPtr<MessageFilterInterface>::Share(filter);
-  if (previous) {
-    *previous = old;
-  } else if (old) {
-    old->Release();
-  }
+  return std::exchange(current_, RefPtr<MessageFilterInterface>::Share(filter));
 }
 
 }  // namespace rectiq::cad

@@ -103,16 +103,24 @@ void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Ras
       outRows);
   std::vector<WarpCounts> counts(std::size_t(std::max(threads, 1)));
   if (threads <= 1) {
-    // One thread: the calling thread computes, as it reports, row by row.
-    for (int row = 0; row < outRows; ++row) {
-      warper.FillRow(row, dstRows[row], outCols, counts[0]);
-      reportRowsDone(row + 1);
+    // One thread: the calling thread computes, as it reports, band by band.
+    for (int first = 0; first < outRows; first += kBandRows) {
+      const int end = std::min(outRows, first + kBandRows);
+      int failedRow = first;
+      try {
+        warper.FillBand(first, end, dstRows.data(), outCols, counts[0], failedRow);
+      } catch (...) {
+        for (int row = first; row < failedRow; ++row) reportRowsDone(row + 1);
+        throw;
+      }
+      for (int row = first; row < end; ++row) reportRowsDone(row + 1);
     }
   } else {
     const BandFailure failure = RunRowBands(
         outRows, threads,
-        [&](int row, int worker) {
-          warper.FillRow(row, dstRows[row], outCols, counts[std::size_t(worker)]);
+        [&](int first, int end, int worker, int& failedRow) {
+          warper.FillBand(first, end, dstRows.data(), outCols, counts[std::size_t(worker)],
+                          failedRow);
         },
         reportRowsDone);
     if (failure.error != nullptr) {

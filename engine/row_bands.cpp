@@ -14,15 +14,13 @@ namespace rectiq::engine {
 
 namespace {
 
-// Rows are handed out a few at a time in ascending order: the rows done form a frontier that
-// moves steadily, so progress is reported as evenly as with one thread, and a slow band (the
-// bicubic rows through a detailed area) does not hold the others up.
-constexpr int kBandRows = 4;
+// Rows are handed out in ascending order: the rows done form a frontier that moves steadily, so
+// progress is reported as evenly as with one thread.
 
 class Bands {
  public:
-  Bands(int rows, const std::function<void(int, int)>& fillRow)
-      : rows_(rows), fillRow_(fillRow), done_(std::size_t(rows), 0) {}
+  Bands(int rows, const std::function<void(int, int, int, int&)>& fillRows)
+      : rows_(rows), fillRows_(fillRows), done_(std::size_t(rows), 0) {}
 
   ~Bands() {
     stop_ = true;
@@ -72,9 +70,10 @@ class Bands {
         const int first = next_.fetch_add(kBandRows);
         if (first >= rows_ || first > failedRow_.load()) break;
         const int end = std::min(rows_, first + kBandRows);
-        int row = first;
+        int row = first;  // the failing row, or end once the band is done
         try {
-          for (; row < end; ++row) fillRow_(row, worker);
+          fillRows_(first, end, worker, row);
+          row = end;
         } catch (...) {
           Fail(row, std::current_exception());
         }
@@ -99,7 +98,7 @@ class Bands {
   }
 
   const int rows_;
-  const std::function<void(int, int)>& fillRow_;
+  const std::function<void(int, int, int, int&)>& fillRows_;
   std::vector<unsigned char> done_;  // guarded by mutex_
   std::atomic<int> next_{0};
   std::atomic<int> failedRow_{INT_MAX};
@@ -113,9 +112,10 @@ class Bands {
 
 }  // namespace
 
-BandFailure RunRowBands(int rows, int threads, const std::function<void(int, int)>& fillRow,
+BandFailure RunRowBands(int rows, int threads,
+                        const std::function<void(int, int, int, int&)>& fillRows,
                         const std::function<void(int)>& reportRowsDone) {
-  Bands bands(rows, fillRow);
+  Bands bands(rows, fillRows);
   bands.Start(threads);
   int reported = 0;
   bool finished = false;

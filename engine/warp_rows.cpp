@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <immintrin.h>
 
 #include "engine/bicubic_sampler.h"
+#include "engine/errors.h"
 #include "engine/float_rounding.h"
 
 namespace rectiq::engine {
@@ -39,6 +41,10 @@ namespace rectiq::engine {
 namespace {
 
 constexpr int kChunk = 64;
+// Tiles of a band: the source lines under one output row come back in the rows below it a few
+// columns further left, and within a tile they are still cached.
+constexpr int kTileRows = 64;
+constexpr int kTileCols = 128;
 constexpr double kMapBoundScale = 0x1p-48;
 constexpr double kMaxPosition = 0x1p60;      // floats overflow only far beyond
 constexpr double kMaxMapBound = 0x1p-10;     // keeps a bounded position within a pixel's reach
@@ -60,14 +66,8 @@ bool IsExactAffine(const MapCoefficients& k) {
   return true;
 }
 
-struct RowMap {
-  double q, x, y;  // the row's terms of the denominator and numerators
-  double boundX, boundY;
-  bool ok;
-};
-
-// One row's mapping in double, for the nearest-pixel decisions.
-struct NearestRow {
+// One row's mapping in double, for the position kernels below.
+struct RowTerms {
   double g, a, d;  // the column coefficients
   double q, x, y;  // the row's terms
   double boundX, boundY;
@@ -76,7 +76,7 @@ struct NearestRow {
 
 // For columns c0 .. c0 + n - 1: state 0 (black), 1 (source pixel srcX, srcY) or 2 (the
 // definition decides).
-void NearestPositions(const NearestRow& m, int c0, int n, std::int32_t* state, std::int32_t* srcX,
+void NearestPositions(const RowTerms& m, int c0, int n, std::int32_t* state, std::int32_t* srcX,
                       std::int32_t* srcY) {
   const double loX = -0.5 - m.boundX, hiX = m.lastX + 0.5 + m.boundX;
   const double loY = -0.5 - m.boundY, hiY = m.lastY + 0.5 + m.boundY;
@@ -119,7 +119,7 @@ __attribute__((target("avx2"))) inline __m256d CertainAvx2(__m256d t, __m256d lo
 }
 
 // The same four columns at a time; each lane computes what NearestPositions computes.
-__attribute__((target("avx2"))) void NearestPositionsAvx2(const NearestRow& m, int c0, int n,
+__attribute__((target("avx2"))) void NearestPositionsAvx2(const RowTerms& m, int c0, int n,
                                                           std::int32_t* state, std::int32_t* srcX,
                                                           std::int32_t* srcY) {
   const __m256d g = _mm256_set1_pd(m.g), a = _mm256_set1_pd(m.a), d = _mm256_set1_pd(m.d);
@@ -155,7 +155,86 @@ __attribute__((target("avx2"))) void NearestPositionsAvx2(const NearestRow& m, i
   if (i < n) NearestPositions(m, c0 + i, n - i, state + i, srcX + i, srcY + i);
 }
 
-using NearestKernel = void (*)(const NearestRow&, int, int, std::int32_t*, std::int32_t*,
+// For columns c0 .. c0 + n - 1: the float positions, and state 1 where they are certain, 2
+// where the definition decides. Returns whether any is uncertain.
+bool BicubicPositions(const RowTerms& m, int c0, int n, float* xs, float* ys, std::int32_t* state) {
+  bool anyUncertain = false;
+  for (int i = 0; i < n; ++i) {
+    const double col = c0 + i;
+    const double inv = 1 / (m.g * col + m.q);
+    const double t = (m.a * col + m.x) * inv;
+    const double s = (m.d * col + m.y) * inv;
+    const float ft = static_cast<float>(t);
+    const float fs = static_cast<float>(s);
+    const bool ok = CertainlyRoundsTo(t, ft, m.boundX) && CertainlyRoundsTo(s, fs, m.boundY);
+    xs[i] = ft;
+    ys[i] = fs;
+    state[i] = ok ? 1 : 2;
+    anyUncertain |= !ok;
+  }
+  return anyUncertain;
+}
+
+// CertainlyRoundsTo per lane, f = float(v).
+__attribute__((target("avx2"))) inline __m256d CertainlyRoundsToAvx2(__m256d v, __m128 f,
+                                                                     __m256d bound) {
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d fd = _mm256_cvtps_pd(f);
+  const __m128i bits = _mm_castps_si128(f);
+  const __m256d power =
+      _mm256_cvtps_pd(_mm_castsi128_ps(_mm_and_si128(bits, _mm_set1_epi32(0x7F800000))));
+  const __m256d halfUlp = _mm256_mul_pd(power, _mm256_set1_pd(0x1p-24));
+  const __m256d atPower = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(
+      _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)), _mm_setzero_si128())));
+  const __m256d halfGap =
+      _mm256_blendv_pd(halfUlp, _mm256_mul_pd(halfUlp, _mm256_set1_pd(0.5)), atPower);
+  const __m256d distance = _mm256_andnot_pd(signBit, _mm256_sub_pd(v, fd));
+  return _mm256_and_pd(
+      _mm256_cmp_pd(_mm256_add_pd(distance, bound), halfGap, _CMP_LT_OQ),
+      _mm256_cmp_pd(_mm256_andnot_pd(signBit, fd), _mm256_set1_pd(0x1p-100), _CMP_GE_OQ));
+}
+
+// The same four columns at a time; each lane computes what BicubicPositions computes.
+__attribute__((target("avx2"))) bool BicubicPositionsAvx2(const RowTerms& m, int c0, int n,
+                                                          float* xs, float* ys,
+                                                          std::int32_t* state) {
+  const __m256d g = _mm256_set1_pd(m.g), a = _mm256_set1_pd(m.a), d = _mm256_set1_pd(m.d);
+  const __m256d q = _mm256_set1_pd(m.q), x = _mm256_set1_pd(m.x), y = _mm256_set1_pd(m.y);
+  const __m256d boundX = _mm256_set1_pd(m.boundX), boundY = _mm256_set1_pd(m.boundY);
+  const __m256d step = _mm256_set_pd(3, 2, 1, 0);
+  int uncertain = 0;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c0 + i)), step);
+    const __m256d inv = _mm256_div_pd(_mm256_set1_pd(1), _mm256_add_pd(_mm256_mul_pd(g, col), q));
+    const __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(a, col), x), inv);
+    const __m256d s = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(d, col), y), inv);
+    const __m128 ft = _mm256_cvtpd_ps(t);
+    const __m128 fs = _mm256_cvtpd_ps(s);
+    const __m256d ok =
+        _mm256_and_pd(CertainlyRoundsToAvx2(t, ft, boundX), CertainlyRoundsToAvx2(s, fs, boundY));
+    _mm_storeu_ps(xs + i, ft);
+    _mm_storeu_ps(ys + i, fs);
+    // state = ok ? 1 : 2
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(state + i),
+        _mm256_cvttpd_epi32(_mm256_blendv_pd(_mm256_set1_pd(2), _mm256_set1_pd(1), ok)));
+    uncertain |= ~_mm256_movemask_pd(ok) & 0xF;
+  }
+  const bool rest = i < n && BicubicPositions(m, c0 + i, n - i, xs + i, ys + i, state + i);
+  return uncertain != 0 || rest;
+}
+
+using BicubicKernel = bool (*)(const RowTerms&, int, int, float*, float*, std::int32_t*);
+
+BicubicKernel ChooseBicubicKernel() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? BicubicPositionsAvx2 : BicubicPositions;
+}
+
+const BicubicKernel kBicubicPositions = ChooseBicubicKernel();
+
+using NearestKernel = void (*)(const RowTerms&, int, int, std::int32_t*, std::int32_t*,
                                std::int32_t*);
 
 NearestKernel ChooseNearestKernel() {
@@ -185,6 +264,52 @@ RowWarper::RowWarper(const MapCoefficients& k, const Raster& source,
       exactAffine_(IsExactAffine(k)),
       lastX_(float(source.Width() - 1)),
       lastY_(float(source.Height() - 1)) {}
+
+void RowWarper::FillBand(int first, int end, std::uint8_t* const* dstRows, int cols,
+                         WarpCounts& counts, int& failedRow) const {
+  if (certified_) {
+    try {
+      FillTiles(first, end, dstRows, cols, counts);
+      return;
+    } catch (const FloatError&) {
+      // Again row by row: the same bytes, and the failure where the definition meets it.
+    }
+  }
+  for (int row = first; row < end; ++row) {
+    try {
+      FillRow(row, dstRows[row], cols, counts);
+    } catch (...) {
+      failedRow = row;
+      for (int r = row + 1; r < end; ++r) std::memset(dstRows[r], 0, 3 * std::size_t(cols));
+      throw;
+    }
+  }
+}
+
+void RowWarper::FillTiles(int first, int end, std::uint8_t* const* dstRows, int cols,
+                          WarpCounts& counts) const {
+  for (int top = first; top < end; top += kTileRows) {
+    const int bottom = std::min(end, top + kTileRows);
+    RowMap maps[kTileRows];
+    for (int row = top; row < bottom; ++row) {
+      counts.pixels += cols;
+      maps[row - top] = MapRow(row, cols);
+      if (!maps[row - top].ok) {
+        counts.positionFallbacks += cols;
+        FillRowExtended(row, dstRows[row], cols, 0);
+      }
+    }
+    for (int left = 0; left < cols; left += kTileCols) {
+      const int right = std::min(cols, left + kTileCols);
+      for (int row = top; row < bottom; ++row) {
+        if (!maps[row - top].ok) continue;
+        for (int c0 = left; c0 < right; c0 += kChunk) {
+          FillChunk(row, maps[row - top], dstRows[row], c0, std::min(kChunk, right - c0), counts);
+        }
+      }
+    }
+  }
+}
 
 void RowWarper::FillRow(int row, std::uint8_t* out, int cols, WarpCounts& counts) const {
   counts.pixels += cols;
@@ -241,7 +366,10 @@ void RowWarper::SampleCertain(const float* xs, const float* ys, std::uint8_t* ou
     for (int p = 0; p < lanes; ++p) discard[p] = fourOut[p];
     const unsigned done = BicubicSampleFourCertified(source_, discard, fourX, fourY);
     for (int p = 0; p < lanes; ++p) {
-      if ((done & (1u << p)) == 0) Sample(fourX[p], fourY[p], fourOut[p], &counts);
+      if ((done & (1u << p)) == 0) {
+        ++counts.singleSamples;
+        Sample(fourX[p], fourY[p], fourOut[p], &counts);
+      }
     }
     lanes = 0;
   };
@@ -259,95 +387,89 @@ void RowWarper::SampleCertain(const float* xs, const float* ys, std::uint8_t* ou
   if (lanes > 0) flush();
 }
 
-void RowWarper::FillRowCertified(int row, std::uint8_t* out, int cols, WarpCounts& counts) const {
+RowWarper::RowMap RowWarper::MapRow(int row, int cols) const {
   const double r = row;
   const double last = cols - 1;
   RowMap m;
   m.q = hd_ * r + 1;
   m.x = bd_ * r + cd_;
   m.y = ed_ * r + fd_;
-  {
-    const double q0 = m.q;
-    const double q1 = gd_ * last + m.q;
-    const double qMin = std::min(std::fabs(q0), std::fabs(q1));
-    const double qAbs = std::fabs(gd_) * last + std::fabs(hd_ * r) + 1;
-    const double xAbs = std::fabs(ad_) * last + std::fabs(bd_ * r) + std::fabs(cd_);
-    const double yAbs = std::fabs(dd_) * last + std::fabs(ed_ * r) + std::fabs(fd_);
-    const double tMax = std::max(std::fabs(m.x / q0), std::fabs((ad_ * last + m.x) / q1));
-    const double sMax = std::max(std::fabs(m.y / q0), std::fabs((dd_ * last + m.y) / q1));
-    const double xBound = 1.01 * tMax + 0x1p-40 * xAbs / qMin;
-    const double yBound = 1.01 * sMax + 0x1p-40 * yAbs / qMin;
-    m.boundX = kMapBoundScale * (xAbs + xBound * qAbs) / qMin;
-    m.boundY = kMapBoundScale * (yAbs + yBound * qAbs) / qMin;
-    m.ok = (q0 > 0) == (q1 > 0) && qMin * kMaxPoleRatio > qAbs && tMax < kMaxPosition &&
-           sMax < kMaxPosition && m.boundX < kMaxMapBound && m.boundY < kMaxMapBound;
-    if (exactAffine_ && xAbs < kMaxExactSum && yAbs < kMaxExactSum) {
-      m.boundX = m.boundY = 0;
-      m.ok = true;
-    }
+  const double q0 = m.q;
+  const double q1 = gd_ * last + m.q;
+  const double qMin = std::min(std::fabs(q0), std::fabs(q1));
+  const double qAbs = std::fabs(gd_) * last + std::fabs(hd_ * r) + 1;
+  const double xAbs = std::fabs(ad_) * last + std::fabs(bd_ * r) + std::fabs(cd_);
+  const double yAbs = std::fabs(dd_) * last + std::fabs(ed_ * r) + std::fabs(fd_);
+  const double tMax = std::max(std::fabs(m.x / q0), std::fabs((ad_ * last + m.x) / q1));
+  const double sMax = std::max(std::fabs(m.y / q0), std::fabs((dd_ * last + m.y) / q1));
+  const double xBound = 1.01 * tMax + 0x1p-40 * xAbs / qMin;
+  const double yBound = 1.01 * sMax + 0x1p-40 * yAbs / qMin;
+  m.boundX = kMapBoundScale * (xAbs + xBound * qAbs) / qMin;
+  m.boundY = kMapBoundScale * (yAbs + yBound * qAbs) / qMin;
+  m.ok = (q0 > 0) == (q1 > 0) && qMin * kMaxPoleRatio > qAbs && tMax < kMaxPosition &&
+         sMax < kMaxPosition && m.boundX < kMaxMapBound && m.boundY < kMaxMapBound;
+  if (exactAffine_ && xAbs < kMaxExactSum && yAbs < kMaxExactSum) {
+    m.boundX = m.boundY = 0;
+    m.ok = true;
   }
+  return m;
+}
+
+void RowWarper::FillRowCertified(int row, std::uint8_t* out, int cols, WarpCounts& counts) const {
+  const RowMap m = MapRow(row, cols);
   if (!m.ok) {
     counts.positionFallbacks += cols;
     FillRowExtended(row, out, cols, 0);
     return;
   }
+  for (int c0 = 0; c0 < cols; c0 += kChunk) {
+    FillChunk(row, m, out, c0, std::min(kChunk, cols - c0), counts);
+  }
+}
 
-  const NearestRow nearest = {
-      gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
-
-  // Per chunk: positions and their certificates in straight-line arithmetic the compiler can
-  // vectorise, then the pixels.
+// Columns c0 .. c0 + n - 1 of a row whose map is certified.
+void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, int n,
+                          WarpCounts& counts) const {
+  // Positions and their certificates in straight-line arithmetic the compiler can vectorise,
+  // then the pixels.
   alignas(32) float xs[kChunk];
   alignas(32) float ys[kChunk];
   alignas(32) std::int32_t state[kChunk];  // 0 black, 1 inside, 2 to the definition
   alignas(32) std::int32_t srcX[kChunk];
   alignas(32) std::int32_t srcY[kChunk];
-
-  for (int c0 = 0; c0 < cols; c0 += kChunk) {
-    const int n = std::min(kChunk, cols - c0);
-    if (bicubic_) {
-      for (int i = 0; i < n; ++i) {
-        const double col = c0 + i;
-        const double inv = 1 / (gd_ * col + m.q);
-        const double t = (ad_ * col + m.x) * inv;
-        const double s = (dd_ * col + m.y) * inv;
-        const float ft = static_cast<float>(t);
-        const float fs = static_cast<float>(s);
-        const bool okX = CertainlyRoundsTo(t, ft, m.boundX);
-        const bool okY = CertainlyRoundsTo(s, fs, m.boundY);
-        xs[i] = ft;
-        ys[i] = fs;
-        state[i] = okX && okY ? 1 : 2;
-      }
-      if (std::find(state, state + n, 2) != state + n) {
-        // In column order, so that a failing position leaves the pixels after it untouched.
-        for (int i = 0; i < n; ++i) {
-          std::uint8_t* px = out + 3 * std::size_t(c0 + i);
-          if (state[i] == 1) {
-            Sample(xs[i], ys[i], px, &counts);
-          } else {
-            ++counts.positionFallbacks;
-            FillRowExtended(row, out, c0 + i + 1, c0 + i);
-          }
-        }
-      } else {
-        SampleCertain(xs, ys, out + 3 * std::size_t(c0), n, counts);
-      }
-    } else {
-      kNearestPositions(nearest, c0, n, state, srcX, srcY);
+  if (bicubic_) {
+    const RowTerms terms = {
+        gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
+    if (kBicubicPositions(terms, c0, n, xs, ys, state)) {
+      // In column order, so that a failing position leaves the pixels after it untouched.
       for (int i = 0; i < n; ++i) {
         std::uint8_t* px = out + 3 * std::size_t(c0 + i);
         if (state[i] == 1) {
-          const std::uint8_t* in = srcRows_[srcY[i]] + 3 * std::size_t(srcX[i]);
-          px[0] = in[0];
-          px[1] = in[1];
-          px[2] = in[2];
-        } else if (state[i] == 0) {
-          px[0] = px[1] = px[2] = 0;
+          Sample(xs[i], ys[i], px, &counts);
         } else {
           ++counts.positionFallbacks;
           FillRowExtended(row, out, c0 + i + 1, c0 + i);
         }
+      }
+    } else {
+      SampleCertain(xs, ys, out + 3 * std::size_t(c0), n, counts);
+    }
+  } else {
+    const RowTerms nearest = {
+        gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
+    kNearestPositions(nearest, c0, n, state, srcX, srcY);
+    for (int i = 0; i < n; ++i) {
+      std::uint8_t* px = out + 3 * std::size_t(c0 + i);
+      if (state[i] == 1) {
+        const std::uint8_t* in = srcRows_[srcY[i]] + 3 * std::size_t(srcX[i]);
+        px[0] = in[0];
+        px[1] = in[1];
+        px[2] = in[2];
+      } else if (state[i] == 0) {
+        px[0] = px[1] = px[2] = 0;
+      } else {
+        ++counts.positionFallbacks;
+        FillRowExtended(row, out, c0 + i + 1, c0 + i);
       }
     }
   }

@@ -21,11 +21,13 @@ struct WarpCounts {
   std::int64_t pixels = 0;
   std::int64_t positionFallbacks = 0;  // the mapping could not be certified
   std::int64_t samplerFallbacks = 0;   // the bicubic sample could not be certified
+  std::int64_t singleSamples = 0;      // certified bicubic samples not taken four at a time
 
   WarpCounts& operator+=(const WarpCounts& o) {
     pixels += o.pixels;
     positionFallbacks += o.positionFallbacks;
     samplerFallbacks += o.samplerFallbacks;
+    singleSamples += o.singleSamples;
     return *this;
   }
 };
@@ -40,9 +42,27 @@ class RowWarper {
   // does, after writing the pixels before the failing one.
   void FillRow(int row, std::uint8_t* out, int cols, WarpCounts& counts) const;
 
+  // Fills rows [first, end), row r at dstRows[r], in tiles. Where a row fails, leaves what
+  // FillRow row by row leaves (the rows before it complete, it up to its failing pixel, the
+  // rows after it in the band black), sets failedRow to it and rethrows.
+  void FillBand(int first, int end, std::uint8_t* const* dstRows, int cols, WarpCounts& counts,
+                int& failedRow) const;
+
  private:
+  // One row's mapping in double and its error bound (see warp_rows.cpp).
+  struct RowMap {
+    double q, x, y;  // the row's terms of the denominator and numerators
+    double boundX, boundY;
+    bool ok;  // certified: no pole, bounds small enough
+  };
+
+  RowMap MapRow(int row, int cols) const;
   void FillRowExtended(int row, std::uint8_t* out, int cols, int firstCol) const;
   void FillRowCertified(int row, std::uint8_t* out, int cols, WarpCounts& counts) const;
+  void FillTiles(int first, int end, std::uint8_t* const* dstRows, int cols,
+                 WarpCounts& counts) const;
+  void FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, int n,
+                 WarpCounts& counts) const;
   void Sample(float xs, float ys, std::uint8_t* out, WarpCounts* counts) const;
   void SampleCertain(const float* xs, const float* ys, std::uint8_t* out, int n,
                      WarpCounts& counts) const;

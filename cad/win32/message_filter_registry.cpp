@@ -6,10 +6,12 @@
 #include <windows.h>
 
 #include <set>
+#include <utility>
 
 #include "cad/automation_error.h"
 #include "cad/message_filter.h"
 #include "platform/win32/com_object.h"
+#include "platform/win32/com_ptr.h"
 
 namespace rectiq::cad {
 
@@ -56,8 +58,10 @@ class ComFilter final : public platform::win32::ComObject<IMessageFilter> {
 // Another module's filter, held so that it can be put back.
 class ForeignFilter final : public MessageFilterInterface {
  public:
-  explicit ForeignFilter(IMessageFilter* adopted) : com_(adopted) { All().insert(this); }
-  IMessageFilter* Com() const { return com_; }
+  explicit ForeignFilter(platform::win32::ComPtr<IMessageFilter> com) : com_(std::move(com)) {
+    All().insert(this);
+  }
+  IMessageFilter* Com() const { return com_.get(); }
 
   std::uint32_t AddRef() override { return ++refCount_; }
   std::uint32_t Release() override {
@@ -88,49 +92,37 @@ class ForeignFilter final : public MessageFilterInterface {
   }
 
  private:
-  ~ForeignFilter() {
-    All().erase(this);
-    com_->Release();
-  }
+  ~ForeignFilter() { All().erase(this); }
 
-  IMessageFilter* com_;
+  platform::win32::ComPtr<IMessageFilter> com_;
   std::uint32_t refCount_ = 1;
 };
 
 class ComMessageFilterRegistry final : public MessageFilterRegistry {
  public:
-  void Register(MessageFilterInterface* filter, MessageFilterInterface** previous) override {
-    // What COM gets: a foreign filter as it was, ours wrapped (the wrapper's creation reference
-    // goes when this scope ends; COM keeps its own).
+  RefPtr<MessageFilterInterface> Register(MessageFilterInterface* filter) override {
+    // What COM gets: a foreign filter as it was, ours wrapped (COM keeps its own reference to
+    // the wrapper; ours goes when this scope ends).
     IMessageFilter* comFilter = nullptr;
-    IMessageFilter* created = nullptr;
+    platform::win32::ComPtr<IMessageFilter> created;
     if (filter && ForeignFilter::All().count(filter)) {
       comFilter = static_cast<ForeignFilter*>(filter)->Com();
     } else if (filter) {
-      created = new ComFilter(filter);
-      comFilter = created;
+      created.reset(new ComFilter(filter));
+      comFilter = created.get();
     }
-    IMessageFilter* old = nullptr;
-    const HRESULT result = CoRegisterMessageFilter(comFilter, &old);
-    if (created) created->Release();
+    platform::win32::ComPtr<IMessageFilter> old;
+    const HRESULT result = CoRegisterMessageFilter(comFilter, old.put());
     if (FAILED(result)) {
       throw AutomationError("CoRegisterMessageFilter", std::int32_t(result),
                             "The message filter could not be registered");
     }
 
-    MessageFilterInterface* handedBack = nullptr;
-    if (old && ComFilter::Ours().count(old)) {
-      handedBack = static_cast<ComFilter*>(old)->Inner();
-      handedBack->AddRef();
-      old->Release();
-    } else if (old) {
-      handedBack = new ForeignFilter(old);
+    if (old && ComFilter::Ours().count(old.get())) {
+      return RefPtr<MessageFilterInterface>::Share(static_cast<ComFilter*>(old.get())->Inner());
     }
-    if (previous) {
-      *previous = handedBack;
-    } else if (handedBack) {
-      handedBack->Release();
-    }
+    if (old) return RefPtr<MessageFilterInterface>::Adopt(new ForeignFilter(std::move(old)));
+    return nullptr;
   }
 };
 

@@ -6,22 +6,16 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "platform/win32/unique_handle.h"
+#include "platform/win32/system_handles.h"
 #include "platform/win32/wide_text.h"
 
 namespace simcad::server {
 
 namespace {
 
-using rectiq::platform::win32::UniqueHandle;
 using rectiq::platform::win32::WideFromUtf8;
 
-struct RegistryKeyTraits {
-  static HKEY Invalid() { return nullptr; }
-  static bool IsValid(HKEY key) { return key != nullptr; }
-  static void Close(HKEY key) { RegCloseKey(key); }
-};
-using UniqueRegistryKey = UniqueHandle<HKEY, RegistryKeyTraits>;
+using rectiq::platform::win32::UniqueRegistryKey;
 
 std::uint64_t Fnv1a(const std::string& text, std::uint64_t hash) {
   for (unsigned char c : text) {

@@ -112,9 +112,9 @@ std::vector<std::string> MessageLines(const std::string& message) {
 
 // The process is DPI aware for the whole system: the screen's DPI is the one it draws at.
 int ScreenDpi() {
-  const HDC screen = GetDC(nullptr);
-  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
+  const rectiq::platform::win32::UniqueWindowDc screen(
+      rectiq::platform::win32::WindowDc{nullptr, GetDC(nullptr)});
+  const int dpi = screen ? GetDeviceCaps(screen.get().dc, LOGPIXELSY) : 96;
   return dpi > 0 ? dpi : 96;
 }
 
@@ -142,20 +142,21 @@ ViewWindow::ViewWindow(std::shared_ptr<Application> application, const std::stri
   panePadding_ = MulDiv(kPanePadding, dpi, 96);
   commandLine_.SetPersonPresent(true);
   const SIZE size = FrameSize(application_->ActiveDocument()->GetView());
-  window_ = CreateWindowExW(0, kWindowClass, WideFromUtf8(caption_).c_str(), kWindowStyle, 0, 0,
-                            size.cx, size.cy, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  window_.reset(CreateWindowExW(0, kWindowClass, WideFromUtf8(caption_).c_str(), kWindowStyle, 0, 0,
+                                size.cx, size.cy, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                this));
   if (!window_) throw std::runtime_error("cannot create the drawing window");
   shown_ = TakeSnapshot();
   ApplyWindowState();
-  UpdateWindow(window_);
+  UpdateWindow(window_.get());
 }
 
 ViewWindow::~ViewWindow() {
   commandLine_.SetPersonPresent(false);
-  if (window_ && IsWindow(window_)) {
+  if (window_) {
     // No messages reach this object any more, whatever the destruction sends.
-    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
+    SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+    window_.reset();
   }
 }
 
@@ -255,7 +256,7 @@ LRESULT ViewWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
       // Nobody is left to answer: a command that waits for the person is cancelled.
       commandLine_.SetPersonPresent(false);
       if (commandLine_.CurrentPrompt()) commandLine_.Answer({});
-      window_ = nullptr;
+      window_.release();  // already going: nothing to destroy
       PostQuitMessage(0);
       return 0;
     default:
@@ -281,30 +282,30 @@ void ViewWindow::Refresh() {
   if (pane != shownPane_) {
     shownPane_ = std::move(pane);
     const RECT paneRect = PaneRect();
-    InvalidateRect(window_, &paneRect, FALSE);
-    UpdateWindow(window_);
+    InvalidateRect(window_.get(), &paneRect, FALSE);
+    UpdateWindow(window_.get());
   }
   Snapshot now = TakeSnapshot();
   if (now == shown_) return;
   if (now.view.screenWidth != shown_.view.screenWidth ||
       now.view.screenHeight != shown_.view.screenHeight) {
     const SIZE size = FrameSize(now.view);
-    SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy,
+    SetWindowPos(window_.get(), nullptr, 0, 0, size.cx, size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   shown_ = std::move(now);
   stale_ = true;
-  InvalidateRect(window_, nullptr, FALSE);
-  UpdateWindow(window_);
+  InvalidateRect(window_.get(), nullptr, FALSE);
+  UpdateWindow(window_.get());
 }
 
 void ViewWindow::ApplyWindowState() {
   const int wanted = application_->WindowState();
   if (wanted == shownState_) return;
   shownState_ = wanted;
-  ShowWindow(window_, wanted == kWindowMinimized   ? SW_MINIMIZE
-                      : wanted == kWindowMaximized ? SW_MAXIMIZE
-                                                   : SW_SHOWNORMAL);
+  ShowWindow(window_.get(), wanted == kWindowMinimized   ? SW_MINIMIZE
+                            : wanted == kWindowMaximized ? SW_MAXIMIZE
+                                                         : SW_SHOWNORMAL);
 }
 
 void ViewWindow::RenderIfStale() {
@@ -330,7 +331,7 @@ void ViewWindow::RenderIfStale() {
 void ViewWindow::Paint(HDC dc) {
   RenderIfStale();
   RECT client;
-  GetClientRect(window_, &client);
+  GetClientRect(window_.get(), &client);
   PaintPane(dc);
   // Beyond the view (or all of it, when it cannot be rendered) the window is black.
   const auto black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
@@ -403,7 +404,7 @@ void ViewWindow::UpdateCaption() {
   }
   if (caption == shownCaption_) return;
   shownCaption_ = caption;
-  SetWindowTextW(window_, WideFromUtf8(caption).c_str());
+  SetWindowTextW(window_.get(), WideFromUtf8(caption).c_str());
 }
 
 void ViewWindow::EndPick(Pick::Outcome outcome) {
@@ -416,8 +417,8 @@ Pick ViewWindow::PickInteractively(const EntityFilter&) {
   picking_ = true;
   pickEnded_ = false;
   picked_.clear();
-  SetForegroundWindow(window_);
-  SetFocus(window_);
+  SetForegroundWindow(window_.get());
+  SetFocus(window_.get());
   Refresh();  // the pane asks for the selection
 
   // The caller waits in SelectOnScreen; this thread serves the window meanwhile.
@@ -442,8 +443,8 @@ Pick ViewWindow::PickInteractively(const EntityFilter&) {
   picked_.clear();
   UpdateCaption();
   if (window_) {
-    InvalidateRect(window_, nullptr, FALSE);  // the highlight goes
-    UpdateWindow(window_);
+    InvalidateRect(window_.get(), nullptr, FALSE);  // the highlight goes
+    UpdateWindow(window_.get());
   }
   switch (pickOutcome_) {
     case Pick::Outcome::kCancelled:
@@ -468,7 +469,7 @@ bool ViewWindow::InView(int column, int row) const {
 
 RECT ViewWindow::PaneRect() const {
   RECT client{};
-  if (window_) GetClientRect(window_, &client);
+  if (window_) GetClientRect(window_.get(), &client);
   const View& view = application_->ActiveDocument()->GetView();
   const int height = kPaneLines * paneLineHeight_ + 2 * panePadding_;
   return {0, view.screenHeight, std::max<LONG>(client.right, view.screenWidth),
@@ -524,7 +525,7 @@ void ViewWindow::Click(int column, int row, WPARAM keys) {
     const auto found = std::find(picked_.begin(), picked_.end(), entity);
     if (entity && (keys & MK_SHIFT) && found != picked_.end()) picked_.erase(found);
     if (entity && !(keys & MK_SHIFT) && found == picked_.end()) picked_.push_back(entity);
-    InvalidateRect(window_, nullptr, FALSE);
+    InvalidateRect(window_.get(), nullptr, FALSE);
     return;
   }
   const Prompt* prompt = commandLine_.CurrentPrompt();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/win32/gdi_handles.h"
+#include "platform/win32/system_handles.h"
 #include "simcad/application.h"
 #include "simcad/drawing.h"
 #include "simcad/selection.h"
@@ -38,9 +39,9 @@ class ViewWindow {
   ViewWindow& operator=(const ViewWindow&) = delete;
 
   // The application's window (HWND of the application object).
-  HWND FrameWindow() const { return window_; }
+  HWND FrameWindow() const { return window_.get(); }
   // The drawing window (HWND of the document): the same window.
-  HWND DrawingWindow() const { return window_; }
+  HWND DrawingWindow() const { return window_.get(); }
 
   // Brings the window up to date with the application after a call: it takes the window state
   // it was given, and is repainted at once when the drawing, the view or the command line
@@ -99,7 +100,7 @@ class ViewWindow {
   std::shared_ptr<Application> application_;
   CommandLine& commandLine_;
   std::string caption_;
-  HWND window_ = nullptr;
+  rectiq::platform::win32::UniqueWindow window_;
   rectiq::platform::win32::UniqueGdiObject<HFONT> paneFont_;
   int paneLineHeight_ = 0;
   int panePadding_ = 0;

@@ -77,8 +77,8 @@ TEST_F(SettingsTest, FirstStartWithoutSettingsFileUsesTheDefaultsAndWritesSevenK
     EXPECT_EQ(form.Edit1.Text(), "0 x 0");
     EXPECT_TRUE(form.Visible());
     EXPECT_TRUE(std::filesystem::is_directory(folder / "IMAGE"));
-    ASSERT_NE(MessageFilter, nullptr);
-    EXPECT_EQ(filters.Current(), MessageFilter);
+    ASSERT_TRUE(MessageFilter);
+    EXPECT_EQ(filters.Current(), MessageFilter.get());
     EXPECT_FALSE(Exists("rectiq.ini"));  // read at start, written only at exit
     EXPECT_TRUE(backend.Initialized());
     EXPECT_TRUE(backend.MainFormOnTaskBar());
@@ -89,7 +89,7 @@ TEST_F(SettingsTest, FirstStartWithoutSettingsFileUsesTheDefaultsAndWritesSevenK
                 "\r\nTop=" + std::to_string(kCentredTop) +
                 "\r\n[TargetCAD]\r\nProgID=BricscadApp.AcadApplication\r\nName=BricsCAD\r\n"
                 "[Rectiq]\r\nDrawLine=1\r\nUseBicubic=0\r\nUseCapture=1\r\n");
-  EXPECT_EQ(MessageFilter, nullptr);
+  EXPECT_FALSE(MessageFilter);
   EXPECT_EQ(filters.Current(), nullptr);  // revoked: the filter before it (none) is back
   EXPECT_TRUE(backend.MessageBoxes().empty());
 }
@@ -269,7 +269,7 @@ TEST_F(SettingsTest, SettingsThatCannotBeWrittenAreReportedAndTheFilterStillGoes
   EXPECT_THAT(backend.MessageBoxes()[0].text, HasSubstr("rectiq.ini"));
   EXPECT_EQ(backend.MessageBoxes()[0].caption, "CAD Rectiq2 - 0.85");
   EXPECT_EQ(filters.Current(), nullptr);
-  EXPECT_EQ(MessageFilter, nullptr);
+  EXPECT_FALSE(MessageFilter);
 }
 
 TEST_F(SettingsTest, SettingsFileThatCannotBeReadIsLeftAlone) {

@@ -38,7 +38,7 @@ class MessageFilterTest : public ::testing::Test {
 };
 
 TEST_F(MessageFilterTest, Answers) {
-  TMessageFilter* filter = TMessageFilter::Create();
+  RefPtr<TMessageFilter> filter = TMessageFilter::Create();
   for (const std::uint32_t callType : {1u, 2u, 3u, 4u}) {
     EXPECT_EQ(filter->HandleInComingCall(callType, 0x1234, 99, nullptr), 0);
   }
@@ -57,50 +57,50 @@ TEST_F(MessageFilterTest, Answers) {
   for (const std::uint32_t pendingType : {1u, 2u}) {
     EXPECT_EQ(filter->MessagePending(0x1234, 10, pendingType), 1);
   }
-  EXPECT_EQ(filter->Release(), 0u);
+  EXPECT_EQ(filter.detach()->Release(), 0u);
 }
 
 TEST_F(MessageFilterTest, RegisterAndRevokeRestoreThePreviousFilter) {
   PreviousFilter previous;
-  registry_.Register(&previous, nullptr);
+  registry_.Register(&previous);
   ASSERT_EQ(previous.refs, 2u);  // the test's and the registry's
 
-  TMessageFilter* filter = TMessageFilter::Create();
+  RefPtr<TMessageFilter> filter = TMessageFilter::Create();
   EXPECT_FALSE(filter->FoldFilter);
-  EXPECT_EQ(RefCount(filter), 1u);
+  EXPECT_EQ(RefCount(filter.get()), 1u);
 
   filter->RegisterFilter();
-  EXPECT_EQ(registry_.Current(), filter);
+  EXPECT_EQ(registry_.Current(), filter.get());
   EXPECT_EQ(filter->FoldFilter.get(), &previous);
-  EXPECT_EQ(RefCount(filter), 2u);  // the caller's and the registry's
-  EXPECT_EQ(previous.refs, 2u);     // the registry's reference went to FoldFilter
+  EXPECT_EQ(RefCount(filter.get()), 2u);  // the caller's and the registry's
+  EXPECT_EQ(previous.refs, 2u);           // the registry's reference went to FoldFilter
 
   filter->RevokeFilter();
   EXPECT_EQ(registry_.Current(), &previous);
-  EXPECT_EQ(RefCount(filter), 1u);  // the one handed back was released
-  EXPECT_EQ(previous.refs, 3u);     // the test's, FoldFilter's and the registry's
+  EXPECT_EQ(RefCount(filter.get()), 1u);  // the one handed back was released
+  EXPECT_EQ(previous.refs, 3u);           // the test's, FoldFilter's and the registry's
 
   EXPECT_EQ(registry_.History(),
-            (std::vector<MessageFilterInterface*>{&previous, filter, &previous}));
+            (std::vector<MessageFilterInterface*>{&previous, filter.get(), &previous}));
 
   // The caller's last reference frees the filter, and with it FoldFilter's reference.
-  EXPECT_EQ(filter->Release(), 0u);
+  EXPECT_EQ(filter.detach()->Release(), 0u);
   EXPECT_EQ(previous.refs, 2u);
 
-  registry_.Register(nullptr, nullptr);
+  registry_.Register(nullptr);
   EXPECT_EQ(previous.refs, 1u);
 }
 
 TEST_F(MessageFilterTest, RevokeWithoutPreviousFilterLeavesNone) {
-  TMessageFilter* filter = TMessageFilter::Create();
+  RefPtr<TMessageFilter> filter = TMessageFilter::Create();
   filter->RegisterFilter();
   EXPECT_FALSE(filter->FoldFilter);
-  EXPECT_EQ(registry_.Current(), filter);
+  EXPECT_EQ(registry_.Current(), filter.get());
 
   filter->RevokeFilter();
   EXPECT_EQ(registry_.Current(), nullptr);
-  EXPECT_EQ(RefCount(filter), 1u);
-  EXPECT_EQ(filter->Release(), 0u);
+  EXPECT_EQ(RefCount(filter.get()), 1u);
+  EXPECT_EQ(filter.detach()->Release(), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/utf8_path.h"
+#include "platform/win32/com_apartment.h"
 #include "platform/win32/com_ptr.h"
 #include "tests/cli/jpeg_file.h"
 
@@ -13,7 +14,8 @@ namespace rectiq::testing {
 
 void WriteJpeg(const engine::Raster& picture, const std::string& path, int quality) {
   using platform::win32::ComPtr;
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  const platform::win32::ComApartment apartment;
+  ASSERT_TRUE(SUCCEEDED(apartment.Result()));
   {
     ComPtr<IWICImagingFactory> factory;
     ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr,
@@ -47,7 +49,6 @@ void WriteJpeg(const engine::Raster& picture, const std::string& path, int quali
     ASSERT_HRESULT_SUCCEEDED(frame->Commit());
     ASSERT_HRESULT_SUCCEEDED(encoder->Commit());
   }
-  CoUninitialize();
 }
 
 }  // namespace rectiq::testing

@@ -25,6 +25,7 @@
 #include "app/cli/sample_scene.h"
 #include "engine/raster.h"
 #include "platform/image_codec.h"
+#include "platform/win32/com_apartment.h"
 #include "platform/win32/wide_text.h"
 #include "simcad/scene.h"
 #include "simcad/scene_json.h"
@@ -98,8 +99,7 @@ class RectiqEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the test script gives one)";
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-    comStarted_ = true;
+    ASSERT_TRUE(SUCCEEDED(apartment_.Result()));
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
     // On drive C, so that the paths the windows show (and the screenshots keep) are plain
     // Windows paths.
@@ -118,7 +118,6 @@ class RectiqEndToEnd : public testing::Test {
     // The tool first: it may hold a reference to the CAD application.
     rectiq_.reset();
     server_.reset();
-    if (comStarted_) CoUninitialize();
   }
 
   std::string Path(const std::string& name) const { return folder_ + "\\" + name; }
@@ -272,13 +271,13 @@ class RectiqEndToEnd : public testing::Test {
     return last;
   }
 
+  platform::win32::ComApartment apartment_;
   std::string folder_;
   std::string journalName_ = "journal.txt";  // in folder_
   std::string outputFolder_ = "IMAGE";       // rectiq.exe's, in folder_
   std::optional<ChildProcess> server_;
   std::optional<ChildProcess> rectiq_;
   DWORD rectiqId_ = 0;
-  bool comStarted_ = false;
 };
 
 // The image-file route three times (no GDI object or handle left behind after the first), then

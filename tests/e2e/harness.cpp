@@ -97,7 +97,7 @@ ChildProcess::ChildProcess(const std::string& executable, const std::vector<std:
     throw std::runtime_error("cannot start " + executable + " (error " +
                              std::to_string(GetLastError()) + ")");
   }
-  CloseHandle(info.hThread);
+  const KernelHandle thread(info.hThread);
   process_.reset(info.hProcess);
   id_ = info.dwProcessId;
 }

@@ -10,16 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/unique_handle.h"
+#include "platform/win32/system_handles.h"
 
 namespace rectiq::e2e {
 
-struct KernelHandleTraits {
-  static HANDLE Invalid() { return nullptr; }
-  static bool IsValid(HANDLE value) { return value != nullptr && value != INVALID_HANDLE_VALUE; }
-  static void Close(HANDLE value) { CloseHandle(value); }
-};
-using KernelHandle = platform::win32::UniqueHandle<HANDLE, KernelHandleTraits>;
+using KernelHandle = platform::win32::UniqueKernelHandle;
 
 // A path as this (Windows) process opens it: a Unix absolute path from the build becomes the
 // Z: drive path that Wine maps to it.

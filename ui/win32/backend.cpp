@@ -1,7 +1,6 @@
 #include "ui/win32/backend.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <algorithm>
 
@@ -21,9 +20,7 @@ Win32Backend::Win32Backend() {
   FormPeer::RegisterWindowClass();
 }
 
-Win32Backend::~Win32Backend() {
-  if (comInitialized_) CoUninitialize();
-}
+Win32Backend::~Win32Backend() = default;
 
 HWND Win32Backend::WindowOf(Component& component) {
   WindowPeer* peer = WindowPeer::Of(component);
@@ -76,10 +73,10 @@ FrameExtents Win32Backend::FrameOf(BorderStyle style) {
 }
 
 void Win32Backend::InitializeApplication() {
-  if (comInitialized_) return;
+  if (apartment_ && SUCCEEDED(apartment_->Result())) return;
   // The automation calls to the CAD application and the OLE message filter need the
   // user-interface thread to be a single-threaded apartment.
-  comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+  apartment_.emplace();
 }
 
 void Win32Backend::ApplyStyle(const std::string& name) {

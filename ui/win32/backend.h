@@ -26,9 +26,11 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/win32/com_apartment.h"
 #include "ui/backend.h"
 #include "ui/win32/dark_look.h"
 
@@ -78,7 +80,7 @@ class Win32Backend final : public Backend {
  private:
   FormPeer* FormOfWindow(HWND window) const;
 
-  bool comInitialized_ = false;
+  std::optional<platform::win32::ComApartment> apartment_;  // left after everything else
   bool mainFormOnTaskBar_ = true;
   bool terminated_ = false;
   std::string title_;

@@ -1,5 +1,7 @@
 #include "ui/win32/dpi.h"
 
+#include "ui/win32/gdi_owners.h"
+
 namespace rectiq::ui::win32 {
 
 namespace {
@@ -24,9 +26,8 @@ UINT SystemDpi() {
   if (getDpiForSystem) {
     if (const UINT dpi = getDpiForSystem()) return dpi;
   }
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
-  if (screen) ReleaseDC(nullptr, screen);
+  const UniqueWindowDc screen(DcOf(nullptr));
+  const int dpi = screen ? GetDeviceCaps(screen.get().dc, LOGPIXELSY) : 0;
   return dpi > 0 ? UINT(dpi) : kDesignDpi;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-// Owners the backend needs beyond platform/win32/gdi_handles.h: windows and painting.
+// The owners the backend uses (platform/win32's, named here once) and painting.
 
 #include <windows.h>
 
 #include "platform/win32/gdi_handles.h"
-#include "platform/win32/unique_handle.h"
+#include "platform/win32/system_handles.h"
 
 namespace rectiq::ui::win32 {
 
@@ -13,12 +13,7 @@ using platform::win32::UniqueBrush;
 using UniqueFont = platform::win32::UniqueGdiObject<HFONT>;
 using platform::win32::UniqueWindowDc;
 
-struct WindowTraits {
-  static HWND Invalid() { return nullptr; }
-  static bool IsValid(HWND value) { return value != nullptr; }
-  static void Close(HWND value) { DestroyWindow(value); }
-};
-using UniqueWindow = platform::win32::UniqueHandle<HWND, WindowTraits>;
+using platform::win32::UniqueWindow;
 
 // GetDC's context of `window`'s client area, or with `wholeWindow` GetWindowDC's (frame
 // included); both go back through ReleaseDC.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/scoped_flag.h"
 #include "platform/win32/wide_text.h"
 #include "ui/application.h"
 #include "ui/win32/backend.h"
@@ -465,9 +466,8 @@ void EditPeer::Apply(Property property) {
       const std::wstring text = WideFromUtf8(edit.Text());
       if (WindowText(window_.get()) == text) break;
       // Our own change: the field's change notice must not come back as the user's typing.
-      settingText_ = true;
+      const platform::ScopedFlag setting(settingText_);
       SetWindowTextW(window_.get(), text.c_str());
-      settingText_ = false;
       break;
     }
     case Property::kReadOnly:
@@ -529,9 +529,10 @@ LRESULT EditPeer::Character(WPARAM wParam, LPARAM lParam) {
   if (entered < 0x10000) return DefSubclassProc(window_.get(), WM_CHAR, WPARAM(entered), lParam);
   const char32_t offset = entered - 0x10000;
   // Half a character is no text to report; the change comes with the second half.
-  settingText_ = true;
-  DefSubclassProc(window_.get(), WM_CHAR, WPARAM(0xD800 + (offset >> 10)), lParam);
-  settingText_ = false;
+  {
+    const platform::ScopedFlag setting(settingText_);
+    DefSubclassProc(window_.get(), WM_CHAR, WPARAM(0xD800 + (offset >> 10)), lParam);
+  }
   return DefSubclassProc(window_.get(), WM_CHAR, WPARAM(0xDC00 + (offset & 0x3FF)), lParam);
 }
 
@@ -862,9 +863,8 @@ void FormPeer::KeepOuterSize(UINT dpi) {
   ui::Form& form = GetForm();
   const SIZE size = OuterSize(dpi);
   if (size.cx == form.Width() && size.cy == form.Height()) return;
-  reporting_ = true;
+  const platform::ScopedFlag reporting(reporting_);
   form.SetBounds(form.Left(), form.Top(), size.cx, size.cy);
-  reporting_ = false;
 }
 
 HFONT FormPeer::FontOf(const Font& font) {
@@ -1098,9 +1098,8 @@ void FormPeer::WindowMoved() {
   if (bounds == form.GetBounds()) return;
   // Where the user (or the system) put the window is where the form is: the settings file and
   // the next showing of a dialog read it.
-  reporting_ = true;
+  const platform::ScopedFlag reporting(reporting_);
   form.SetBounds(bounds.left, bounds.top, bounds.width, bounds.height);
-  reporting_ = false;
 }
 
 void FormPeer::DpiChanged(UINT dpi, const RECT& suggested) {
@@ -1204,9 +1203,8 @@ LRESULT FormPeer::Message(UINT message, WPARAM wParam, LPARAM lParam) {
                                                              : WindowState::kNormal;
         if (wParam <= SIZE_MAXIMIZED && state != GetForm().GetWindowState()) {
           // The user minimised or restored the window: the form's state follows.
-          reporting_ = true;
+          const platform::ScopedFlag reporting(reporting_);
           GetForm().SetWindowState(state);
-          reporting_ = false;
         }
       }
       break;

@@ -14,7 +14,7 @@
 #include "cad/automation_error.h"
 #include "cad/win32/exposed_dispatch.h"
 #include "simcad/application.h"
-#include "tests/cad/win32/com_apartment.h"
+#include "tests/support/win32/com_apartment_test.h"
 
 namespace rectiq::cad::win32 {
 namespace {
@@ -51,7 +51,7 @@ class EchoObject : public Dispatch {
   std::shared_ptr<EchoObject> child;
 };
 
-class ComDispatchTest : public ComApartmentTest {
+class ComDispatchTest : public testing::ComApartmentTest {
  protected:
   // `object` behind IDispatch, called through the adapter.
   static DispatchPtr ThroughCom(DispatchPtr object) {

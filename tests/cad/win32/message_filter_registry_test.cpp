@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "cad/message_filter.h"
+#include "tests/support/win32/com_apartment_test.h"
 
 namespace rectiq::cad {
 namespace {
@@ -41,26 +42,20 @@ std::uint32_t RefCount(MessageFilterInterface* filter) {
   return count;
 }
 
-class ComMessageFilterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-  }
-  void TearDown() override { CoUninitialize(); }
-};
+using ComMessageFilterTest = testing::ComApartmentTest;
 
 TEST_F(ComMessageFilterTest, RegisterAndRevokeWithoutPreviousFilter) {
-  TMessageFilter* filter = TMessageFilter::Create();
+  RefPtr<TMessageFilter> filter = TMessageFilter::Create();
   filter->RegisterFilter();
   EXPECT_FALSE(filter->FoldFilter);
-  EXPECT_EQ(RefCount(filter), 2u);  // COM holds it through its wrapper
+  EXPECT_EQ(RefCount(filter.get()), 2u);  // COM holds it through its wrapper
 
   filter->RevokeFilter();
-  EXPECT_EQ(RefCount(filter), 1u);
+  EXPECT_EQ(RefCount(filter.get()), 1u);
   IMessageFilter* current = nullptr;
   ASSERT_EQ(CoRegisterMessageFilter(nullptr, &current), S_OK);
   EXPECT_EQ(current, nullptr);
-  EXPECT_EQ(filter->Release(), 0u);
+  EXPECT_EQ(filter.detach()->Release(), 0u);
 }
 
 TEST_F(ComMessageFilterTest, RevokePutsAnotherModulesFilterBack) {
@@ -68,7 +63,7 @@ TEST_F(ComMessageFilterTest, RevokePutsAnotherModulesFilterBack) {
   ASSERT_EQ(CoRegisterMessageFilter(&foreign, nullptr), S_OK);
   ASSERT_EQ(foreign.refs, 2u);
 
-  TMessageFilter* filter = TMessageFilter::Create();
+  RefPtr<TMessageFilter> filter = TMessageFilter::Create();
   filter->RegisterFilter();
   ASSERT_TRUE(filter->FoldFilter);
   // The previous filter is reachable through FoldFilter and answers as itself.
@@ -76,8 +71,8 @@ TEST_F(ComMessageFilterTest, RevokePutsAnotherModulesFilterBack) {
   EXPECT_EQ(foreign.refs, 2u);  // COM's reference went to FoldFilter
 
   filter->RevokeFilter();
-  EXPECT_EQ(RefCount(filter), 1u);
-  EXPECT_EQ(filter->Release(), 0u);
+  EXPECT_EQ(RefCount(filter.get()), 1u);
+  EXPECT_EQ(filter.detach()->Release(), 0u);
   EXPECT_EQ(foreign.refs, 2u);  // the test's and COM's again
 
   IMessageFilter* current = nullptr;

@@ -18,8 +18,9 @@
 #include "cad/win32/exposed_dispatch.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "platform/win32/system_handles.h"
 #include "simcad/application.h"
-#include "tests/cad/win32/com_apartment.h"
+#include "tests/support/win32/com_apartment_test.h"
 
 namespace rectiq::cad::win32 {
 namespace {
@@ -34,14 +35,13 @@ class RegisteredProgID {
     wchar_t clsidText[64];
     StringFromGUID2(classId, clsidText, 64);
     const std::wstring key = KeyName() + L"\\CLSID";
-    HKEY created = nullptr;
+    platform::win32::UniqueRegistryKey created;
     EXPECT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
-                              &created, nullptr),
+                              created.put(), nullptr),
               ERROR_SUCCESS);
     if (created) {
-      RegSetValueExW(created, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(clsidText),
+      RegSetValueExW(created.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(clsidText),
                      DWORD((wcslen(clsidText) + 1) * sizeof(wchar_t)));
-      RegCloseKey(created);
     }
   }
   ~RegisteredProgID() { RegDeleteTreeW(HKEY_CLASSES_ROOT, KeyName().c_str()); }
@@ -66,12 +66,9 @@ class ActiveObject {
   DWORD cookie_ = 0;
 };
 
-class RunningObjectsTest : public ComApartmentTest {
+class RunningObjectsTest : public testing::ComApartmentTest {
  protected:
-  void TearDown() override {
-    TargetProgID = savedProgID_;
-    ComApartmentTest::TearDown();
-  }
+  void TearDown() override { TargetProgID = savedProgID_; }
 
   static std::int32_t LookupFailure(const std::string& progId) {
     try {

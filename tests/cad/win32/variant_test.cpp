@@ -10,7 +10,7 @@
 
 #include "cad/automation_error.h"
 #include "platform/win32/com_ptr.h"
-#include "tests/cad/win32/com_apartment.h"
+#include "tests/support/win32/com_apartment_test.h"
 
 namespace rectiq::cad::win32 {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 using platform::win32::UniqueSafeArray;
 using platform::win32::UniqueVariant;
 
-using VariantConversionTest = ComApartmentTest;
+using VariantConversionTest = testing::ComApartmentTest;
 
 // A VARIANT of a scalar type, set through `fill`.
 template <class Fill>

@@ -19,6 +19,7 @@
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
 #include "platform/utf8_path.h"
+#include "platform/win32/com_apartment.h"
 #include "platform/win32/com_ptr.h"
 #include "tests/platform/temp_folder.h"
 
@@ -184,7 +185,8 @@ engine::Raster FromRgb(int width, int height, const std::vector<std::uint32_t>& 
 std::string WicJpeg(int width, int height, const std::vector<BYTE>& pixels,
                     const TempFolder& folder) {
   const std::string path = folder.File("made-by-wic.jpeg-bytes");
-  EXPECT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  const win32::ComApartment apartment;
+  EXPECT_TRUE(SUCCEEDED(apartment.Result()));
   {
     ComPtr<IWICImagingFactory> factory;
     EXPECT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr,
@@ -210,7 +212,6 @@ std::string WicJpeg(int width, int height, const std::vector<BYTE>& pixels,
     EXPECT_HRESULT_SUCCEEDED(frame->Commit());
     EXPECT_HRESULT_SUCCEEDED(encoder->Commit());
   }
-  CoUninitialize();
   return ReadBytes(path);
 }
 

@@ -19,7 +19,7 @@
 #include "cad/running_objects.h"
 #include "engine/raster.h"
 #include "platform/win32/gdi_handles.h"
-#include "platform/win32/unique_handle.h"
+#include "platform/win32/system_handles.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_handle.h"
 #include "simcad/application.h"
@@ -27,6 +27,7 @@
 #include "simcad/scene.h"
 #include "simcad/scene_json.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/support/win32/com_apartment_test.h"
 
 namespace simcad::server {
 namespace {
@@ -34,16 +35,10 @@ namespace {
 namespace hresult = rectiq::cad::hresult;
 using rectiq::cad::AutomationError;
 using rectiq::cad::DispatchPtr;
-using rectiq::platform::win32::UniqueHandle;
 using rectiq::platform::win32::WideFromUtf8;
 using rectiq::platform::win32::WindowFromHandleValue;
 
-struct KernelHandleTraits {
-  static HANDLE Invalid() { return nullptr; }
-  static bool IsValid(HANDLE handle) { return handle != nullptr; }
-  static void Close(HANDLE handle) { CloseHandle(handle); }
-};
-using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleTraits>;
+using rectiq::platform::win32::UniqueKernelHandle;
 
 // simcad-server.exe of this build: SIMCAD_SERVER_PATH is its place relative to this program.
 std::wstring ServerPath() {
@@ -66,10 +61,11 @@ constexpr const char* kScene = R"({
   ]
 })";
 
-class ServerProcessTest : public ::testing::Test {
+class ServerProcessTest : public rectiq::testing::ComApartmentTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    ComApartmentTest::SetUp();
+    if (HasFatalFailure()) return;
     rectiq::engine::Raster photo(16, 12);
     for (int y = 0; y < 12; ++y) {
       for (int x = 0; x < 16; ++x)
@@ -84,7 +80,6 @@ class ServerProcessTest : public ::testing::Test {
     const std::wstring key = WideFromUtf8(progId_);
     RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
     RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + key).c_str());
-    CoUninitialize();
   }
 
   // Starts the server and waits (a bounded number of short waits) until it runs.

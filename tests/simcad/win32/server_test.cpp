@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/com_apartment.h"
 #include "platform/win32/gdi_handles.h"
 #include "simcad/application.h"
 #include "simcad/bitmap_writer.h"
@@ -72,7 +73,8 @@ TEST(ClassRegistrationTest, DerivedClassIdFollowsTheProgIdWithoutLetterCase) {
 TEST(ClassRegistrationTest, RegistersAMissingProgIdAndKeepsAnExistingOne) {
   const std::string progId = "RectiqServerTest.Register." + std::to_string(GetCurrentProcessId());
   const std::wstring key(progId.begin(), progId.end());
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  const rectiq::platform::win32::ComApartment apartment;
+  ASSERT_TRUE(SUCCEEDED(apartment.Result()));
 
   EXPECT_THROW(ClassIdForProgID(progId, false), std::runtime_error);
   const CLSID registered = ClassIdForProgID(progId, true);
@@ -91,7 +93,6 @@ TEST(ClassRegistrationTest, RegistersAMissingProgIdAndKeepsAnExistingOne) {
 
   RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
   RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\Classes\\" + key).c_str());
-  CoUninitialize();
 }
 
 TEST(JournalFileTest, EachSyncAppendsTheNewLines) {
