@@ -1,6 +1,7 @@
 // Rectiq's warp beside OpenCV's warpPerspective on the same source, corners and output size:
 // the speed to measure ourselves against. Built only where OpenCV is installed. Run with
-// --benchmark_enable_random_interleaving=true so that both see the same machine load.
+// --benchmark_enable_random_interleaving=true so that both see the same machine load. The CPU
+// time is the process's, all threads together.
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
@@ -57,6 +58,7 @@ BENCHMARK(BM_OpenCvWarpPerspective)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 // Arguments: bicubic (0/1), worker threads.
@@ -79,6 +81,7 @@ BENCHMARK(BM_RectiqCorrectTrapezoid)
     ->ArgNames({"bicubic", "threads"})
     ->ArgsProduct({{0, 1}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 }  // namespace

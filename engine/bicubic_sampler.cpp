@@ -8,6 +8,7 @@
 
 #include "engine/checked_float.h"
 #include "engine/float_rounding.h"
+#include "engine/warp_simd.h"
 
 namespace rectiq::engine {
 
@@ -456,9 +457,8 @@ __attribute__((target("avx2,fma"))) inline void TapRowBytesAvx2(const std::uint8
 //
 // Colour sums. Only lanes whose every nonzero weight exceeds B 2^-29 are kept: their sums are
 // exact in double (see above), whatever the order of the terms.
-__attribute__((target("avx2,fma"))) unsigned SampleFourAvx2(const Raster& source,
-                                                            std::uint8_t* const* pixels,
-                                                            const float* xs, const float* ys) {
+__attribute__((target("avx2,fma"), always_inline)) inline unsigned SampleFourAvx2(
+    const Raster& source, std::uint8_t* const* pixels, const float* xs, const float* ys) {
   const int width = source.Width();
   const int height = source.Height();
   const __m128 x = _mm_loadu_ps(xs);
@@ -515,17 +515,30 @@ __attribute__((target("avx2,fma"))) unsigned SampleFourAvx2(const Raster& source
     const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[t % 4], dy2[t / 4]));
     const __m128 r = _mm256_cvtpd_ps(root);
     const __m256d xk = _mm256_cvtps_pd(r);
-    // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
-    const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
-    const __m256d w = _mm256_fmadd_pd(
-        _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
-                                        _mm256_blendv_pd(outerB, innerB, innerLobe)),
-                        xk, _mm256_andnot_pd(innerLobe, outerC)),
-        xk, _mm256_blendv_pd(outerD, one, innerLobe));
+    // ((A x + B) x + C) x + D with the coefficients of the lane's lobe. Taps of the outer ring
+    // lie at least 1 away in a row or a column: always on the outer lobe, which gives 0 at 1
+    // exactly as the inner lobe does.
+    __m256d w;
+    if (t % 4 == 0 || t % 4 == 3 || t / 4 == 0 || t / 4 == 3) {
+      w = _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_fmadd_pd(outerA, xk, outerB), xk, outerC), xk,
+                          outerD);
+    } else {
+      const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
+      w = _mm256_fmadd_pd(
+          _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
+                                          _mm256_blendv_pd(outerB, innerB, innerLobe)),
+                          xk, _mm256_andnot_pd(innerLobe, outerC)),
+          xk, _mm256_blendv_pd(outerD, one, innerLobe));
+    }
     const __m128i low = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_sub_pd(w, kernelBound)));
     const __m128i high = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_add_pd(w, kernelBound)));
-    const __m128 zeroTap =
-        _mm_or_ps(_mm_cmpeq_ps(r, _mm_set1_ps(1)), _mm_cmpge_ps(r, _mm_set1_ps(2)));
+    // Weight 0 at distance 1 (not for the corner taps, at least sqrt 2 away) and from 2 on
+    // (not for the four central taps, at most sqrt 2 away).
+    const bool corner = (t % 4 == 0 || t % 4 == 3) && (t / 4 == 0 || t / 4 == 3);
+    const bool central = (t % 4 == 1 || t % 4 == 2) && (t / 4 == 1 || t / 4 == 2);
+    const __m128 atOne = _mm_cmpeq_ps(r, _mm_set1_ps(1));
+    const __m128 beyond = _mm_cmpge_ps(r, _mm_set1_ps(2));
+    const __m128 zeroTap = corner ? beyond : (central ? atOne : _mm_or_ps(atOne, beyond));
     certain = _mm_and_ps(certain, _mm_or_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, high)), zeroTap));
     const __m128 tapWeight = _mm_andnot_ps(zeroTap, _mm_castsi128_ps(low));
     sum = _mm_add_ps(sum, tapWeight);
@@ -563,12 +576,10 @@ __attribute__((target("avx2,fma"))) unsigned SampleFourAvx2(const Raster& source
       const __m256d w =
           _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
       const __m128i column = columns[(2 * k + h) % 4];
-      blue = _mm256_add_pd(
-          blue, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w));
-      green = _mm256_add_pd(
-          green, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w));
-      red = _mm256_add_pd(
-          red, _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w));
+      // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
+      blue = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w, blue);
+      green = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w, green);
+      red = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w, red);
     }
   }
   // B from the magnitudes summed in single precision: 16 roundings stay below 2^-19 of the sum,
@@ -599,8 +610,204 @@ __attribute__((target("avx2,fma"))) unsigned SampleFourAvx2(const Raster& source
   return done;
 }
 
-unsigned SampleFourBaseline(const Raster&, std::uint8_t* const*, const float*, const float*) {
-  return 0;
+// All n samples, four at a time; lists those it leaves in left[] and returns their count.
+__attribute__((target("avx2,fma"))) int SampleManyAvx2(const Raster& source, const float* xs,
+                                                       const float* ys, std::uint8_t* const* pixels,
+                                                       int n, int* left) {
+  int leftCount = 0;
+  for (int i = 0; i < n; i += 4) {
+    const int lanes = std::min(4, n - i);
+    alignas(16) float fourX[4];
+    alignas(16) float fourY[4];
+    std::uint8_t* fourPixels[4];
+    for (int p = 0; p < 4; ++p) {  // unused lanes repeat the first and write the same bytes
+      const int q = i + (p < lanes ? p : 0);
+      fourX[p] = xs[q];
+      fourY[p] = ys[q];
+      fourPixels[p] = pixels[q];
+    }
+    const unsigned done = SampleFourAvx2(source, fourPixels, fourX, fourY);
+    for (int p = 0; p < lanes; ++p) {
+      if ((done & (1u << p)) == 0) left[leftCount++] = i + p;
+    }
+  }
+  return leftCount;
+}
+
+// The same kernel eight pixels at a time with AVX-512 (doubles in 512-bit vectors, floats in
+// 256-bit ones): every lane performs the operations of SampleFourAvx2's lanes, in the same
+// order, so every argument above holds lane by lane.
+
+// One tap row of eight lanes: bytes[c] gets the colour c of the four taps in dword p.
+RECTIQ_AVX512 inline void TapRowBytesAvx512(const std::uint8_t* row, const std::int32_t* first,
+                                            __m256i* bytes) {
+  __m128i half[2][3];
+  for (int h = 0; h < 2; ++h) TapRowBytesAvx2(row, first + 4 * h, half[h]);
+  for (int c = 0; c < 3; ++c) bytes[c] = _mm256_set_m128i(half[1][c], half[0][c]);
+}
+
+RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8_t* const* pixels,
+                                                const float* xs, const float* ys) {
+  const int width = source.Width();
+  const int height = source.Height();
+  const __m256 x = _mm256_loadu_ps(xs);
+  const __m256 y = _mm256_loadu_ps(ys);
+  const __m256i cx = _mm256_cvttps_epi32(x);
+  const __m256i cy = _mm256_cvttps_epi32(y);
+  const __m256i lastCx = _mm256_set1_epi32(width - 3);
+  const __m256i lastCy = _mm256_set1_epi32(height - 3);
+  const __m256i outside = _mm256_or_si256(
+      _mm256_or_si256(_mm256_cmpgt_epi32(cx, lastCx), _mm256_cmpgt_epi32(cy, lastCy)),
+      _mm256_and_si256(_mm256_cmpgt_epi32(cx, _mm256_set1_epi32(width - 5)),
+                       _mm256_cmpeq_epi32(cy, lastCy)));
+  const __m256 fromOne = _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(1), _CMP_GE_OQ),
+                                       _mm256_cmp_ps(y, _mm256_set1_ps(1), _CMP_GE_OQ));
+  const unsigned interior =
+      unsigned(_mm256_movemask_ps(_mm256_andnot_ps(_mm256_castsi256_ps(outside), fromOne)));
+  if (interior == 0) return 0;
+
+  const int stride = 3 * width;
+  alignas(32) std::int32_t first[8];
+  _mm256_store_si256(
+      reinterpret_cast<__m256i*>(first),
+      _mm256_add_epi32(
+          _mm256_mullo_epi32(_mm256_sub_epi32(cy, _mm256_set1_epi32(1)), _mm256_set1_epi32(stride)),
+          _mm256_mullo_epi32(_mm256_sub_epi32(cx, _mm256_set1_epi32(1)), _mm256_set1_epi32(3))));
+  const int sampled = __builtin_ctz(interior);
+  for (int p = 0; p < 8; ++p) {
+    if ((interior & (1u << p)) == 0) first[p] = first[sampled];
+  }
+
+  const __m512d fx = _mm512_sub_pd(_mm512_cvtps_pd(x), _mm512_cvtepi32_pd(cx));
+  const __m512d fy = _mm512_sub_pd(_mm512_cvtps_pd(y), _mm512_cvtepi32_pd(cy));
+  __m512d dx2[4];
+  __m512d dy2[4];
+  for (int i = 0; i < 4; ++i) {
+    const __m512d dx = _mm512_sub_pd(_mm512_set1_pd(i - 1), fx);
+    const __m512d dy = _mm512_sub_pd(_mm512_set1_pd(i - 1), fy);
+    dx2[i] = _mm512_mul_pd(dx, dx);
+    dy2[i] = _mm512_mul_pd(dy, dy);
+  }
+
+  const __m512d one = _mm512_set1_pd(1);
+  const __m512d kernelBound = _mm512_set1_pd(0x1p-48);
+  const __m512d innerA = _mm512_set1_pd(1.5), innerB = _mm512_set1_pd(-2.5);
+  const __m512d outerA = _mm512_set1_pd(-0.5), outerB = _mm512_set1_pd(2.5);
+  const __m512d outerC = _mm512_set1_pd(-4), outerD = _mm512_set1_pd(2);
+  __m256 certain = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  __m256 weight[16];
+  __m256 sum = _mm256_setzero_ps();
+#pragma GCC unroll 16
+  for (int t = 0; t < 16; ++t) {
+    const __m512d root = _mm512_sqrt_pd(_mm512_add_pd(dx2[t % 4], dy2[t / 4]));
+    const __m256 r = _mm512_cvtpd_ps(root);
+    const __m512d xk = _mm512_cvtps_pd(r);
+    __m512d w;
+    if (t % 4 == 0 || t % 4 == 3 || t / 4 == 0 || t / 4 == 3) {
+      w = _mm512_fmadd_pd(_mm512_fmadd_pd(_mm512_fmadd_pd(outerA, xk, outerB), xk, outerC), xk,
+                          outerD);
+    } else {
+      const __mmask8 innerLobe = _mm512_cmp_pd_mask(xk, one, _CMP_LE_OQ);
+      w = _mm512_fmadd_pd(
+          _mm512_fmadd_pd(_mm512_fmadd_pd(_mm512_mask_blend_pd(innerLobe, outerA, innerA), xk,
+                                          _mm512_mask_blend_pd(innerLobe, outerB, innerB)),
+                          xk, _mm512_maskz_mov_pd(__mmask8(~innerLobe), outerC)),
+          xk, _mm512_mask_blend_pd(innerLobe, outerD, one));
+    }
+    const __m256i low = _mm256_castps_si256(_mm512_cvtpd_ps(_mm512_sub_pd(w, kernelBound)));
+    const __m256i high = _mm256_castps_si256(_mm512_cvtpd_ps(_mm512_add_pd(w, kernelBound)));
+    const bool corner = (t % 4 == 0 || t % 4 == 3) && (t / 4 == 0 || t / 4 == 3);
+    const bool central = (t % 4 == 1 || t % 4 == 2) && (t / 4 == 1 || t / 4 == 2);
+    const __m256 atOne = _mm256_cmp_ps(r, _mm256_set1_ps(1), _CMP_EQ_OQ);
+    const __m256 beyond = _mm256_cmp_ps(r, _mm256_set1_ps(2), _CMP_GE_OQ);
+    const __m256 zeroTap = corner ? beyond : (central ? atOne : _mm256_or_ps(atOne, beyond));
+    certain = _mm256_and_ps(
+        certain, _mm256_or_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low, high)), zeroTap));
+    weight[t] = _mm256_andnot_ps(zeroTap, _mm256_castsi256_ps(low));
+    sum = _mm256_add_ps(sum, weight[t]);
+  }
+
+  const std::uint8_t* data = source.Row(0);
+  const __m512d zero = _mm512_setzero_pd();
+  __m512d blue = zero, green = zero, red = zero;
+  __m256 magnitude = _mm256_setzero_ps();
+  __m256 smallest = _mm256_set1_ps(HUGE_VALF);  // of the nonzero weights' magnitudes
+  const __m256 floatSign = _mm256_set1_ps(-0.0f);
+  __m256i tapBytes[3];
+  __m256i columns[4];  // picks one tap's byte of each lane
+  for (int i = 0; i < 4; ++i) {
+    columns[i] =
+        _mm256_set_epi8(-1, -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i, -1,
+                        -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i);
+  }
+#pragma GCC unroll 16
+  for (int t = 0; t < 16; ++t) {
+    const __m256 q = _mm256_div_ps(weight[t], sum);
+    const __m256 m = _mm256_andnot_ps(floatSign, q);
+    magnitude = _mm256_add_ps(magnitude, m);
+    smallest = _mm256_min_ps(smallest,
+                             _mm256_blendv_ps(m, _mm256_set1_ps(HUGE_VALF),
+                                              _mm256_cmp_ps(q, _mm256_setzero_ps(), _CMP_EQ_OQ)));
+    if (t % 4 == 0) TapRowBytesAvx512(data + (t / 4) * stride, first, tapBytes);
+    const __m512d w = _mm512_cvtps_pd(q);
+    const __m256i column = columns[t % 4];
+    blue = _mm512_fmadd_pd(_mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[0], column)), w, blue);
+    green = _mm512_fmadd_pd(_mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[1], column)), w, green);
+    red = _mm512_fmadd_pd(_mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[2], column)), w, red);
+  }
+  const __m512d large =
+      _mm512_mul_pd(_mm512_mul_pd(_mm512_cvtps_pd(magnitude), _mm512_set1_pd(255 * (1 + 0x1p-16))),
+                    _mm512_set1_pd(0x1p-29));
+  const unsigned exact = unsigned(_mm512_cmp_pd_mask(_mm512_cvtps_pd(smallest), large, _CMP_GT_OQ));
+  const unsigned done = interior & exact & unsigned(_mm256_movemask_ps(certain));
+  if (done == 0) return 0;
+
+  alignas(32) std::int32_t b[8], g[8], r[8];
+  const auto truncated = [](__m512d v, std::int32_t* out) RECTIQ_AVX512 {
+    const __m512d clamped = _mm512_min_pd(
+        _mm512_max_pd(_mm512_roundscale_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                      _mm512_setzero_pd()),
+        _mm512_set1_pd(255));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm512_cvttpd_epi32(clamped));
+  };
+  truncated(blue, b);
+  truncated(green, g);
+  truncated(red, r);
+  for (int p = 0; p < 8; ++p) {
+    if ((done & (1u << p)) == 0) continue;
+    pixels[p][0] = std::uint8_t(b[p]);
+    pixels[p][1] = std::uint8_t(g[p]);
+    pixels[p][2] = std::uint8_t(r[p]);
+  }
+  return done;
+}
+
+RECTIQ_AVX512 int SampleManyAvx512(const Raster& source, const float* xs, const float* ys,
+                                   std::uint8_t* const* pixels, int n, int* left) {
+  int leftCount = 0;
+  for (int i = 0; i < n; i += 8) {
+    const int lanes = std::min(8, n - i);
+    alignas(32) float eightX[8];
+    alignas(32) float eightY[8];
+    std::uint8_t* eightPixels[8];
+    for (int p = 0; p < 8; ++p) {  // unused lanes repeat the first and write the same bytes
+      const int q = i + (p < lanes ? p : 0);
+      eightX[p] = xs[q];
+      eightY[p] = ys[q];
+      eightPixels[p] = pixels[q];
+    }
+    const unsigned done = SampleEightAvx512(source, eightPixels, eightX, eightY);
+    for (int p = 0; p < lanes; ++p) {
+      if ((done & (1u << p)) == 0) left[leftCount++] = i + p;
+    }
+  }
+  return leftCount;
+}
+
+int SampleManyBaseline(const Raster&, const float*, const float*, std::uint8_t* const*, int n,
+                       int* left) {
+  for (int i = 0; i < n; ++i) left[i] = i;
+  return n;
 }
 
 bool SampleCertifiedBaseline(const std::uint8_t* const* rows, int width, int height,
@@ -614,36 +821,26 @@ __attribute__((target("avx2"))) bool SampleCertifiedAvx2(const std::uint8_t* con
   return SampleCertified<true>(rows, width, height, pixel, xs, ys);
 }
 
-using SampleFunction = bool (*)(const std::uint8_t* const*, int, int, std::uint8_t*, float, float);
-
-SampleFunction ChooseSampler() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? SampleCertifiedAvx2 : SampleCertifiedBaseline;
-}
-
-const SampleFunction kSampleCertified = ChooseSampler();
-
-using SampleFourFunction = unsigned (*)(const Raster&, std::uint8_t* const*, const float*,
-                                        const float*);
-
-SampleFourFunction ChooseFourSampler() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? SampleFourAvx2
-                                                                         : SampleFourBaseline;
-}
-
-const SampleFourFunction kSampleFourCertified = ChooseFourSampler();
-
 }  // namespace
 
 bool BicubicSampleCertified(const std::uint8_t* const* rows, int width, int height,
                             std::uint8_t* pixel, float xs, float ys) {
-  return kSampleCertified(rows, width, height, pixel, xs, ys);
+  return CurrentWarpSimd() >= WarpSimd::kAvx2
+             ? SampleCertifiedAvx2(rows, width, height, pixel, xs, ys)
+             : SampleCertifiedBaseline(rows, width, height, pixel, xs, ys);
 }
 
-unsigned BicubicSampleFourCertified(const Raster& source, std::uint8_t* const* pixels,
-                                    const float* xs, const float* ys) {
-  return kSampleFourCertified(source, pixels, xs, ys);
+int BicubicSampleManyCertified(const Raster& source, const float* xs, const float* ys,
+                               std::uint8_t* const* pixels, int n, int* left) {
+  switch (CurrentWarpSimd()) {
+    case WarpSimd::kAvx512:
+      return SampleManyAvx512(source, xs, ys, pixels, n, left);
+    case WarpSimd::kAvx2:
+      return SampleManyAvx2(source, xs, ys, pixels, n, left);
+    case WarpSimd::kBaseline:
+      break;
+  }
+  return SampleManyBaseline(source, xs, ys, pixels, n, left);
 }
 
 }  // namespace rectiq::engine

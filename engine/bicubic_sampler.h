@@ -21,11 +21,12 @@ void BicubicSample(const std::uint8_t* const* rows, const Raster& source, std::u
 bool BicubicSampleCertified(const std::uint8_t* const* rows, int width, int height,
                             std::uint8_t* pixel, float xs, float ys);
 
-// Four samples at once, for positions with 0 <= xs <= Width - 1 and 0 <= ys <= Height - 1:
-// returns a mask of the lanes (bit p for xs[p], ys[p]) whose bytes it wrote to pixels[p], each
-// proven equal to BicubicSample's. The other lanes are left to BicubicSampleCertified: those
-// near the raster's edges, with a weight it cannot certify, and all four without AVX2.
-unsigned BicubicSampleFourCertified(const Raster& source, std::uint8_t* const* pixels,
-                                    const float* xs, const float* ys);
+// The samples at (xs[i], ys[i]) for i < n, with 0 <= xs <= Width - 1 and 0 <= ys <= Height - 1,
+// eight (AVX-512) or four (AVX2) at a time, one pixel per lane: writes to pixels[i] the bytes it
+// proves equal to BicubicSample's, and lists in left[] (n entries) the indices it leaves to
+// BicubicSampleCertified: those near the raster's edges, with a weight it cannot certify, and
+// all of them without AVX2 (or below the CurrentWarpSimd() limit). Returns how many it left.
+int BicubicSampleManyCertified(const Raster& source, const float* xs, const float* ys,
+                               std::uint8_t* const* pixels, int n, int* left);
 
 }  // namespace rectiq::engine

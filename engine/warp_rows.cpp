@@ -9,6 +9,7 @@
 #include "engine/bicubic_sampler.h"
 #include "engine/errors.h"
 #include "engine/float_rounding.h"
+#include "engine/warp_simd.h"
 
 namespace rectiq::engine {
 
@@ -42,7 +43,7 @@ namespace {
 
 constexpr int kChunk = 64;
 // Tiles of a band: the source lines under one output row come back in the rows below it a few
-// columns further left, and within a tile they are still cached.
+// columns away, and within a tile they are still cached.
 constexpr int kTileRows = 64;
 constexpr int kTileCols = 128;
 constexpr double kMapBoundScale = 0x1p-48;
@@ -225,24 +226,124 @@ __attribute__((target("avx2"))) bool BicubicPositionsAvx2(const RowTerms& m, int
   return uncertain != 0 || rest;
 }
 
-using BicubicKernel = bool (*)(const RowTerms&, int, int, float*, float*, std::int32_t*);
-
-BicubicKernel ChooseBicubicKernel() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? BicubicPositionsAvx2 : BicubicPositions;
+// The same, eight columns at a time with AVX-512; each lane computes what the scalar kernels
+// compute.
+RECTIQ_AVX512 inline __mmask8 CertainAvx512(__m512d t, __m512d lo, __m512d hi, __m512d bound) {
+  const __m512d magic = _mm512_set1_pd(kRoundingMagic);
+  const __m512d k = _mm512_sub_pd(_mm512_add_pd(t, magic), magic);
+  const __mmask8 far =
+      _mm512_cmp_pd_mask(t, lo, _CMP_LT_OQ) | _mm512_cmp_pd_mask(t, hi, _CMP_GT_OQ);
+  const __m512d need = _mm512_add_pd(
+      bound,
+      _mm512_mul_pd(_mm512_add_pd(_mm512_abs_pd(k), _mm512_set1_pd(1)), _mm512_set1_pd(0x1p-22)));
+  const __mmask8 exactInteger = _mm512_cmp_pd_mask(bound, _mm512_setzero_pd(), _CMP_EQ_OQ) &
+                                _mm512_cmp_pd_mask(t, k, _CMP_EQ_OQ);
+  return far | exactInteger |
+         _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(t, k)), need, _CMP_GT_OQ);
 }
 
-const BicubicKernel kBicubicPositions = ChooseBicubicKernel();
-
-using NearestKernel = void (*)(const RowTerms&, int, int, std::int32_t*, std::int32_t*,
-                               std::int32_t*);
-
-NearestKernel ChooseNearestKernel() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? NearestPositionsAvx2 : NearestPositions;
+RECTIQ_AVX512 void NearestPositionsAvx512(const RowTerms& m, int c0, int n, std::int32_t* state,
+                                          std::int32_t* srcX, std::int32_t* srcY) {
+  const __m512d g = _mm512_set1_pd(m.g), a = _mm512_set1_pd(m.a), d = _mm512_set1_pd(m.d);
+  const __m512d q = _mm512_set1_pd(m.q), x = _mm512_set1_pd(m.x), y = _mm512_set1_pd(m.y);
+  const __m512d boundX = _mm512_set1_pd(m.boundX), boundY = _mm512_set1_pd(m.boundY);
+  const __m512d lastX = _mm512_set1_pd(m.lastX), lastY = _mm512_set1_pd(m.lastY);
+  const __m512d loX = _mm512_set1_pd(-0.5 - m.boundX);
+  const __m512d hiX = _mm512_set1_pd(m.lastX + 0.5 + m.boundX);
+  const __m512d loY = _mm512_set1_pd(-0.5 - m.boundY);
+  const __m512d hiY = _mm512_set1_pd(m.lastY + 0.5 + m.boundY);
+  const __m512d one = _mm512_set1_pd(1), zero = _mm512_setzero_pd();
+  const __m512d step = _mm512_set_pd(7, 6, 5, 4, 3, 2, 1, 0);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m512d col = _mm512_add_pd(_mm512_set1_pd(double(c0 + i)), step);
+    const __m512d inv = _mm512_div_pd(one, _mm512_add_pd(_mm512_mul_pd(g, col), q));
+    const __m512d t = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(a, col), x), inv);
+    const __m512d s = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(d, col), y), inv);
+    const __mmask8 ok = CertainAvx512(t, loX, hiX, boundX) & CertainAvx512(s, loY, hiY, boundY);
+    const __mmask8 outside =
+        _mm512_cmp_pd_mask(t, zero, _CMP_LT_OQ) | _mm512_cmp_pd_mask(t, lastX, _CMP_GT_OQ) |
+        _mm512_cmp_pd_mask(s, zero, _CMP_LT_OQ) | _mm512_cmp_pd_mask(s, lastY, _CMP_GT_OQ);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(srcX + i),
+                        _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(t, zero), lastX)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(srcY + i),
+                        _mm512_cvttpd_epi32(_mm512_min_pd(_mm512_max_pd(s, zero), lastY)));
+    // state = ok ? (outside ? 0 : 1) : 2
+    const __m256i inside =
+        _mm256_mask_mov_epi32(_mm256_set1_epi32(1), outside, _mm256_setzero_si256());
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(state + i),
+                        _mm256_mask_mov_epi32(_mm256_set1_epi32(2), ok, inside));
+  }
+  if (i < n) NearestPositions(m, c0 + i, n - i, state + i, srcX + i, srcY + i);
 }
 
-const NearestKernel kNearestPositions = ChooseNearestKernel();
+// CertainlyRoundsTo per lane, f = float(v).
+RECTIQ_AVX512 inline __mmask8 CertainlyRoundsToAvx512(__m512d v, __m256 f, __m512d bound) {
+  const __m512d fd = _mm512_cvtps_pd(f);
+  const __m256i bits = _mm256_castps_si256(f);
+  const __m512d power =
+      _mm512_cvtps_pd(_mm256_castsi256_ps(_mm256_and_si256(bits, _mm256_set1_epi32(0x7F800000))));
+  const __m512d halfUlp = _mm512_mul_pd(power, _mm512_set1_pd(0x1p-24));
+  const __mmask8 atPower = _mm256_cmpeq_epi32_mask(
+      _mm256_and_si256(bits, _mm256_set1_epi32(0x007FFFFF)), _mm256_setzero_si256());
+  const __m512d halfGap = _mm512_mask_mul_pd(halfUlp, atPower, halfUlp, _mm512_set1_pd(0.5));
+  const __m512d distance = _mm512_abs_pd(_mm512_sub_pd(v, fd));
+  return _mm512_cmp_pd_mask(_mm512_add_pd(distance, bound), halfGap, _CMP_LT_OQ) &
+         _mm512_cmp_pd_mask(_mm512_abs_pd(fd), _mm512_set1_pd(0x1p-100), _CMP_GE_OQ);
+}
+
+RECTIQ_AVX512 bool BicubicPositionsAvx512(const RowTerms& m, int c0, int n, float* xs, float* ys,
+                                          std::int32_t* state) {
+  const __m512d g = _mm512_set1_pd(m.g), a = _mm512_set1_pd(m.a), d = _mm512_set1_pd(m.d);
+  const __m512d q = _mm512_set1_pd(m.q), x = _mm512_set1_pd(m.x), y = _mm512_set1_pd(m.y);
+  const __m512d boundX = _mm512_set1_pd(m.boundX), boundY = _mm512_set1_pd(m.boundY);
+  const __m512d step = _mm512_set_pd(7, 6, 5, 4, 3, 2, 1, 0);
+  unsigned uncertain = 0;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m512d col = _mm512_add_pd(_mm512_set1_pd(double(c0 + i)), step);
+    const __m512d inv = _mm512_div_pd(_mm512_set1_pd(1), _mm512_add_pd(_mm512_mul_pd(g, col), q));
+    const __m512d t = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(a, col), x), inv);
+    const __m512d s = _mm512_mul_pd(_mm512_add_pd(_mm512_mul_pd(d, col), y), inv);
+    const __m256 ft = _mm512_cvtpd_ps(t);
+    const __m256 fs = _mm512_cvtpd_ps(s);
+    const __mmask8 ok =
+        CertainlyRoundsToAvx512(t, ft, boundX) & CertainlyRoundsToAvx512(s, fs, boundY);
+    _mm256_storeu_ps(xs + i, ft);
+    _mm256_storeu_ps(ys + i, fs);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(state + i),
+                        _mm256_mask_mov_epi32(_mm256_set1_epi32(2), ok, _mm256_set1_epi32(1)));
+    uncertain |= ~unsigned(ok) & 0xFF;
+  }
+  const bool rest = i < n && BicubicPositions(m, c0 + i, n - i, xs + i, ys + i, state + i);
+  return uncertain != 0 || rest;
+}
+
+bool BicubicPositionsFor(const RowTerms& m, int c0, int n, float* xs, float* ys,
+                         std::int32_t* state) {
+  switch (CurrentWarpSimd()) {
+    case WarpSimd::kAvx512:
+      return BicubicPositionsAvx512(m, c0, n, xs, ys, state);
+    case WarpSimd::kAvx2:
+      return BicubicPositionsAvx2(m, c0, n, xs, ys, state);
+    case WarpSimd::kBaseline:
+      break;
+  }
+  return BicubicPositions(m, c0, n, xs, ys, state);
+}
+
+void NearestPositionsFor(const RowTerms& m, int c0, int n, std::int32_t* state, std::int32_t* srcX,
+                         std::int32_t* srcY) {
+  switch (CurrentWarpSimd()) {
+    case WarpSimd::kAvx512:
+      return NearestPositionsAvx512(m, c0, n, state, srcX, srcY);
+    case WarpSimd::kAvx2:
+      return NearestPositionsAvx2(m, c0, n, state, srcX, srcY);
+    case WarpSimd::kBaseline:
+      break;
+  }
+  NearestPositions(m, c0, n, state, srcX, srcY);
+}
 
 }  // namespace
 
@@ -353,38 +454,29 @@ void RowWarper::Sample(float xs, float ys, std::uint8_t* out, WarpCounts* counts
 // Each pixel's bytes depend only on its position, so the order does not matter.
 void RowWarper::SampleCertain(const float* xs, const float* ys, std::uint8_t* out, int n,
                               WarpCounts& counts) const {
-  alignas(16) float fourX[4];
-  alignas(16) float fourY[4];
-  std::uint8_t* fourOut[4];
-  int lanes = 0;
-  auto flush = [&] {
-    for (int p = lanes; p < 4; ++p) {  // unused lanes repeat the first; their bytes are dropped
-      fourX[p] = fourX[0];
-      fourY[p] = fourY[0];
-    }
-    std::uint8_t* discard[4] = {fourOut[0], fourOut[0], fourOut[0], fourOut[0]};
-    for (int p = 0; p < lanes; ++p) discard[p] = fourOut[p];
-    const unsigned done = BicubicSampleFourCertified(source_, discard, fourX, fourY);
-    for (int p = 0; p < lanes; ++p) {
-      if ((done & (1u << p)) == 0) {
-        ++counts.singleSamples;
-        Sample(fourX[p], fourY[p], fourOut[p], &counts);
-      }
-    }
-    lanes = 0;
-  };
+  alignas(32) float insideX[kChunk];
+  alignas(32) float insideY[kChunk];
+  std::uint8_t* insidePixels[kChunk];
+  int left[kChunk];
+  int inside = 0;
   for (int i = 0; i < n; ++i) {
     std::uint8_t* px = out + 3 * std::size_t(i);
     if (xs[i] < 0 || ys[i] < 0 || xs[i] > lastX_ || ys[i] > lastY_) {
       px[0] = px[1] = px[2] = 0;
       continue;
     }
-    fourX[lanes] = xs[i];
-    fourY[lanes] = ys[i];
-    fourOut[lanes] = px;
-    if (++lanes == 4) flush();
+    insideX[inside] = xs[i];
+    insideY[inside] = ys[i];
+    insidePixels[inside] = px;
+    ++inside;
   }
-  if (lanes > 0) flush();
+  const int leftCount =
+      BicubicSampleManyCertified(source_, insideX, insideY, insidePixels, inside, left);
+  counts.singleSamples += leftCount;
+  for (int k = 0; k < leftCount; ++k) {
+    const int i = left[k];
+    Sample(insideX[i], insideY[i], insidePixels[i], &counts);
+  }
 }
 
 RowWarper::RowMap RowWarper::MapRow(int row, int cols) const {
@@ -440,7 +532,7 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
   if (bicubic_) {
     const RowTerms terms = {
         gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
-    if (kBicubicPositions(terms, c0, n, xs, ys, state)) {
+    if (BicubicPositionsFor(terms, c0, n, xs, ys, state)) {
       // In column order, so that a failing position leaves the pixels after it untouched.
       for (int i = 0; i < n; ++i) {
         std::uint8_t* px = out + 3 * std::size_t(c0 + i);
@@ -457,7 +549,7 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
   } else {
     const RowTerms nearest = {
         gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
-    kNearestPositions(nearest, c0, n, state, srcX, srcY);
+    NearestPositionsFor(nearest, c0, n, state, srcX, srcY);
     for (int i = 0; i < n; ++i) {
       std::uint8_t* px = out + 3 * std::size_t(c0 + i);
       if (state[i] == 1) {

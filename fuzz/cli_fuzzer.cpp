@@ -20,7 +20,7 @@
 #include "app/cli/cli.h"
 #include "engine/raster.h"
 #include "fuzz/scratch_folder.h"
-#include "platform/posix/png_codec.h"
+#include "platform/posix/png_encoder.h"
 #include "simcad/bitmap_writer.h"
 
 namespace {
@@ -36,8 +36,7 @@ struct Sandbox {
       for (int x = 0; x < 8; ++x)
         picture.SetPixel(x, y, std::uint8_t(x * 30), std::uint8_t(y * 40), 99);
     }
-    const std::vector<std::uint8_t> encoded =
-        rectiq::platform::EncodePng(picture, rectiq::platform::CorrectedPngEncoding());
+    const std::vector<std::uint8_t> encoded = rectiq::platform::EncodeRgbPng(picture);
     png.assign(encoded.begin(), encoded.end());
     const std::vector<std::uint8_t> bitmap = simcad::EncodeBitmap(picture);
     bmp.assign(bitmap.begin(), bitmap.end());

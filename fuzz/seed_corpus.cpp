@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/raster.h"
-#include "platform/posix/png_codec.h"
+#include "platform/posix/png_encoder.h"
 #include "simcad/bitmap_writer.h"
 #include "simcad/scene.h"
 #include "simcad/scene_json.h"
@@ -138,8 +138,7 @@ Bytes Png(int width, int height, int colourType, int depth, bool interlaced) {
 }
 
 void PngSeeds() {
-  using rectiq::platform::EncodePng;
-  Seed("png", "rgb8.png", EncodePng(Picture(5, 3), rectiq::platform::CorrectedPngEncoding()));
+  Seed("png", "rgb8.png", rectiq::platform::EncodeRgbPng(Picture(5, 3)));
   Seed("png", "rgba8.png", Png(3, 2, PNG_COLOR_TYPE_RGBA, 8, false));
   Seed("png", "gray8.png", Png(4, 3, PNG_COLOR_TYPE_GRAY, 8, false));
   Seed("png", "gray-alpha16.png", Png(2, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 16, false));

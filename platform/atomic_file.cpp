@@ -22,10 +22,6 @@ namespace rectiq::platform {
 
 namespace {
 
-std::string ErrnoText(int error) {
-  return std::generic_category().message(error);
-}
-
 // Characters of the target's name kept at the start of the temporary name: enough to recognise
 // the file if the machine stops before the rename, short enough that the temporary name fits
 // wherever the target's name fits (file systems allow 255 units a name).

@@ -2,6 +2,7 @@
 // Where the running executable lives. The tool keeps its settings, its target list and its
 // output folder beside it.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -29,11 +30,7 @@ class FixedExecutableLocation : public ExecutableLocation {
 };
 
 // The system's separator between folder names ('\' on Windows, '/' elsewhere).
-#ifdef _WIN32
-inline constexpr char kPathDelimiter = '\\';
-#else
-inline constexpr char kPathDelimiter = '/';
-#endif
+inline constexpr char kPathDelimiter = char(std::filesystem::path::preferred_separator);
 
 // Full path of the running executable.
 std::string ExecutablePath();

@@ -49,7 +49,7 @@ failed=0
 for target in $targets; do
   fuzzer=$bin/${target}_fuzzer
   if [ ! -x "$fuzzer" ]; then
-    echo "$target: no $fuzzer (build preset fuzz)"
+    echo "$target: no $fuzzer (build preset fuzz), FAILED"
     failed=1
     continue
   fi

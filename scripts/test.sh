@@ -5,19 +5,27 @@
 #      formatted as .clang-format says (clang-format 14),
 #   3. preset linux:      Release build with benchmarks; ctest; each benchmark binary started,
 #   4. preset linux-asan: AddressSanitizer + UndefinedBehaviorSanitizer build; ctest,
-#   5. preset mingw:      Windows cross build; ctest runs the .exe tests under Wine in the prefix
+#   5. preset fuzz:       the libFuzzer targets (clang, ASan + UBSan) and only what they link;
+#                         a short run of each (scripts/fuzz.sh short: 4 s from its seeds, with a
+#                         fixed seed). A build of its own: libFuzzer needs clang, and building the
+#                         sanitizer tests above with clang and libFuzzer's coverage instead, so
+#                         that one build served both, made the slowest of them three times
+#                         slower. Without ccache this adds about 100 compiles and a minute of
+#                         runs (the times are in docs/reliability.md),
+#   6. preset mingw:      Windows cross build; ctest runs the .exe tests under Wine in the prefix
 #                         build/wineprefix, inside a private X server (Xvfb), the end-to-end
 #                         tests of rectiq.exe against simcad-server.exe among them; then the
 #                         release zip (target dist).
 # A failing step does not stop the later ones. The exit status is non-zero when any step failed,
-# and the last line printed is "N passed, N failed", summed over the three ctest runs.
+# and the last line printed is "N passed, N failed", summed over the three ctest runs and the
+# fuzz targets' short runs (each target one test).
 #
 # Environment: RECTIQ_PRESETS="linux mingw" runs a subset of the presets.
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
 
-presets=${RECTIQ_PRESETS:-"linux linux-asan mingw"}
+presets=${RECTIQ_PRESETS:-"linux linux-asan fuzz mingw"}
 export CMAKE_BUILD_PARALLEL_LEVEL=2
 export CTEST_PARALLEL_LEVEL=2
 # Never the user's ~/.wine: the presets and cmake/wine-run.sh use this prefix too.
@@ -67,6 +75,16 @@ count() {
   total_passed=$((total_passed + total - failed))
   total_failed=$((total_failed + failed))
   count_lines+=("$preset: $((total - failed)) passed, $failed failed")
+}
+
+# count_fuzz LOG: adds the fuzz targets of LOG ("png: 40690 runs in 5 s, ok" or "..., FAILED").
+count_fuzz() {
+  local log=$1 passed failed
+  passed=$(grep -cE '^[a-z_]+: .*, ok$' "$log")
+  failed=$(grep -cE '^[a-z_]+: .*, FAILED' "$log")
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+  count_lines+=("fuzz targets: $passed passed, $failed failed")
 }
 
 # Builds everything; -k 0 lets ninja build all it can, so that ctest still runs the tests whose
@@ -146,6 +164,13 @@ for preset in $presets; do
         run "linux-asan: build" build/linux-asan/logs/build.log build linux-asan
         run "linux-asan: ctest" build/linux-asan/logs/ctest.log ctest --preset linux-asan
         count linux-asan build/linux-asan/logs/ctest.log
+      fi
+      ;;
+    fuzz)
+      if run "fuzz: configure" build/fuzz/logs/configure.log cmake --preset fuzz; then
+        run "fuzz: build" build/fuzz/logs/build.log build fuzz
+        run "fuzz: short runs" build/fuzz/logs/short.log bash scripts/fuzz.sh short
+        count_fuzz build/fuzz/logs/short.log
       fi
       ;;
     mingw)

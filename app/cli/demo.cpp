@@ -8,11 +8,8 @@
 
 #include "app/cli/sample_photo.h"
 #include "app/cli/sample_scene.h"
+#include "app/headless_environment.h"
 #include "app/startup.h"
-#include "cad/message_filter.h"
-#include "cad/running_objects.h"
-#include "platform/desktop.h"
-#include "platform/executable_path.h"
 #include "platform/image_codec.h"
 #include "platform/utf8_path.h"
 #include "simcad/application.h"
@@ -68,17 +65,9 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
 
   // The tool's surroundings: its files in the demo folder, the simulated CAD application
   // running under its ProgID and showing its drawing window, no real desktop.
-  platform::FixedExecutableLocation executable{platform::Utf8FromPath(folder / "rectiq.exe")};
-  platform::ExecutableLocationSeam::ScopedOverride useExecutable{executable};
-  platform::RecordingDesktop desktop;
-  platform::DesktopSeam::ScopedOverride useDesktop{desktop};
-  ui::HeadlessBackend backend;
-  ui::BackendSeam::ScopedOverride useBackend{backend};
-  cad::RecordingMessageFilterRegistry filters;
-  cad::MessageFilterRegistrySeam::ScopedOverride useFilters{filters};
-  cad::InProcessRunningObjects running;
-  cad::RunningObjectsSeam::ScopedOverride useRunning{running};
-  cad->RegisterIn(running);
+  HeadlessEnvironment headless{platform::Utf8FromPath(folder / "rectiq.exe")};
+  ui::HeadlessBackend& backend = headless.backend;
+  cad->RegisterIn(headless.running);
   simcad::InstalledScreen screen;
   screen.Show(cad->ActiveDocument());
 

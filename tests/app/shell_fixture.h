@@ -7,27 +7,18 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "app/headless_environment.h"
 #include "app/main_window.h"
 #include "cad/message_filter.h"
 #include "platform/desktop.h"
 #include "platform/executable_path.h"
 #include "platform/utf8_path.h"
+#include "tests/support/temp_folder.h"
 #include "ui/headless_backend.h"
 
 namespace rectiq::app {
-
-inline std::filesystem::path MakeTemporaryFolder() {
-  std::random_device seed;
-  std::mt19937_64 random{seed()};
-  for (;;) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("rectiq-shell-" + std::to_string(random() % 1000000000));
-    if (std::filesystem::create_directory(path)) return path;
-  }
-}
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -35,10 +26,6 @@ class ShellTest : public ::testing::Test {
     // The globals outlive each test; something other than the defaults shows they are set anew.
     TargetProgID = "left over";
     TargetName = "left over";
-  }
-  ~ShellTest() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
 
   // UTF-8 path of `name` in the executable's folder.
@@ -57,15 +44,12 @@ class ShellTest : public ::testing::Test {
     return std::filesystem::exists(platform::PathFromUtf8(File(name)));
   }
 
-  const std::filesystem::path folder = MakeTemporaryFolder();
-  platform::FixedExecutableLocation executable{File("rectiq.exe")};
-  platform::ExecutableLocationSeam::ScopedOverride useExecutable{executable};
-  platform::RecordingDesktop desktop{{1920, 1080}};
-  platform::DesktopSeam::ScopedOverride useDesktop{desktop};
-  ui::HeadlessBackend backend;
-  ui::BackendSeam::ScopedOverride useBackend{backend};
-  cad::RecordingMessageFilterRegistry filters;
-  cad::MessageFilterRegistrySeam::ScopedOverride useFilters{filters};
+  const platform::TempFolder temporary;  // goes last, after what writes in it
+  const std::filesystem::path& folder = temporary.Path();
+  HeadlessEnvironment headless{File("rectiq.exe")};
+  platform::RecordingDesktop& desktop = headless.desktop;
+  ui::HeadlessBackend& backend = headless.backend;
+  cad::RecordingMessageFilterRegistry& filters = headless.filters;
 };
 
 }  // namespace rectiq::app

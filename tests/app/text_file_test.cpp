@@ -10,6 +10,7 @@
 #include "platform/text_compare.h"
 #include "platform/text_encoding.h"
 #include "platform/text_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace rectiq::platform {
 namespace {
@@ -63,11 +64,8 @@ TEST(TextEncodingTest, Utf16InBothByteOrdersWithSurrogatePairs) {
 TEST(TextFileTest, TextBeginningLikeAMarkKeepsItsFirstCharacter) {
   // A list file without a mark whose first name begins with U+FEFF: written as it stands, the
   // character would be read back as the mark of UTF-8 and dropped.
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("rectiq-text-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-  std::filesystem::create_directories(folder);
-  const std::string path = (folder / "list.txt").string();
+  const platform::TempFolder folder;
+  const std::string path = folder.File("list.txt");
   const std::string text = "\xEF\xBB\xBFName\tApp.Id\r\nOther\tX\r\n";
   const TextFormat written = WriteTextFile(path, text, {TextEncoding::kAnsi, false});
   const TextFileContent read = ReadTextFile(path, 1000);
@@ -77,7 +75,6 @@ TEST(TextFileTest, TextBeginningLikeAMarkKeepsItsFirstCharacter) {
   // Text that does not look like a mark keeps the format it was given.
   EXPECT_EQ(WriteTextFile(path, "Name\tApp.Id\r\n", {TextEncoding::kAnsi, false}),
             (TextFormat{TextEncoding::kAnsi, false}));
-  std::filesystem::remove_all(folder);
 }
 
 TEST(TextEncodingTest, LinesEndAtCrLfCrOrLf) {

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "simcad/application.h"
 #include "simcad/bitmap_writer.h"
 #include "simcad/command_line.h"
+#include "tests/support/temp_folder.h"
 
 namespace rectiq::cad {
 namespace {
@@ -176,23 +176,9 @@ class RecordingWindow : public CommandOutlets {
   platform::Clock& clock_;
 };
 
-std::filesystem::path MakeTemporaryFolder() {
-  std::random_device seed;
-  std::mt19937_64 random{seed()};
-  for (;;) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("rectiq-commands-" + std::to_string(random() % 1000000000));
-    if (std::filesystem::create_directory(path)) return path;
-  }
-}
-
 class CadCommandFlowTest : public ::testing::Test {
  protected:
-  ~CadCommandFlowTest() override {
-    TargetProgID = savedProgID_;
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  ~CadCommandFlowTest() override { TargetProgID = savedProgID_; }
 
   void Start(const std::string& progId) {
     TargetProgID = progId;
@@ -236,7 +222,8 @@ class CadCommandFlowTest : public ::testing::Test {
   InProcessRunningObjects runningObjects_;
   RecordingWindow window_{clock_};
   std::shared_ptr<simcad::Application> application_;
-  const std::filesystem::path folder_ = MakeTemporaryFolder();
+  const platform::TempFolder temporary_;
+  const std::filesystem::path& folder_ = temporary_.Path();
 
  private:
   platform::ClockSeam::ScopedOverride clockOverride_{clock_};

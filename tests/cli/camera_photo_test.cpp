@@ -18,6 +18,7 @@
 #include "platform/image_codec.h"
 #include "tests/cli/jpeg_file.h"
 #include "tests/support/pinhole_camera.h"
+#include "tests/support/temp_folder.h"
 
 namespace rectiq::app {
 namespace {
@@ -96,9 +97,8 @@ std::string Percent(double v) {
 }
 
 TEST(CameraPhotos, AspectAutoFindsTheRealProportions) {
-  const fs::path dir = fs::temp_directory_path() / "rectiq-camera-photos";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const platform::TempFolder folder;
+  const fs::path& dir = folder.Path();
   const std::string photoPath = (dir / "photo.jpg").string();
   const std::string outPath = (dir / "upright.png").string();
 
@@ -128,7 +128,6 @@ TEST(CameraPhotos, AspectAutoFindsTheRealProportions) {
         engine::DefaultExtent(engine::MatchRasterCorners(q, s.width, s.height).corners);
     defaultErrors.push_back(std::abs(double(byDefault.W) / byDefault.H / s.ratio - 1));
   }
-  fs::remove_all(dir);
 
   // The figures of the table in docs/performance.md.
   std::cout << "| proportions error over " << kCameras << " cameras | median | 90th percentile "

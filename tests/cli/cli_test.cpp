@@ -12,6 +12,7 @@
 
 #include "app/cli/sample_photo.h"
 #include "platform/image_codec.h"
+#include "tests/support/temp_folder.h"
 
 namespace rectiq::app {
 namespace {
@@ -20,15 +21,6 @@ namespace fs = std::filesystem;
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("rectiq-cli-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   int Run(std::vector<std::string> args) {
@@ -44,7 +36,8 @@ class CliTest : public ::testing::Test {
     return lines;
   }
 
-  fs::path dir_;
+  const platform::TempFolder folder_;
+  const fs::path& dir_ = folder_.Path();
   std::ostringstream out_;
   std::ostringstream err_;
 };

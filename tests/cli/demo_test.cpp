@@ -12,6 +12,7 @@
 #include "app/cli/sample_photo.h"
 #include "platform/clock.h"
 #include "platform/image_codec.h"
+#include "tests/support/temp_folder.h"
 
 namespace rectiq::app {
 namespace {
@@ -75,9 +76,8 @@ TEST(Demo, CorrectedPhotoMatchesTheSheetOnEveryRoute) {
       {"bitmap export", true, true, "AutoCAD.Application.24"},
   };
   for (const auto& route : routes) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("rectiq-demo-test-" + std::to_string(&route - routes));
-    fs::remove_all(dir);
+    const platform::TempFolder temporary;
+    const fs::path dir = temporary.Path() / "demo";  // made by the demo
     DemoOptions options;
     options.capture = route.capture;
     options.bicubic = route.bicubic;
@@ -106,7 +106,6 @@ TEST(Demo, CorrectedPhotoMatchesTheSheetOnEveryRoute) {
     // The attach command typed its line for the file just written.
     EXPECT_NE(out.str().find("typed into the CAD command line: (vl-cmdf"), std::string::npos)
         << route.name;
-    fs::remove_all(dir);
   }
 }
 

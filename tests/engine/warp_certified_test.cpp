@@ -12,6 +12,7 @@
 #include "engine/errors.h"
 #include "engine/float_environment.h"
 #include "engine/keystone_warp.h"
+#include "engine/warp_simd.h"
 #include "tests/engine/warp_cases.h"
 
 namespace rectiq::engine {
@@ -28,6 +29,25 @@ TEST(CertifiedWarp, AdversarialCasesMatchTheDefinitionAtEveryThreadCount) {
   // The cases sit on the fast path's boundaries, so many pixels fall back by design; a good
   // share must still take the fast path, or the comparison above proves nothing.
   EXPECT_LT(counts.positionFallbacks + counts.samplerFallbacks, counts.pixels * 3 / 4);
+}
+
+TEST(CertifiedWarp, EveryInstructionSetMatchesTheDefinition) {
+  // The adversarial test above takes the widest kernels this CPU has; the narrower ones would
+  // otherwise go untested here.
+  struct Restore {
+    ~Restore() { LimitWarpSimd(WidestWarpSimd()); }
+  } restore;
+  const std::vector<WarpCase> cases = AdversarialWarpCases(20241217, 4);
+  for (WarpSimd simd : {WarpSimd::kBaseline, WarpSimd::kAvx2, WarpSimd::kAvx512}) {
+    if (simd > WidestWarpSimd()) continue;
+    LimitWarpSimd(simd);
+    WarpCounts counts;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      ExpectSameAsDefinition(cases[i], {1 + int(i % 8)}, counts);
+    }
+    EXPECT_LT(counts.positionFallbacks + counts.samplerFallbacks, counts.pixels * 3 / 4)
+        << int(simd);
+  }
 }
 
 TEST(WarpThreads, FailureLeavesTheRasterAndTextsOfTheRowByRowWarp) {

@@ -15,7 +15,7 @@
 #include "platform/image_codec.h"
 #include "platform/read_file.h"
 #include "platform/utf8_path.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace rectiq::platform {
 namespace {

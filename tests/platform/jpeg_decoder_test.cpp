@@ -10,7 +10,7 @@
 
 #include "platform/image_codec.h"
 #include "tests/platform/jpeg_writer.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace rectiq::platform {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
 #include "tests/platform/jpeg_writer.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace rectiq::platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/file_error.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace rectiq::platform {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/image_codec.h"
 #include "simcad/application.h"
 #include "simcad/autolisp_reader.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace simcad {
 namespace {

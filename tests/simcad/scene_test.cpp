@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/image_codec.h"
-#include "tests/platform/temp_folder.h"
 #include "tests/simcad/failure_of.h"
+#include "tests/support/temp_folder.h"
 
 namespace simcad {
 namespace {

@@ -12,8 +12,8 @@
 #include "platform/image_codec.h"
 #include "simcad/application.h"
 #include "simcad/simulated_screen.h"
-#include "tests/platform/temp_folder.h"
 #include "tests/simcad/failure_of.h"
+#include "tests/support/temp_folder.h"
 
 namespace simcad {
 namespace {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "platform/clock.h"
@@ -11,6 +10,7 @@
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
 #include "platform/utf8_path.h"
+#include "tests/support/temp_folder.h"
 
 namespace rectiq::workflows {
 namespace {
@@ -39,10 +39,8 @@ TEST(OutputFileTest, PathIsTheOutputFolderAndTheLocalTimeInTwelveDigits) {
 }
 
 TEST(OutputFileTest, SavedFileDecodesToThePictureAndAFailedWriteLeavesNoFile) {
-  std::mt19937 random(7);
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("rectiq-output-" + std::to_string(random()));
-  std::filesystem::create_directories(folder);
+  const platform::TempFolder temporary;
+  const std::filesystem::path& folder = temporary.Path();
   engine::Raster picture(3, 2);
   picture.SetPixel(0, 0, 1, 2, 3);
   picture.SetPixel(2, 1, 250, 128, 7);
@@ -54,7 +52,6 @@ TEST(OutputFileTest, SavedFileDecodesToThePictureAndAFailedWriteLeavesNoFile) {
   const std::string missingFolder = platform::Utf8FromPath(folder / "IMAGE" / "x.png");
   EXPECT_THROW(SaveCorrectedPng(missingFolder, picture), platform::FileError);
   EXPECT_FALSE(std::filesystem::exists(folder / "IMAGE"));
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

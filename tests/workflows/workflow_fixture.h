@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "app/headless_environment.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "cad/message_filter.h"
@@ -25,19 +25,10 @@
 #include "platform/locale_format.h"
 #include "platform/utf8_path.h"
 #include "simcad/application.h"
+#include "tests/support/temp_folder.h"
 #include "ui/headless_backend.h"
 
 namespace rectiq::workflows {
-
-inline std::filesystem::path MakeTemporaryFolder() {
-  std::random_device seed;
-  std::mt19937_64 random{seed()};
-  for (;;) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("rectiq-workflow-" + std::to_string(random() % 1000000000));
-    if (std::filesystem::create_directory(path)) return path;
-  }
-}
 
 // A photograph-like picture with features everywhere: every pixel differs from its neighbours,
 // so a quadrilateral one pixel off warps to different bytes.
@@ -78,10 +69,6 @@ class WorkflowTest : public ::testing::Test {
     form.CheckBox2.SetChecked(false);
     SetTarget("BricscadApp.AcadApplication");
     form.Edit4.SetText(kEarlierOutput);
-  }
-  ~WorkflowTest() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
 
   // Runs the simulated CAD application under `progId` and makes it the target.
@@ -143,21 +130,17 @@ class WorkflowTest : public ::testing::Test {
 
   static constexpr const char* kEarlierOutput = "earlier.png";
 
-  const std::filesystem::path folder = MakeTemporaryFolder();
-  platform::FixedExecutableLocation executable{File("rectiq.exe")};
-  platform::ExecutableLocationSeam::ScopedOverride useExecutable{executable};
+  const platform::TempFolder temporary;  // goes last, after what writes in it
+  const std::filesystem::path& folder = temporary.Path();
   platform::VirtualClock clock;  // 2024-03-15 14:25:30
   platform::ClockSeam::ScopedOverride useClock{clock};
   platform::FixedLocale point{'.'};
   platform::LocaleSeam::ScopedOverride useLocale{point};
-  platform::RecordingDesktop desktop{{1920, 1080}};
-  platform::DesktopSeam::ScopedOverride useDesktop{desktop};
-  ui::HeadlessBackend backend;
-  ui::BackendSeam::ScopedOverride useBackend{backend};
-  cad::RecordingMessageFilterRegistry filters;
-  cad::MessageFilterRegistrySeam::ScopedOverride useFilters{filters};
-  cad::InProcessRunningObjects registry;
-  cad::RunningObjectsSeam::ScopedOverride useRegistry{registry};
+  app::HeadlessEnvironment headless{File("rectiq.exe")};
+  platform::RecordingDesktop& desktop = headless.desktop;
+  ui::HeadlessBackend& backend = headless.backend;
+  cad::RecordingMessageFilterRegistry& filters = headless.filters;
+  cad::InProcessRunningObjects& registry = headless.running;
   std::shared_ptr<simcad::Application> cad;
 
   app::RectiqApplication tool;

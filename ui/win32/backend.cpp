@@ -7,8 +7,9 @@
 #include "platform/win32/desktop.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_handle.h"
+#include "ui/win32/control_peers.h"
 #include "ui/win32/dpi.h"
-#include "ui/win32/window_peers.h"
+#include "ui/win32/form_peer.h"
 
 namespace rectiq::ui::win32 {
 

@@ -13,7 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/utf8_path.h"
 #include "platform/win32/local_memory.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace rectiq::platform {
 namespace {

@@ -21,7 +21,7 @@
 #include "platform/utf8_path.h"
 #include "platform/win32/com_apartment.h"
 #include "platform/win32/com_ptr.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace rectiq::platform {
 namespace {

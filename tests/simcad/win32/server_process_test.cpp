@@ -26,7 +26,7 @@
 #include "simcad/bitmap_writer.h"
 #include "simcad/scene.h"
 #include "simcad/scene_json.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/win32/com_apartment_test.h"
 
 namespace simcad::server {

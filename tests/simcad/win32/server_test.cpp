@@ -22,7 +22,7 @@
 #include "simcad/win32/journal_file.h"
 #include "simcad/win32/server_options.h"
 #include "simcad/win32/view_window.h"
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace simcad::server {
 namespace {

@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "app/target_cad_dialog.h"
 #include "platform/executable_path.h"
 #include "platform/utf8_path.h"
+#include "tests/support/temp_folder.h"
 #include "tests/ui/win32/window_fixture.h"
 
 namespace rectiq::ui::win32 {
@@ -245,10 +245,8 @@ TEST_F(TargetCadDialogWin32Test, ControlsSitAtTheirDesignedPlacesWithTheirFonts)
 }
 
 TEST_F(TargetCadDialogWin32Test, EnterInTheProgIdFieldChangesTheEntryAndKeepsTheDialogOpen) {
-  std::random_device seed;
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("rectiq-ui-" + std::to_string(seed()));
-  std::filesystem::create_directory(folder);
+  const platform::TempFolder temporary;
+  const std::filesystem::path& folder = temporary.Path();
   platform::FixedExecutableLocation executable{
       platform::Utf8FromPath(folder / platform::PathFromUtf8("rectiq.exe"))};
   platform::ExecutableLocationSeam::ScopedOverride useExecutable{executable};
@@ -279,9 +277,6 @@ TEST_F(TargetCadDialogWin32Test, EnterInTheProgIdFieldChangesTheEntryAndKeepsThe
   std::ifstream list(folder / "TargetCAD_APIVersion.txt", std::ios::binary);
   const std::string written{std::istreambuf_iterator<char>(list), {}};
   EXPECT_EQ(written, "AutoCAD\tAutoCAD.Application\r\nBricsCAD\tBricscadApp.AcadApplication\r\n");
-  list.close();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
+// UTF-8 file names as paths, long ones in the form that passes MAX_PATH.
 #include "platform/utf8_path.h"
 
 namespace rectiq::platform {
 
-#ifdef _WIN32
 namespace {
 
 // Windows' file functions stop at MAX_PATH (260 units, 248 for a folder to create) unless the
@@ -27,28 +27,23 @@ std::filesystem::path LongForm(const std::filesystem::path& path) {
 }
 
 }  // namespace
-#endif
 
 // A plain std::string would be taken in the ANSI code page on Windows, which cannot hold every
 // file name; the char8_t forms convert from and to UTF-8 on every system.
 std::filesystem::path PathFromUtf8(const std::string& utf8) {
   std::filesystem::path path(std::u8string(utf8.begin(), utf8.end()));
-#ifdef _WIN32
   path = LongForm(path);
-#endif
   return path;
 }
 
 std::string Utf8FromPath(const std::filesystem::path& path) {
   std::u8string text = path.u8string();
-#ifdef _WIN32
   // Back in the form the user knows.
   if (text.starts_with(u8"\\\\?\\UNC\\")) {
     text = u8"\\\\" + text.substr(8);
   } else if (text.starts_with(u8"\\\\?\\")) {
     text = text.substr(4);
   }
-#endif
   return std::string(text.begin(), text.end());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
+// Every test that writes files writes them in one: test programs of several builds may run at
+// the same time on one machine, and a fixed name would let them meet.
 
 #include <algorithm>
 #include <cstdint>
@@ -17,9 +19,10 @@ class TempFolder {
  public:
   TempFolder() {
     std::mt19937_64 random{std::random_device{}()};
-    path_ = std::filesystem::temp_directory_path() /
-            ("rectiq-test-" + std::to_string(random() % 1000000000000ULL));
-    std::filesystem::create_directories(path_);
+    do {
+      path_ = std::filesystem::temp_directory_path() /
+              ("rectiq-test-" + std::to_string(random() % 1000000000000ULL));
+    } while (!std::filesystem::create_directory(path_));
   }
   ~TempFolder() {
     std::error_code ignored;

@@ -1,0 +1,22 @@
+#pragma once
+// The instruction sets the warp's vector kernels may use, chosen at run time.
+
+// The target of the AVX-512 kernels (which use AVX2 and FMA instructions too).
+#define RECTIQ_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma")))
+
+namespace rectiq::engine {
+
+// Narrowest first; each kernel takes the widest it has up to the current limit.
+enum class WarpSimd { kBaseline, kAvx2, kAvx512 };
+
+// The widest this CPU supports (AVX2 with FMA; AVX-512 F, VL, BW and DQ).
+WarpSimd WidestWarpSimd();
+
+// The widest the kernels use now: WidestWarpSimd() unless limited.
+WarpSimd CurrentWarpSimd();
+
+// Limits the kernels, for the whole process, to `widest` (or what the CPU supports): lets the
+// tests compare every path with the definition on one machine.
+void LimitWarpSimd(WarpSimd widest);
+
+}  // namespace rectiq::engine
