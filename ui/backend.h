@@ -37,6 +37,12 @@ class StyleError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The system would not make a component's window.
+class WindowError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;

@@ -26,6 +26,7 @@
 #include "workflows/real_proportions.h"
 #include "workflows/request_steps.h"
 #include "workflows/view_to_screen.h"
+#include "workflows/workflow_error.h"
 
 namespace rectiq::workflows {
 
@@ -202,8 +203,7 @@ CaptureRoute CaptureRouteFor(const std::string& progId) {
 std::string BitmapExportCommand(const std::string& path) {
   for (const char c : path) {
     if (c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      throw std::invalid_argument("the export file's path cannot be typed as one argument: " +
-                                  path);
+      throw WorkflowError("the export file's path cannot be typed as one argument: " + path);
     }
   }
   // The command, the file name in quotes, and two returns: one ends the file name, the other

@@ -1,12 +1,12 @@
 #include "workflows/drawing_to_pixel.h"
 
 #include <cmath>
-#include <stdexcept>
 #include <string>
 
 #include "engine/checked_float.h"
 #include "platform/locale_format.h"
 #include "workflows/checked_double.h"
+#include "workflows/workflow_error.h"
 
 namespace rectiq::workflows {
 
@@ -38,7 +38,7 @@ PixelMapping MapPolylineToPixels(std::span<const double> vertices, const Point3&
                                  double drawingWidth, double drawingHeight,
                                  std::int32_t pixelHeight, engine::LogList& log) {
   if (vertices.size() != kTrapezoidCoordinates) {
-    throw std::invalid_argument("a trapezoid polyline has exactly four vertices");
+    throw WorkflowError("a trapezoid polyline has exactly four vertices");
   }
   PixelMapping m;
   for (int i = 0; i < 4; ++i) {

@@ -1,7 +1,6 @@
 #include "workflows/view_to_screen.h"
 
 #include <cmath>
-#include <stdexcept>
 #include <vector>
 
 #include "cad/automation_error.h"
@@ -11,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/locale_format.h"
 #include "workflows/checked_double.h"
+#include "workflows/workflow_error.h"
 
 namespace rectiq::workflows {
 
@@ -44,7 +44,7 @@ std::vector<double> Numbers(const cad::Variant& value, const char* name, std::si
 
 QuadSize EstimateQuadSize(std::span<const double> vertices) {
   if (vertices.size() != kTrapezoidCoordinates) {
-    throw std::invalid_argument("a trapezoid polyline has exactly four vertices");
+    throw WorkflowError("a trapezoid polyline has exactly four vertices");
   }
   // V0V1 and V2V3 are the top and bottom, V0V3 and V1V2 the left and right: the same estimate,
   // with the same crossed pairing, as the warp makes on pixel corners.
@@ -78,7 +78,7 @@ void ComputeViewScale(ViewGeometry& view) {
 CaptureLayout ComputeCaptureLayout(const ZoomBox& expanded, const ViewGeometry& view,
                                    std::span<const double> vertices, const QuadSize& size) {
   if (vertices.size() != kTrapezoidCoordinates) {
-    throw std::invalid_argument("a trapezoid polyline has exactly four vertices");
+    throw WorkflowError("a trapezoid polyline has exactly four vertices");
   }
   const double u = view.UnitsPerPixel;
   const double ax = expanded.UpperLeft.x, ay = expanded.UpperLeft.y;

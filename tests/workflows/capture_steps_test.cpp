@@ -4,6 +4,7 @@
 #include <string>
 
 #include "workflows/capture_workflow.h"
+#include "workflows/workflow_error.h"
 
 namespace rectiq::workflows {
 namespace {
@@ -29,7 +30,7 @@ TEST(CaptureStepsTest, RouteByTheStartOfTheProgIDInAnyLetterCase) {
 TEST(CaptureStepsTest, ExportCommandQuotesThePathAndRefusesWhatWouldBreakTheLine) {
   EXPECT_EQ(BitmapExportCommand("C:\\Tools\\rectiq.bmp"), "_BMPOUT\r\"C:\\Tools\\rectiq.bmp\"\r\r");
   for (const char* path : {"C:\\a\"b.bmp", "C:\\a\rb.bmp", "C:\\a\nb.bmp"}) {
-    EXPECT_THROW(BitmapExportCommand(path), std::invalid_argument);
+    EXPECT_THROW(BitmapExportCommand(path), WorkflowError);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/errors.h"
 #include "platform/locale_format.h"
+#include "workflows/workflow_error.h"
 
 namespace rectiq::workflows {
 namespace {
@@ -119,7 +120,7 @@ TEST(MapPolylineToPixelsTest, PixelHeightZeroFailsAfterTheFirstEightLines) {
 TEST(MapPolylineToPixelsTest, RefusesAnythingButFourVertices) {
   const std::vector<double> six = {0, 0, 1, 0, 1, 1};
   RecordingLog log;
-  EXPECT_THROW(MapPolylineToPixels(six, {0, 0, 0}, 1, 1, 1, log), std::invalid_argument);
+  EXPECT_THROW(MapPolylineToPixels(six, {0, 0, 0}, 1, 1, 1, log), WorkflowError);
   EXPECT_TRUE(log.lines.empty());
 }
 

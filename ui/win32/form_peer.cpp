@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include <stdexcept>
 #include <utility>
 
 #include "platform/scoped_flag.h"
@@ -156,8 +155,8 @@ HWND FormPeer::HandleNeeded() {
       CreateWindowExW(ExStyle(), kFormClass, WideFromUtf8(form.Caption()).c_str(), Style(),
                       form.Left(), form.Top(), size.cx, size.cy, owner, nullptr, Instance(), this);
   if (!window) {
-    throw std::runtime_error("cannot create the window " + form.Name() + " (error " +
-                             std::to_string(GetLastError()) + ")");
+    throw WindowError("cannot create the window " + form.Name() + " (error " +
+                      std::to_string(GetLastError()) + ")");
   }
   dpi_ = DpiOfWindow(window);
   if (dpi_ != systemDpi) PlaceWindow();

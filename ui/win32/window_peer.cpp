@@ -2,8 +2,6 @@
 
 #include <commctrl.h>
 
-#include <stdexcept>
-
 #include "platform/win32/wide_text.h"
 #include "ui/application.h"
 #include "ui/win32/backend.h"
@@ -109,8 +107,8 @@ void ControlPeer::Create(FormPeer& form) {
       recipe.exStyle, recipe.className, recipe.text.c_str(), style, 0, 0, 0, 0, form.Handle(),
       reinterpret_cast<HMENU>(INT_PTR{nextControlId++}), Instance(), nullptr);
   if (!window) {
-    throw std::runtime_error("cannot create the window of " + GetControl().Name() + " (error " +
-                             std::to_string(GetLastError()) + ")");
+    throw WindowError("cannot create the window of " + GetControl().Name() + " (error " +
+                      std::to_string(GetLastError()) + ")");
   }
   Attach(window);
   SetWindowSubclass(window, SubclassProc, kSubclassId, 0);
