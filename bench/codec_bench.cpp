@@ -27,6 +27,7 @@
 #include "platform/posix/jpeg_decoder.h"
 #include "platform/posix/png_codec.h"
 #include "platform/posix/png_encoder.h"
+#include "platform/raster_memory.h"
 
 namespace {
 
@@ -174,12 +175,15 @@ void BM_CorrectJpegToPng(benchmark::State& state) {
   const std::string in = CameraFile().Path();
   const std::string out = in + ".corrected.png";
   const rectiq::engine::PixelQuad quad = {{{650, 420}, {3380, 560}, {3290, 2650}, {760, 2540}}};
+  rectiq::platform::UseHugePagesForRasters();  // as rectiq-cli does at start
   for (auto _ : state) {
     Raster source = rectiq::platform::LoadSourceRaster(in);
     Raster corrected;
     rectiq::engine::CorrectTrapezoid(quad, 0, 0, source, corrected, outlets);
+    source = Raster();
     rectiq::platform::SaveCorrectedPng(corrected, out);
   }
+  rectiq::engine::SetLargeRasterAdvice(nullptr);
   std::error_code ignored;
   std::filesystem::remove(out, ignored);
   state.SetLabel(state.range(0) != 0 ? "bicubic" : "nearest");

@@ -1,5 +1,7 @@
 #include "engine/raster.h"
 
+#include <atomic>
+#include <new>
 #include <string>
 
 #include "engine/errors.h"
@@ -12,6 +14,29 @@ void CheckRasterSize(std::int64_t width, std::int64_t height) {
     throw SizeError("raster of " + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels is beyond the limit of " + std::to_string(kMaxRasterPixels) +
                     " pixels (" + std::to_string(kMaxRasterSide) + " per side)");
+  }
+}
+
+namespace {
+std::atomic<LargeRasterAdvice> largeRasterAdvice{nullptr};
+}  // namespace
+
+void SetLargeRasterAdvice(LargeRasterAdvice advice) {
+  largeRasterAdvice = advice;
+}
+
+void* AllocateRasterBytes(std::size_t bytes) {
+  if (bytes < kLargeRasterBytes) return ::operator new(bytes);
+  void* block = ::operator new (bytes, std::align_val_t{kLargeRasterAlignment});
+  if (const LargeRasterAdvice advice = largeRasterAdvice.load()) advice(block, bytes);
+  return block;
+}
+
+void FreeRasterBytes(void* block, std::size_t bytes) noexcept {
+  if (bytes < kLargeRasterBytes) {
+    ::operator delete(block, bytes);
+  } else {
+    ::operator delete (block, bytes, std::align_val_t{kLargeRasterAlignment});
   }
 }
 

@@ -17,6 +17,29 @@ inline constexpr std::int64_t kMaxRasterSide = std::int64_t{1} << 20;
 // Throws SizeError unless a raster of width x height can be allocated under the limits above.
 void CheckRasterSize(std::int64_t width, std::int64_t height);
 
+// Large rasters (a photograph: tens of megabytes) are allocated aligned to 2 MiB, and the
+// advice set here, if any, is called with each such block before its bytes are first touched.
+// Platform code sets it once at start to ask the system for huge pages: touching fresh memory
+// page by page cost more than decoding the photograph on a virtual machine.
+inline constexpr std::size_t kLargeRasterBytes = std::size_t{4} << 20;
+inline constexpr std::size_t kLargeRasterAlignment = std::size_t{2} << 20;
+using LargeRasterAdvice = void (*)(void* block, std::size_t bytes);
+void SetLargeRasterAdvice(LargeRasterAdvice advice);
+void* AllocateRasterBytes(std::size_t bytes);
+void FreeRasterBytes(void* block, std::size_t bytes) noexcept;
+
+// The allocator of raster bytes: std::allocator, except for large blocks (see above).
+template <class T>
+struct RasterAllocator {
+  using value_type = T;
+  RasterAllocator() = default;
+  template <class U>
+  RasterAllocator(const RasterAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocateRasterBytes(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { FreeRasterBytes(p, n * sizeof(T)); }
+  friend bool operator==(const RasterAllocator&, const RasterAllocator&) = default;
+};
+
 class Raster {
  public:
   Raster() = default;
@@ -43,14 +66,15 @@ class Raster {
     p[2] = r;
   }
 
-  const std::vector<std::uint8_t>& Bytes() const { return data_; }
+  using Storage = std::vector<std::uint8_t, RasterAllocator<std::uint8_t>>;
+  const Storage& Bytes() const { return data_; }
 
   friend bool operator==(const Raster&, const Raster&) = default;
 
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint8_t> data_;
+  Storage data_;
 };
 
 }  // namespace rectiq::engine

@@ -243,6 +243,7 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   engine::Raster corrected;
   ConsoleOutlets outlets(bicubic, out, err, progress);
   engine::CorrectTrapezoid(quad, extent[0], extent[1], source, corrected, outlets);
+  source = engine::Raster();  // its memory goes back before the PNG writer takes its own
   platform::SaveCorrectedPng(corrected, positional[1]);
   out << corrected.Width() << " x " << corrected.Height() << '\n';
   return kExitOk;

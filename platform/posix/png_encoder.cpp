@@ -76,13 +76,21 @@ void ToRgbRow(const std::uint8_t* bgr, int width, std::uint8_t* padded) {
 }
 
 // The Paeth filter of one row (`row` and `above` as ToRgbRow leaves them; `above` all zero for
-// the first row). Written without branches on the data so that the compiler vectorises it.
-void PaethRow(const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes,
-              std::uint8_t* out) {
+// the first row). Written without branches on the data and in 16-bit lanes so that the compiler
+// vectorises it, and built for AVX2 too (chosen at load time): about five times as fast as the
+// same loop in int on SSE2.
+__attribute__((target_clones("avx2", "default"))) void PaethRow(const std::uint8_t* row,
+                                                                const std::uint8_t* above,
+                                                                std::size_t bytes,
+                                                                std::uint8_t* out) {
   for (std::size_t i = 3; i < bytes + 3; ++i) {
-    const int a = row[i - 3], b = above[i], c = above[i - 3];
-    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-    const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    const std::int16_t a = row[i - 3], b = above[i], c = above[i - 3];
+    const auto towardsA = std::int16_t(b - c), towardsB = std::int16_t(a - c);
+    const auto pa = std::int16_t(towardsA < 0 ? -towardsA : towardsA);
+    const auto pb = std::int16_t(towardsB < 0 ? -towardsB : towardsB);
+    const auto sum = std::int16_t(towardsA + towardsB);  // a + b - 2c
+    const auto pc = std::int16_t(sum < 0 ? -sum : sum);
+    const std::int16_t predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
     out[i - 3] = std::uint8_t(row[i] - predicted);
   }
 }
@@ -274,6 +282,7 @@ void EncodeRgbPng(const engine::Raster& raster, const PngBandOptions& options,
 std::vector<std::uint8_t> EncodeRgbPng(const engine::Raster& raster,
                                        const PngBandOptions& options) {
   std::vector<std::uint8_t> out;
+  out.reserve(raster.Bytes().size() / 2);  // about the size of a corrected photograph's file
   EncodeRgbPng(raster, options, [&out](std::span<const std::uint8_t> bytes) {
     out.insert(out.end(), bytes.begin(), bytes.end());
   });
