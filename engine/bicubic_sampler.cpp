@@ -183,8 +183,6 @@ bool TapWeights(const double* dx2, const double* dy2, float* r, float* weight,
 __attribute__((target("avx2"))) bool TapWeightsAvx2(const double* dx2, const double* dy2, float* r,
                                                     float* weight, unsigned& uncertain) {
   const __m256d dx2v = _mm256_loadu_pd(dx2);
-  const __m256i belowFloat = _mm256_set1_epi64x((std::int64_t{1} << 29) - 1);
-  const __m256i midpointBits = _mm256_set1_epi64x(std::int64_t{1} << 28);
   const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1);
   const __m256d two = _mm256_set1_pd(2);
@@ -550,7 +548,6 @@ __attribute__((target("avx2,fma"), always_inline)) inline unsigned SampleFourAvx
   }
 
   const std::uint8_t* data = source.Row(0);
-  const __m256d signBit = _mm256_set1_pd(-0.0);
   const __m256d zero = _mm256_setzero_pd();
   __m256d blue = zero, green = zero, red = zero;
   __m256 magnitude = _mm256_setzero_ps();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <random>
 #include <system_error>
 
@@ -43,7 +44,8 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& target) {
     if constexpr (sizeof(name[0]) == 1) {
       while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     } else {
-      if (name[cut] >= 0xDC00 && name[cut] <= 0xDFFF) --cut;
+      const auto unit = static_cast<std::uint32_t>(name[cut]);  // a UTF-16 code unit here
+      if (unit >= 0xDC00 && unit <= 0xDFFF) --cut;
     }
     name.resize(cut);
   }

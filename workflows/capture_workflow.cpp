@@ -1,5 +1,4 @@
 #include "workflows/capture_workflow.h"
-#include "platform/ascii_case.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "cad/target_cad.h"
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
+#include "platform/ascii_case.h"
 #include "platform/clock.h"
 #include "platform/executable_path.h"
 #include "platform/file_error.h"
