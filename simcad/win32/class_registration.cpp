@@ -1,13 +1,14 @@
 #include "simcad/win32/class_registration.h"
-#include "platform/ascii_case.h"
 
 #include <objbase.h>
 
 #include <cstdint>
 #include <stdexcept>
 
+#include "platform/ascii_case.h"
 #include "platform/win32/system_handles.h"
 #include "platform/win32/wide_text.h"
+#include "simcad/win32/server_error.h"
 
 namespace simcad::server {
 
@@ -63,8 +64,8 @@ CLSID ClassIdForProgID(const std::string& progId, bool registerIfMissing) {
   CLSID classId{};
   if (SUCCEEDED(CLSIDFromProgID(name.c_str(), &classId))) return classId;
   if (!registerIfMissing) {
-    throw std::runtime_error("the ProgID " + progId + " is not registered (HKEY_CLASSES_ROOT\\" +
-                             progId + "\\CLSID); start with --register to register it");
+    throw ServerError("the ProgID " + progId + " is not registered (HKEY_CLASSES_ROOT\\" + progId +
+                      "\\CLSID); start with --register to register it");
   }
 
   // For this user first, which needs no administrator on Windows; Wine's class lookup reads only
@@ -77,8 +78,8 @@ CLSID ClassIdForProgID(const std::string& progId, bool registerIfMissing) {
     status = WriteClassId(HKEY_CLASSES_ROOT, name, value);
   }
   if (status != ERROR_SUCCESS) {
-    throw std::runtime_error("cannot register the ProgID " + progId + " (error " +
-                             std::to_string(status) + ")");
+    throw ServerError("cannot register the ProgID " + progId + " (error " + std::to_string(status) +
+                      ")");
   }
   return classId;
 }

@@ -15,7 +15,7 @@ CLSID DerivedClassId(const std::string& progId);
 // The class HKCR\PROGID\CLSID names. When it names none and `registerIfMissing`, writes the
 // derived one there first (for the current user, where the system finds it there); a ProgID that is
 // registered already (a real product's, or one a test wrote) is never overwritten. Throws
-// std::runtime_error when there is no class to use.
+// ServerError when there is no class to use.
 CLSID ClassIdForProgID(const std::string& progId, bool registerIfMissing);
 
 }  // namespace simcad::server

@@ -6,6 +6,7 @@
 #include "simcad/document.h"
 #include "simcad/scene.h"
 #include "simcad/scene_json.h"
+#include "simcad/win32/server_error.h"
 
 namespace simcad::server {
 
@@ -34,7 +35,7 @@ bool Ended(CommandStatus status) {
 
 JournalFile::JournalFile(const std::string& path) : path_(path) {
   file_.open(rectiq::platform::PathFromUtf8(path), std::ios::binary | std::ios::trunc);
-  if (!file_) throw std::runtime_error("cannot write the journal file " + path);
+  if (!file_) throw ServerError("cannot write the journal file " + path);
 }
 
 void JournalFile::Sync(const Journal& journal) {

@@ -15,7 +15,7 @@ namespace simcad::server {
 
 class JournalFile {
  public:
-  // Creates (or empties) the file; throws std::runtime_error when it cannot.
+  // Creates (or empties) the file; throws ServerError when it cannot.
   explicit JournalFile(const std::string& path);
 
   // Appends the journal's lines not written yet. A journal that was cleared starts the file

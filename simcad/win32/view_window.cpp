@@ -19,6 +19,7 @@
 #include "platform/win32/gdi_handles.h"
 #include "platform/win32/wide_text.h"
 #include "simcad/document.h"
+#include "simcad/win32/server_error.h"
 
 namespace simcad::server {
 
@@ -50,7 +51,7 @@ void RegisterWindowClass(WNDPROC procedure) {
   windowClass.hbrBackground = nullptr;  // every pixel is painted from the rendered view
   windowClass.lpszClassName = kWindowClass;
   windowClass.lpfnWndProc = procedure;
-  if (!RegisterClassExW(&windowClass)) throw std::runtime_error("cannot register the window class");
+  if (!RegisterClassExW(&windowClass)) throw ServerError("cannot register the window class");
   registered = true;
 }
 
@@ -129,7 +130,7 @@ ViewWindow::ViewWindow(std::shared_ptr<Application> application, const std::stri
   paneFont_.reset(CreateFontW(-MulDiv(kPaneFontPoints, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                               FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                               CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma"));
-  if (!paneFont_) throw std::runtime_error("cannot make the command line's font");
+  if (!paneFont_) throw ServerError("cannot make the command line's font");
   {
     // The font's selection ends before the screen's context is given back.
     const rectiq::platform::win32::UniqueWindowDc screen(
@@ -145,7 +146,7 @@ ViewWindow::ViewWindow(std::shared_ptr<Application> application, const std::stri
   window_.reset(CreateWindowExW(0, kWindowClass, WideFromUtf8(caption_).c_str(), kWindowStyle, 0, 0,
                                 size.cx, size.cy, nullptr, nullptr, GetModuleHandleW(nullptr),
                                 this));
-  if (!window_) throw std::runtime_error("cannot create the drawing window");
+  if (!window_) throw ServerError("cannot create the drawing window");
   shown_ = TakeSnapshot();
   ApplyWindowState();
   UpdateWindow(window_.get());

@@ -31,7 +31,7 @@ inline constexpr int kPanePadding = 3;
 
 class ViewWindow {
  public:
-  // Creates and shows the window at the screen's top-left corner; throws std::runtime_error when
+  // Creates and shows the window at the screen's top-left corner; throws ServerError when
   // it cannot. A person at the window answers the command line's prompts from now on.
   ViewWindow(std::shared_ptr<Application> application, const std::string& caption);
   ~ViewWindow();
