@@ -33,10 +33,11 @@ void* AllocateRasterBytes(std::size_t bytes) {
 }
 
 void FreeRasterBytes(void* block, std::size_t bytes) noexcept {
+  // The unsized forms: clang declares the sized ones only with -fsized-deallocation.
   if (bytes < kLargeRasterBytes) {
-    ::operator delete(block, bytes);
+    ::operator delete(block);
   } else {
-    ::operator delete (block, bytes, std::align_val_t{kLargeRasterAlignment});
+    ::operator delete (block, std::align_val_t{kLargeRasterAlignment});
   }
 }
 
