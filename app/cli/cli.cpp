@@ -7,6 +7,8 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "app/cli/demo.h"
 #include "engine/corner_matching.h"
@@ -269,6 +271,25 @@ int Demo(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   return RunDemo(options, out, err);
 }
 
+// A message on one line, whatever it quotes: control characters from file names or arguments
+// (a line break, an escape sequence) are shown as \xNN instead of reaching the terminal.
+std::string OneLine(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      line += "\\x";
+      line += kHex[byte >> 4];
+      line += kHex[byte & 15];
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -288,15 +309,16 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "demo") return Demo(args, out, err);
     throw UsageError("unknown command \"" + command + "\"");
   } catch (const BadValue& e) {
-    err << "rectiq-cli: " << e.what() << '\n';
+    err << "rectiq-cli: " << OneLine(e.what()) << '\n';
     return kExitUsage;
   } catch (const UsageError& e) {
-    err << "rectiq-cli: " << e.what() << '\n' << kUsage;
+    err << "rectiq-cli: " << OneLine(e.what()) << '\n' << kUsage;
     return kExitUsage;
   } catch (const engine::FloatError& e) {
-    err << "rectiq-cli: error: the quadrilateral cannot be corrected (" << e.what() << ")\n";
+    err << "rectiq-cli: error: the quadrilateral cannot be corrected (" << OneLine(e.what())
+        << ")\n";
   } catch (const std::exception& e) {
-    err << "rectiq-cli: error: " << e.what() << '\n';
+    err << "rectiq-cli: error: " << OneLine(e.what()) << '\n';
   }
   return kExitFailure;
 }

@@ -194,6 +194,9 @@ TEST_F(CliTest, FailuresExitWithOneLineAndNoOutputFile) {
         "100000000:1"}},
       {"folder missing",
        {"correct", Path("in.png"), Path("no/such/out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
+      // The name is quoted in the message: its line break must not split it.
+      {"line break in the name",
+       {"correct", Path("no\nne.png"), Path("out.png"), "--quad", "0,0,9,0,9,9,0,9"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Run(c.args), kExitFailure) << c.name;
@@ -202,6 +205,7 @@ TEST_F(CliTest, FailuresExitWithOneLineAndNoOutputFile) {
     EXPECT_EQ(lines[0].rfind("rectiq-cli: error: ", 0), 0u) << c.name << ": " << lines[0];
     EXPECT_FALSE(fs::exists(Path("out.png"))) << c.name;
   }
+  EXPECT_NE(err_.str().find("no\\x0ane.png"), std::string::npos) << err_.str();
 }
 
 TEST_F(CliTest, RefusesToWriteOverItsInput) {
