@@ -16,7 +16,9 @@
 # status is non-zero when any target failed.
 #
 # Environment: RECTIQ_FUZZ_TARGETS="bmp png" runs a subset; RECTIQ_FUZZ_BIN=DIR takes the
-# fuzzers from DIR (a copy, so that a long run goes on while the build changes).
+# fuzzers from DIR (a copy, so that a long run goes on while the build changes);
+# RECTIQ_FUZZ_NICE=N runs the long run at niceness N (default 19: it takes only idle time; 0
+# with `taskset -c 1` gives it a core of its own on a machine that is building too).
 set -uo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -72,7 +74,7 @@ for target in $targets; do
     log=$logs/$target-long.log
     # In fork mode a finding does not end the run: its input is kept, and the fuzzing goes on
     # in a new child (still one process at a time).
-    nice -n 19 "$fuzzer" "${options[@]}" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 \
+    nice -n "${RECTIQ_FUZZ_NICE:-19}" "$fuzzer" "${options[@]}" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 \
       -ignore_ooms=1 -timeout=25 -runs="$runs" -max_total_time="$seconds" "$corpus" \
       "fuzz/corpus/$target" >"$log" 2>&1
     rc=$?
