@@ -27,16 +27,6 @@ void TMessageFilter::RevokeFilter() {
   CurrentMessageFilterRegistry().Register(FoldFilter.get());
 }
 
-std::uint32_t TMessageFilter::AddRef() {
-  return ++refCount_;
-}
-
-std::uint32_t TMessageFilter::Release() {
-  const std::uint32_t count = --refCount_;
-  if (count == 0) delete this;
-  return count;
-}
-
 std::int32_t TMessageFilter::HandleInComingCall(std::uint32_t, std::intptr_t, std::uint32_t,
                                                 void*) {
   return kServerCallIsHandled;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cad/ref_counted.h"
 #include "cad/ref_ptr.h"
 #include "platform/seam.h"
 
@@ -58,7 +59,7 @@ class RecordingMessageFilterRegistry : public MessageFilterRegistry {
   std::vector<MessageFilterInterface*> history_;
 };
 
-class TMessageFilter final : public MessageFilterInterface {
+class TMessageFilter final : public RefCounted<MessageFilterInterface> {
  public:
   // A new filter with no previous filter; the result holds the only reference.
   static RefPtr<TMessageFilter> Create();
@@ -67,9 +68,6 @@ class TMessageFilter final : public MessageFilterInterface {
   void RegisterFilter();
   // Puts FoldFilter back and releases the reference to this object that the registry held.
   void RevokeFilter();
-
-  std::uint32_t AddRef() override;
-  std::uint32_t Release() override;
 
   // Every incoming call is accepted (SERVERCALL_ISHANDLED).
   std::int32_t HandleInComingCall(std::uint32_t dwCallType, std::intptr_t htaskCaller,
@@ -85,9 +83,7 @@ class TMessageFilter final : public MessageFilterInterface {
 
  private:
   TMessageFilter() = default;
-  ~TMessageFilter() = default;
-
-  std::uint32_t refCount_ = 1;
+  ~TMessageFilter() override = default;
 };
 
 }  // namespace rectiq::cad

@@ -50,25 +50,19 @@ class ComFilter final : public platform::win32::ComObject<IMessageFilter> {
   }
 
  private:
-  ~ComFilter() { Ours().erase(this); }
+  ~ComFilter() override { Ours().erase(this); }
 
   RefPtr<MessageFilterInterface> inner_;
 };
 
 // Another module's filter, held so that it can be put back.
-class ForeignFilter final : public MessageFilterInterface {
+class ForeignFilter final : public RefCounted<MessageFilterInterface> {
  public:
   explicit ForeignFilter(platform::win32::ComPtr<IMessageFilter> com) : com_(std::move(com)) {
     All().insert(this);
   }
   IMessageFilter* Com() const { return com_.get(); }
 
-  std::uint32_t AddRef() override { return ++refCount_; }
-  std::uint32_t Release() override {
-    const std::uint32_t count = --refCount_;
-    if (count == 0) delete this;
-    return count;
-  }
   std::int32_t HandleInComingCall(std::uint32_t callType, std::intptr_t caller,
                                   std::uint32_t tickCount, void* info) override {
     return std::int32_t(com_->HandleInComingCall(callType, reinterpret_cast<HTASK>(caller),
@@ -92,10 +86,9 @@ class ForeignFilter final : public MessageFilterInterface {
   }
 
  private:
-  ~ForeignFilter() { All().erase(this); }
+  ~ForeignFilter() override { All().erase(this); }
 
   platform::win32::ComPtr<IMessageFilter> com_;
-  std::uint32_t refCount_ = 1;
 };
 
 class ComMessageFilterRegistry final : public MessageFilterRegistry {

@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "tests/support/reference_count.h"
+
 namespace rectiq::cad {
 namespace {
 
-// A filter that was there before ours (another module's), counting its references.
-class PreviousFilter final : public MessageFilterInterface {
+using testing::ReferencesTo;
+
+// A filter that was there before ours (another module's).
+class PreviousFilter final : public RefCounted<MessageFilterInterface> {
  public:
-  std::uint32_t AddRef() override { return ++refs; }
-  std::uint32_t Release() override { return --refs; }
   std::int32_t HandleInComingCall(std::uint32_t, std::intptr_t, std::uint32_t, void*) override {
     return 0;
   }
@@ -20,16 +22,7 @@ class PreviousFilter final : public MessageFilterInterface {
     return -1;
   }
   std::int32_t MessagePending(std::intptr_t, std::uint32_t, std::uint32_t) override { return 2; }
-
-  std::uint32_t refs = 1;  // the test's own
 };
-
-// References held on `filter` other than the ones the caller knows of: AddRef answers the count.
-std::uint32_t RefCount(MessageFilterInterface* filter) {
-  const std::uint32_t count = filter->AddRef() - 1;
-  filter->Release();
-  return count;
-}
 
 class MessageFilterTest : public ::testing::Test {
  protected:
@@ -61,34 +54,34 @@ TEST_F(MessageFilterTest, Answers) {
 }
 
 TEST_F(MessageFilterTest, RegisterAndRevokeRestoreThePreviousFilter) {
-  PreviousFilter previous;
-  registry_.Register(&previous);
-  ASSERT_EQ(previous.refs, 2u);  // the test's and the registry's
+  RefPtr<PreviousFilter> previous = RefPtr<PreviousFilter>::Adopt(new PreviousFilter);
+  registry_.Register(previous.get());
+  ASSERT_EQ(ReferencesTo(previous.get()), 2u);  // the test's and the registry's
 
   RefPtr<TMessageFilter> filter = TMessageFilter::Create();
   EXPECT_FALSE(filter->FoldFilter);
-  EXPECT_EQ(RefCount(filter.get()), 1u);
+  EXPECT_EQ(ReferencesTo(filter.get()), 1u);
 
   filter->RegisterFilter();
   EXPECT_EQ(registry_.Current(), filter.get());
-  EXPECT_EQ(filter->FoldFilter.get(), &previous);
-  EXPECT_EQ(RefCount(filter.get()), 2u);  // the caller's and the registry's
-  EXPECT_EQ(previous.refs, 2u);           // the registry's reference went to FoldFilter
+  EXPECT_EQ(filter->FoldFilter.get(), previous.get());
+  EXPECT_EQ(ReferencesTo(filter.get()), 2u);    // the caller's and the registry's
+  EXPECT_EQ(ReferencesTo(previous.get()), 2u);  // the registry's reference went to FoldFilter
 
   filter->RevokeFilter();
-  EXPECT_EQ(registry_.Current(), &previous);
-  EXPECT_EQ(RefCount(filter.get()), 1u);  // the one handed back was released
-  EXPECT_EQ(previous.refs, 3u);           // the test's, FoldFilter's and the registry's
+  EXPECT_EQ(registry_.Current(), previous.get());
+  EXPECT_EQ(ReferencesTo(filter.get()), 1u);    // the one handed back was released
+  EXPECT_EQ(ReferencesTo(previous.get()), 3u);  // the test's, FoldFilter's and the registry's
 
   EXPECT_EQ(registry_.History(),
-            (std::vector<MessageFilterInterface*>{&previous, filter.get(), &previous}));
+            (std::vector<MessageFilterInterface*>{previous.get(), filter.get(), previous.get()}));
 
   // The caller's last reference frees the filter, and with it FoldFilter's reference.
   EXPECT_EQ(filter.detach()->Release(), 0u);
-  EXPECT_EQ(previous.refs, 2u);
+  EXPECT_EQ(ReferencesTo(previous.get()), 2u);
 
   registry_.Register(nullptr);
-  EXPECT_EQ(previous.refs, 1u);
+  EXPECT_EQ(previous.detach()->Release(), 0u);  // the test's was the last
 }
 
 TEST_F(MessageFilterTest, RevokeWithoutPreviousFilterLeavesNone) {
@@ -99,7 +92,7 @@ TEST_F(MessageFilterTest, RevokeWithoutPreviousFilterLeavesNone) {
 
   filter->RevokeFilter();
   EXPECT_EQ(registry_.Current(), nullptr);
-  EXPECT_EQ(RefCount(filter.get()), 1u);
+  EXPECT_EQ(ReferencesTo(filter.get()), 1u);
   EXPECT_EQ(filter.detach()->Release(), 0u);
 }
 
