@@ -1,27 +1,22 @@
 #include "platform/atomic_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-
-#include "platform/win32/file_security.h"
-#else
-#include <unistd.h>
-#endif
-
+#include "platform/atomic_file_steps.h"
 #include "platform/file_error.h"
 #include "platform/utf8_path.h"
 
 namespace rectiq::platform {
 
 namespace {
+
+using atomic_file::CreateNewFile;
+using atomic_file::ReplacedFile;
+using atomic_file::SyncToDisk;
 
 // Characters of the target's name kept at the start of the temporary name: enough to recognise
 // the file if the machine stops before the rename, short enough that the temporary name fits
@@ -52,101 +47,17 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& target) {
   return target.parent_path() / (std::filesystem::path(name) += PathFromUtf8(suffix));
 }
 
-// What a replaced file keeps: its permission bits and, where the system lets us, its owner
-// (POSIX); its access-control list (Windows).
-struct ExistingTarget {
-  bool exists = false;
-#ifndef _WIN32
-  struct stat info {};
-#endif
-};
-
-// Refuses a target that must not be replaced: anything but a regular file (a FIFO, a device or
-// a folder would be swapped for a regular file, or written through) and a read-only file, whose
-// protection a rename in a writable folder would bypass.
-ExistingTarget InspectTarget(const std::filesystem::path& path, const std::string& name) {
-  ExistingTarget target;
+// Whether `path` holds a file that the write replaces. Refuses a target that must not be
+// replaced: anything but a regular file (a FIFO, a device or a folder would be swapped for a
+// regular file, or written through).
+bool ReplacesAFile(const std::filesystem::path& path, const std::string& name) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) return target;
-  target.exists = true;
+  if (error || !std::filesystem::exists(status)) return false;
   if (status.type() != std::filesystem::file_type::regular) {
     throw FileError("cannot write " + name + ": it exists and is not a regular file");
   }
-#ifdef _WIN32
-  if ((status.permissions() & std::filesystem::perms::owner_write) ==
-      std::filesystem::perms::none) {
-    throw FileError("cannot write " + name + ": the file is read-only");
-  }
-#else
-  if (stat(path.c_str(), &target.info) != 0) return target;
-  // No write bit at all is read-only even for a user the system lets write anyway (root).
-  if ((target.info.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0) {
-    throw FileError("cannot write " + name + ": the file is read-only");
-  }
-#endif
-  return target;
-}
-
-// Gives the new file the old one's permissions (and owner and group, which only a privileged
-// user may set; otherwise the new file is ours, and the group and others lose what the old
-// group's members had, so that no one gains access). On Windows, its access-control list.
-void CarryOver(std::FILE* file, const ExistingTarget& target,
-               [[maybe_unused]] const std::filesystem::path& targetPath,
-               [[maybe_unused]] const std::filesystem::path& temporary) {
-#ifndef _WIN32
-  if (!target.exists) return;
-  const int fd = fileno(file);
-  mode_t mode = target.info.st_mode & 0777;
-  if (fchown(fd, target.info.st_uid, target.info.st_gid) != 0) {
-    struct stat own {};
-    if (fstat(fd, &own) == 0 && own.st_gid != target.info.st_gid) mode &= ~mode_t{0070};
-  }
-  fchmod(fd, mode);
-#else
-  (void)file;
-  // The owner stays the writer's: setting another needs a privilege the tool does not ask for.
-  if (target.exists) win32::CopyAccessControl(targetPath, temporary);
-#endif
-}
-
-// Creates the file only if it does not exist yet (O_EXCL), so an existing file of that name,
-// or a link planted there, is never written through.
-std::FILE* CreateNewFile(const std::filesystem::path& path, int& error) {
-#ifdef _WIN32
-  const int fd =
-      _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
-  if (fd < 0) {
-    error = errno;
-    return nullptr;
-  }
-#ifdef _WIN32
-  std::FILE* file = _fdopen(fd, "wb");
-#else
-  std::FILE* file = fdopen(fd, "wb");
-#endif
-  if (file == nullptr) {
-    error = errno;
-#ifdef _WIN32
-    _close(fd);
-#else
-    close(fd);
-#endif
-  }
-  return file;
-}
-
-// Pushes the data from the system's cache to the disk, so that a crash right after the rename
-// cannot leave the target name pointing at an empty file.
-bool SyncToDisk(std::FILE* file) {
-#ifdef _WIN32
-  return _commit(_fileno(file)) == 0;
-#else
-  return fsync(fileno(file)) == 0;
-#endif
+  return true;
 }
 
 // The real system: no step fails on purpose.
@@ -169,7 +80,14 @@ FileFaults& Seam<FileFaults>::Default() {
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path)
     : target_(path), targetPath_(PathFromUtf8(path)) {
-  const ExistingTarget existing = InspectTarget(targetPath_, target_);
+  std::optional<ReplacedFile> replaced;
+  if (ReplacesAFile(targetPath_, target_)) {
+    replaced.emplace(targetPath_);
+    // A rename in a writable folder would bypass the file's protection.
+    if (replaced->IsReadOnly()) {
+      throw FileError("cannot write " + target_ + ": the file is read-only");
+    }
+  }
   int error = 0;
   for (int attempt = 0; attempt < 16 && file_ == nullptr; ++attempt) {
     temporary_ = TemporaryNameFor(targetPath_);
@@ -181,7 +99,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path)
     temporary_.clear();
     throw FileError("cannot write " + target_ + ": " + ErrnoText(error));
   }
-  CarryOver(file_, existing, targetPath_, temporary_);
+  if (replaced) replaced->HandOnTo(file_, temporary_);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {

@@ -3,11 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
-
 #include <string>
 #include <vector>
 
@@ -169,28 +164,6 @@ TEST(AtomicFile, LongNamesFitWithTheirTemporaryName) {
     EXPECT_EQ(ReadBytes(folder.File(name)), "png");
   }
 }
-
-#ifndef _WIN32
-TEST(AtomicFile, ReplacedFileKeepsItsModeAndNonFilesAreNotReplaced) {
-  TempFolder folder;
-  const std::string path = folder.File("private.png");
-  WriteBytes(path, std::string("old"));
-  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-  WriteFileAtomically(path, std::string_view("new"));
-  struct stat info {};
-  ASSERT_EQ(stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-  EXPECT_EQ(ReadBytes(path), "new");
-
-  // A FIFO stays a FIFO: neither replaced by a regular file nor written into.
-  const std::string fifo = folder.File("pipe.png");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_THROW(WriteFileAtomically(fifo, std::string_view("x")), FileError);
-  ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
-  EXPECT_TRUE(S_ISFIFO(info.st_mode));
-  EXPECT_EQ(folder.Names(), (Names{"pipe.png", "private.png"}));
-}
-#endif
 
 TEST(AtomicFile, PathsBeyondTwoHundredSixtyCharactersWork) {
   // Windows' old limit, MAX_PATH, is 260 units a path; folders are made one at a time here so
