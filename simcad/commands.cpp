@@ -315,7 +315,7 @@ CommandLine::Outcome CommandLine::AskImage() {
                  return again("That is not a raster image.");
                }
                Outcome width = AskWidth(image, std::nullopt);
-               width.message = "Current width: " + NumberText(image->ImageWidth());
+               width.message = "Current width: " + DistanceText(image->ImageWidth());
                return width;
              });
 }
@@ -357,8 +357,8 @@ CommandLine::Outcome CommandLine::AskWidth(std::shared_ptr<RasterImage> image,
 CommandLine::Outcome CommandLine::ScaleToWidth(std::shared_ptr<RasterImage> image, double width) {
   if (!document_.GetDrawing().Contains(*image)) return {CommandStatus::kCancelled, "*Cancel*"};
   image->ScaleAbout(image->Origin(), width / image->ImageWidth());
-  return {CommandStatus::kDone, "Image width: " + NumberText(image->ImageWidth()) +
-                                    ", height: " + NumberText(image->ImageHeight())};
+  return {CommandStatus::kDone, "Image width: " + DistanceText(image->ImageWidth()) +
+                                    ", height: " + DistanceText(image->ImageHeight())};
 }
 
 CommandLine::Outcome CommandLine::Load(const std::string& path) {

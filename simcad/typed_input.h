@@ -37,5 +37,9 @@ std::optional<Point> ParsePoint(const std::string& text);
 std::string Unquoted(const std::string& text);
 // The shortest text that reads back as `value`.
 std::string NumberText(double value);
+// A distance as the command line shows it (AutoLISP's rtos in decimal units): rounded to the
+// drawing's precision of kDistancePlaces places, trailing zeros dropped ("150.9934", "200").
+inline constexpr int kDistancePlaces = 4;  // LUPREC's default
+std::string DistanceText(double value);
 
 }  // namespace simcad

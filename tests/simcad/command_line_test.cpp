@@ -14,6 +14,7 @@
 #include "platform/image_codec.h"
 #include "simcad/application.h"
 #include "simcad/autolisp_reader.h"
+#include "simcad/typed_input.h"
 #include "tests/support/temp_folder.h"
 
 namespace simcad {
@@ -29,6 +30,32 @@ std::string LispEscaped(const std::string& path) {
     escaped += c;
   }
   return escaped;
+}
+
+// imgSize's sizes as rtos writes them: the drawing's four places, no trailing zeros.
+TEST(DistanceTextTest, RoundsToTheDrawingsPrecision) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {200, "200"},
+      {150.9933774834437, "150.9934"},
+      {2.5, "2.5"},
+      {0.99996, "1"},
+      {0.00004, "0"},
+      {-0.00004, "0"},
+      {-12.34567, "-12.3457"},
+      {1e20, "100000000000000000000"},
+      {1e300, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string text = DistanceText(c.value);
+    if (c.text) {
+      EXPECT_EQ(text, c.text) << c.value;
+    } else {
+      EXPECT_EQ(text.size(), 301u) << text;  // every digit, none after the point
+    }
+  }
 }
 
 TEST(AutoLispReaderTest, StringsReadBackAsAutoLispReadsThem) {
@@ -186,6 +213,8 @@ TEST_F(CommandLineTest, LoadThenImgSizeScalesThePickedImageToItsRealWidth) {
   EXPECT_DOUBLE_EQ(image->ImageHeight(), 150);
   EXPECT_EQ(image->Origin(), (Point{10, 20, 0}));
   EXPECT_EQ(image->PixelWidth(), 640);
+  EXPECT_NE(Last().message.find("Image width: 200, height: 150"), std::string::npos)
+      << Last().message;
 }
 
 // A person at the drawing window answers where the script has nothing: a click, typed text or

@@ -3,10 +3,13 @@
 #include <commctrl.h>
 #include <imm.h>
 
+#include <algorithm>
+
 #include "platform/scoped_flag.h"
 #include "platform/win32/wide_text.h"
 #include "ui/win32/backend.h"
 #include "ui/win32/dark_look.h"
+#include "ui/win32/gdi_owners.h"
 
 namespace rectiq::ui::win32 {
 
@@ -349,10 +352,31 @@ HBRUSH MemoPeer::ControlColor(HDC dc) {
 ControlPeer::WindowRecipe ListBoxPeer::Recipe() const {
   // Not LBS_SORT: the component keeps its own order (sorted or not, and changed entries stay
   // where they are); the window shows the items as they stand. A TAB in an item (between a
-  // name and its ProgID) moves to the next tab stop instead of showing as a box.
+  // name and its ProgID) moves to the next tab stop instead of showing as a box. An item wider
+  // than the box scrolls into view sideways (the bar shows only then).
   return {L"LISTBOX",
-          LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | LBS_USETABSTOPS | WS_VSCROLL,
+          LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | LBS_USETABSTOPS | WS_VSCROLL |
+              WS_HSCROLL,
           WS_EX_CLIENTEDGE, L""};
+}
+
+// A list box scrolls sideways only as far as it is told: the widest item in the list's font,
+// tabs at the list's own stops (every eight average characters when none are set), and a
+// character's room for the margins around the text.
+void ListBoxPeer::FitHorizontalExtent() {
+  HWND list = window_.get();
+  UniqueWindowDc dc = DcOf(list);
+  const auto font = SelectInto(dc.get().dc, FontOfWindow(list));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc.get().dc, &metrics);
+  int widest = 0;
+  for (const std::string& item : GetList().Items()) {
+    const std::wstring text = WideFromUtf8(item);
+    const DWORD size =
+        GetTabbedTextExtentW(dc.get().dc, text.c_str(), int(text.size()), 0, nullptr);
+    widest = std::max(widest, int(LOWORD(size)));
+  }
+  SendMessageW(list, LB_SETHORIZONTALEXTENT, WPARAM(widest + metrics.tmAveCharWidth), 0);
 }
 
 void ListBoxPeer::MirrorItems() {
@@ -363,6 +387,7 @@ void ListBoxPeer::MirrorItems() {
     SendMessageW(window_.get(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
   }
   SendMessageW(window_.get(), LB_SETCURSEL, WPARAM(GetList().ItemIndex()), 0);
+  FitHorizontalExtent();
   SendMessageW(window_.get(), WM_SETREDRAW, TRUE, 0);
   InvalidateRect(window_.get(), nullptr, TRUE);
 }
@@ -396,6 +421,12 @@ HBRUSH ListBoxPeer::ControlColor(HDC dc) {
 }
 
 LRESULT ListBoxPeer::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETFONT) {
+    // Another font (another DPI) measures the items anew.
+    const LRESULT result = DefSubclassProc(window_.get(), message, wParam, lParam);
+    FitHorizontalExtent();
+    return result;
+  }
   if (message == WM_NCPAINT && backend_.Look().Dark()) {
     const LRESULT result = DefSubclassProc(window_.get(), message, wParam, lParam);
     PaintFieldFrame(window_.get(), backend_.Look());

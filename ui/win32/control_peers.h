@@ -91,6 +91,7 @@ class ListBoxPeer : public ControlPeer {
  private:
   ListBox& GetList() const { return static_cast<ListBox&>(component_); }
   void MirrorItems();
+  void FitHorizontalExtent();
 };
 
 class GroupBoxPeer : public ControlPeer {

@@ -210,6 +210,28 @@ TEST_F(Win32UiTest, ListBoxShowsTheComponentsOrderAndReportsTheUsersSelection) {
   EXPECT_EQ(form.List.ItemIndex(), 1);
 }
 
+// An item wider than the box can be scrolled into view; short items leave nothing to scroll.
+TEST_F(Win32UiTest, ListBoxScrollsSidewaysAsFarAsItsWidestItem) {
+  TestForm form;
+  HWND list = Window(form.List);
+  RECT client;
+  GetClientRect(list, &client);
+  const auto extent = [&] { return int(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0)); };
+
+  form.List.AddItem("a\tA");
+  EXPECT_LT(extent(), client.right);
+
+  const std::string entry = "GstarCAD 2025 Professional\tGCAD.Application.25.ProfessionalEdition";
+  form.List.AddItem(entry);
+  const int longExtent = extent();
+  EXPECT_GT(longExtent, client.right);
+  // Every character, the part after the tab included, lies within the extent.
+  form.List.AddItem(entry + "WWWW");
+  EXPECT_GT(extent(), longExtent);
+  form.List.ClearItems();
+  EXPECT_LT(extent(), client.right);
+}
+
 TEST_F(Win32UiTest, FormsBoundsAreTheWindowsOuterRectangleBothWays) {
   TestForm form;
   form.SetBounds(100, 120, form.Width(), form.Height());
