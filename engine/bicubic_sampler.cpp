@@ -710,6 +710,7 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
     dy2[i] = _mm512_mul_pd(dy, dy);
   }
 
+  const __m512d zero = _mm512_setzero_pd();
   const __m512d one = _mm512_set1_pd(1);
   const __m512d two = _mm512_set1_pd(2);
   const __m512d half = _mm512_set1_pd(0.5);
@@ -734,9 +735,12 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
     __m512d w;
     __m512d bound;
     if (ring) {
-      const __m512d u = _mm512_sub_pd(two, xk);
-      w = _mm512_mul_pd(_mm512_mul_pd(u, u), _mm512_fnmadd_pd(half, xk, half));
-      bound = _mm512_fmadd_pd(_mm512_abs_pd(w), ringBoundScale, ringBoundFloor);
+      // From distance 2 on, 2 - x is 0 and so is the weight.
+      const __m512d xr = _mm512_min_pd(xk, two);
+      const __m512d u = _mm512_sub_pd(two, xr);
+      w = _mm512_mul_pd(_mm512_mul_pd(u, u), _mm512_fnmadd_pd(half, xr, half));
+      bound = _mm512_maskz_fmadd_pd(_mm512_cmp_pd_mask(w, zero, _CMP_NEQ_UQ), _mm512_abs_pd(w),
+                                    ringBoundScale, ringBoundFloor);
     } else {
       const __mmask8 innerLobe = _mm512_cmp_pd_mask(xk, one, _CMP_LE_OQ);
       w = _mm512_fmadd_pd(
@@ -744,19 +748,14 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
                                           _mm512_mask_blend_pd(innerLobe, outerB, innerB)),
                           xk, _mm512_maskz_mov_pd(__mmask8(~innerLobe), outerC)),
           xk, _mm512_mask_blend_pd(innerLobe, outerD, one));
-      bound = innerBound;
+      bound = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(w, zero, _CMP_NEQ_UQ), innerBound);
     }
-    const __m256i low = _mm256_castps_si256(_mm512_cvtpd_ps(_mm512_sub_pd(w, bound)));
-    const __m256i high = _mm256_castps_si256(_mm512_cvtpd_ps(_mm512_add_pd(w, bound)));
-    // Weight 0 at distance 1 (not for the corner taps, at least sqrt 2 away) and from 2 on
-    // (not for the four central taps, at most sqrt 2 away).
-    const bool corner = (t % 4 == 0 || t % 4 == 3) && (t / 4 == 0 || t / 4 == 3);
-    const bool central = !ring;
-    const __mmask8 atOne = _mm256_cmp_ps_mask(r, _mm256_set1_ps(1), _CMP_EQ_OQ);
-    const __mmask8 beyond = _mm256_cmp_ps_mask(r, _mm256_set1_ps(2), _CMP_GE_OQ);
-    const __mmask8 zeroTap = corner ? beyond : (central ? atOne : __mmask8(atOne | beyond));
-    certain &= __mmask8(_mm256_cmpeq_epi32_mask(low, high) | zeroTap);
-    weight[t] = _mm256_maskz_mov_ps(__mmask8(~zeroTap), _mm256_castsi256_ps(low));
+    // A weight of exactly 0 (distance 1, or 2 and more) is exact in both, and takes the bound 0:
+    // elsewhere the kernel is at least 2^-47 from 0 (x is a float), far beyond its error.
+    const __m256 low = _mm512_cvtpd_ps(_mm512_sub_pd(w, bound));
+    const __m256 high = _mm512_cvtpd_ps(_mm512_add_pd(w, bound));
+    certain &= _mm256_cmp_ps_mask(low, high, _CMP_EQ_OQ);
+    weight[t] = low;
     sum = _mm256_add_ps(sum, weight[t]);
     const __m256 m = _mm256_andnot_ps(floatSign, weight[t]);
     magnitude = _mm256_add_ps(magnitude, m);
@@ -773,7 +772,6 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
   if (done == 0) return 0;
 
   const std::uint8_t* data = source.Row(0);
-  const __m512d zero = _mm512_setzero_pd();
   __m512d blue = zero, green = zero, red = zero;
   __m256i tapBytes[3];
   __m256i columns[4];  // picks one tap's byte of each lane
@@ -864,7 +862,14 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
 RECTIQ_AVX512 int SampleManyAvx512(const Raster& source, const float* xs, const float* ys,
                                    std::uint8_t* const* pixels, int n, int* left) {
   int leftCount = 0;
-  for (int i = 0; i < n; i += 8) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const unsigned done = SampleEightAvx512(source, pixels + i, xs + i, ys + i);
+    for (unsigned rest = ~done & 0xFF; rest != 0; rest &= rest - 1) {
+      left[leftCount++] = i + __builtin_ctz(rest);
+    }
+  }
+  for (; i < n; i += 8) {
     const int lanes = std::min(8, n - i);
     alignas(32) float eightX[8];
     alignas(32) float eightY[8];
