@@ -456,10 +456,13 @@ void RowWarper::SampleCertain(const float* xs, const float* ys, std::uint8_t* ou
                               WarpCounts& counts) const {
   std::uint8_t* insidePixels[kChunk];
   int left[kChunk];
-  bool allInside = true;
+  const float lastX = lastX_;
+  const float lastY = lastY_;
+  int outside = 0;  // without branches, so that the compiler vectorises the test
   for (int i = 0; i < n; ++i) {
-    allInside &= xs[i] >= 0 && ys[i] >= 0 && xs[i] <= lastX_ && ys[i] <= lastY_;
+    outside |= int(xs[i] < 0) | int(ys[i] < 0) | int(xs[i] > lastX) | int(ys[i] > lastY);
   }
+  const bool allInside = outside == 0;
   if (allInside) {  // the usual case: no copies
     for (int i = 0; i < n; ++i) insidePixels[i] = out + 3 * std::size_t(i);
     SampleInside(xs, ys, insidePixels, n, left, counts);
