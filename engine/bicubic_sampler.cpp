@@ -635,12 +635,43 @@ __attribute__((target("avx2,fma"))) int SampleManyAvx2(const Raster& source, con
 // 256-bit ones): every lane performs the operations of SampleFourAvx2's lanes, in the same
 // order, so every argument above holds lane by lane.
 
-// One tap row of eight lanes: bytes[c] gets the colour c of the four taps in dword p.
+// One tap row of eight lanes, as the colour sums take it: the 12 bytes of the row's four taps
+// (blue, green, red of each) from the 16 at row + first[p] for lane p, byte j of every lane in
+// the dwords of half j % 2 of pairs[j / 2]. Each lane's 16 bytes fill one 128-bit lane; a byte
+// shuffle within those spreads four bytes into dwords, and a two-source dword permute gathers
+// two of them from all eight lanes: 6 shuffles and 6 permutes instead of a transposition.
 RECTIQ_AVX512 inline void TapRowBytesAvx512(const std::uint8_t* row, const std::int32_t* first,
-                                            __m256i* bytes) {
-  __m128i half[2][3];
-  for (int h = 0; h < 2; ++h) TapRowBytesAvx2(row, first + 4 * h, half[h]);
-  for (int c = 0; c < 3; ++c) bytes[c] = _mm256_set_m128i(half[1][c], half[0][c]);
+                                            __m512i* pairs) {
+  __m512i lanes[2];
+  for (int h = 0; h < 2; ++h) {
+    const auto at = [&](int p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[4 * h + p]));
+    };
+    lanes[h] = _mm512_inserti32x4(
+        _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(at(0)), at(1), 1), at(2), 2),
+        at(3), 3);
+  }
+  for (int g = 0; g < 3; ++g) {
+    // Dword k of every 128-bit lane: byte 4 g + k of that lane.
+    const __m512i spread = _mm512_broadcast_i32x4(_mm_setr_epi8(
+        4 * g, -1, -1, -1, 4 * g + 1, -1, -1, -1, 4 * g + 2, -1, -1, -1, 4 * g + 3, -1, -1, -1));
+    const __m512i low = _mm512_shuffle_epi8(lanes[0], spread);
+    const __m512i high = _mm512_shuffle_epi8(lanes[1], spread);
+    for (int k = 0; k < 4; k += 2) {
+      // Dword k of lanes 0..3 (from low) and 4..7 (from high), then dword k + 1 likewise.
+      const __m512i gather =
+          _mm512_setr_epi32(k, 4 + k, 8 + k, 12 + k, 16 + k, 20 + k, 24 + k, 28 + k, k + 1, 5 + k,
+                            9 + k, 13 + k, 17 + k, 21 + k, 25 + k, 29 + k);
+      pairs[2 * g + k / 2] = _mm512_permutex2var_epi32(low, gather, high);
+    }
+  }
+}
+
+// Byte j of a tap row's eight lanes (see TapRowBytesAvx512) as doubles.
+RECTIQ_AVX512 inline __m512d TapByteAvx512(const __m512i* pairs, int j) {
+  const __m512i pair = pairs[j / 2];
+  return _mm512_cvtepi32_pd(j % 2 == 0 ? _mm512_castsi512_si256(pair)
+                                       : _mm512_extracti64x4_epi64(pair, 1));
 }
 
 // The eight-lane kernel goes further than the four-lane one in two places, each proven here:
@@ -773,13 +804,7 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
 
   const std::uint8_t* data = source.Row(0);
   __m512d blue = zero, green = zero, red = zero;
-  __m256i tapBytes[3];
-  __m256i columns[4];  // picks one tap's byte of each lane
-  for (int i = 0; i < 4; ++i) {
-    columns[i] =
-        _mm256_set_epi8(-1, -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i, -1,
-                        -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i);
-  }
+  __m512i tapBytes[6];
   // Two taps per division: a 512-bit division costs about as much as a 256-bit one.
   const __m512 divisor = _mm512_insertf32x8(_mm512_castps256_ps512(sum), sum, 1);
   alignas(32) std::int32_t b[8], g[8], r[8];
@@ -791,12 +816,11 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
           _mm512_insertf32x8(_mm512_castps256_ps512(weight[t & ~1]), weight[t | 1], 1), divisor);
       const __m512d w = _mm512_cvtps_pd(t % 2 == 0 ? _mm512_castps512_ps256(pair)
                                                    : _mm512_extractf32x8_ps(pair, 1));
-      const __m256i column = columns[t % 4];
+      const int byte = 3 * (t % 4);
       // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
-      blue = _mm512_fmadd_pd(_mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[0], column)), w, blue);
-      green =
-          _mm512_fmadd_pd(_mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[1], column)), w, green);
-      red = _mm512_fmadd_pd(_mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[2], column)), w, red);
+      blue = _mm512_fmadd_pd(TapByteAvx512(tapBytes, byte), w, blue);
+      green = _mm512_fmadd_pd(TapByteAvx512(tapBytes, byte + 1), w, green);
+      red = _mm512_fmadd_pd(TapByteAvx512(tapBytes, byte + 2), w, red);
     }
     const auto truncated = [](__m512d v, std::int32_t* out) RECTIQ_AVX512 {
       const __m512d clamped = _mm512_min_pd(
@@ -820,10 +844,10 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
       const __mmask8 isLarge =
           _mm256_cmp_ps_mask(_mm256_andnot_ps(floatSign, weight[t]), large, _CMP_GT_OQ);
       const __mmask8 isSmall = __mmask8(~isLarge);
-      const __m256i column = columns[t % 4];
-      const __m512d vb = _mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[0], column));
-      const __m512d vg = _mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[1], column));
-      const __m512d vr = _mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[2], column));
+      const int byte = 3 * (t % 4);
+      const __m512d vb = TapByteAvx512(tapBytes, byte);
+      const __m512d vg = TapByteAvx512(tapBytes, byte + 1);
+      const __m512d vr = TapByteAvx512(tapBytes, byte + 2);
       blue = _mm512_mask3_fmadd_pd(vb, w, blue, isLarge);
       green = _mm512_mask3_fmadd_pd(vg, w, green, isLarge);
       red = _mm512_mask3_fmadd_pd(vr, w, red, isLarge);
