@@ -398,12 +398,18 @@ __attribute__((always_inline)) inline bool SampleCertified(const std::uint8_t* c
   return true;
 }
 
-// TruncatedByte(v, 0) per lane.
-__attribute__((target("avx2,fma"))) inline void TruncatedBytesAvx2(__m256d v, std::int32_t* out) {
-  const __m256d clamped =
-      _mm256_min_pd(_mm256_max_pd(_mm256_round_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
-                                  _mm256_setzero_pd()),
-                    _mm256_set1_pd(255));
+// TruncatedByte(large, small) per lane.
+__attribute__((target("avx2,fma"))) inline void TruncatedBytesAvx2(__m256d large, __m256d small,
+                                                                   std::int32_t* out) {
+  const __m256d unit = _mm256_set1_pd(1);
+  const __m256d whole = _mm256_round_pd(large, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m256d fraction = _mm256_sub_pd(large, whole);
+  const __m256d up = _mm256_cmp_pd(small, _mm256_sub_pd(unit, fraction), _CMP_GE_OQ);
+  const __m256d down =
+      _mm256_cmp_pd(small, _mm256_sub_pd(_mm256_setzero_pd(), fraction), _CMP_LT_OQ);
+  const __m256d v =
+      _mm256_sub_pd(_mm256_add_pd(whole, _mm256_and_pd(up, unit)), _mm256_and_pd(down, unit));
+  const __m256d clamped = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255));
   _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm256_cvttpd_epi32(clamped));
 }
 
@@ -442,19 +448,21 @@ __attribute__((target("avx2,fma"))) inline void TapRowBytesAvx2(const std::uint8
 // |d2 - m^2| <= 2^(e-53) (2m + 2^(e-53)) < 2^(2e-51), less than that for every e <= 2 (the
 // roots here stay below 4.3).
 //
-// Kernel. With x a float, Horner's scheme in fused multiply-adds: on the inner lobe
-// ((1.5 x - 2.5) x + 0) x + 1 takes three roundings of values below 2.5 (error below 2^-50.6);
-// on the outer lobe 2.5 - 0.5 x (in [1.5, 2), 25 bits), its product with x (49 bits) minus 4
-// are exact, and ((2.5 - 0.5 x) x - 4) x + 2 is rounded once, below 0.1; the extended kernel is
-// within 2^-57 of the exact one. So the extended value lies within 2^-50 of the double w,
-// strictly inside [fl(w - 2^-48), fl(w + 2^-48)] (each rounding moves less than 2^-52); where
-// both ends round to the same float, rounding is monotone and the extended value rounds to it
-// too, as does w. Distances of 1 and of 2 or more give weight 0 exactly in both; a lane with
-// any other tap not so certified is left to the single sample, which takes the extended kernel
-// for that tap. The fused operations change no byte: only their error bound matters here.
+// Kernel. With x a float, Horner's scheme in fused multiply-adds for the four central taps: on
+// the inner lobe ((1.5 x - 2.5) x + 0) x + 1 takes three roundings of values below 2.5 (error
+// below 2^-50.6); on the outer lobe 2.5 - 0.5 x (in [1.5, 2), 25 bits), its product with x (49
+// bits) minus 4 are exact, and ((2.5 - 0.5 x) x - 4) x + 2 is rounded once, below 0.1; the
+// extended kernel is within 2^-57 of the exact one. So the extended value lies within 2^-50 of
+// the double w, strictly inside [fl(w - 2^-48), fl(w + 2^-48)] (each rounding moves less than
+// 2^-52); where both ends round to the same float, rounding is monotone and the extended value
+// rounds to it too, as does w. The twelve ring taps take the factored form and its relative
+// bound (see the eight-lane kernel below). A weight of exactly 0 (distance 1, and 2 or more) is
+// exact in both and takes the bound 0. A lane with any other tap not so certified is left to
+// the single sample, which takes the extended kernel for that tap. The fused operations change
+// no byte: only their error bound matters here.
 //
-// Colour sums. Only lanes whose every nonzero weight exceeds B 2^-29 are kept: their sums are
-// exact in double (see above), whatever the order of the terms.
+// Colour sums. In one exact part, or in two where some weight is small, or left to the single
+// sample where one is tiny, decided as in the eight-lane kernel below.
 __attribute__((target("avx2,fma"), always_inline)) inline unsigned SampleFourAvx2(
     const Raster& source, std::uint8_t* const* pixels, const float* xs, const float* ys) {
   const int width = source.Width();
@@ -499,105 +507,141 @@ __attribute__((target("avx2,fma"), always_inline)) inline unsigned SampleFourAvx
     dy2[i] = _mm256_mul_pd(dy, dy);
   }
 
+  const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1);
-  const __m256d kernelBound = _mm256_set1_pd(0x1p-48);
+  const __m256d two = _mm256_set1_pd(2);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d innerBound = _mm256_set1_pd(0x1p-48);
+  const __m256d ringBoundScale = _mm256_set1_pd(0x1p-49);
+  const __m256d ringBoundFloor = _mm256_set1_pd(0x1p-58);
   const __m256d innerA = _mm256_set1_pd(1.5), innerB = _mm256_set1_pd(-2.5);
   const __m256d outerA = _mm256_set1_pd(-0.5), outerB = _mm256_set1_pd(2.5);
   const __m256d outerC = _mm256_set1_pd(-4), outerD = _mm256_set1_pd(2);
+  const __m128 floatSign = _mm_set1_ps(-0.0f);
   __m128 certain = _mm_castsi128_ps(_mm_set1_epi32(-1));
   __m256 weight[8];  // taps 2k (low half) and 2k + 1
   __m128 even = _mm_setzero_ps();
   __m128 sum = _mm_setzero_ps();
+  // The magnitudes' sum and the smallest nonzero one, two taps at a time.
+  __m256 magnitudes = _mm256_setzero_ps();
+  __m256 smallests = _mm256_set1_ps(HUGE_VALF);
 #pragma GCC unroll 16
   for (int t = 0; t < 16; ++t) {
     const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[t % 4], dy2[t / 4]));
     const __m128 r = _mm256_cvtpd_ps(root);
     const __m256d xk = _mm256_cvtps_pd(r);
-    // ((A x + B) x + C) x + D with the coefficients of the lane's lobe. Taps of the outer ring
-    // lie at least 1 away in a row or a column: always on the outer lobe, which gives 0 at 1
-    // exactly as the inner lobe does.
+    // Taps of the outer ring lie at least 1 away in a row or a column: always on the outer
+    // lobe, taken in its factored form (see the eight-lane kernel below for the bounds).
     __m256d w;
+    __m256d bound;
     if (t % 4 == 0 || t % 4 == 3 || t / 4 == 0 || t / 4 == 3) {
-      w = _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_fmadd_pd(outerA, xk, outerB), xk, outerC), xk,
-                          outerD);
+      const __m256d xr = _mm256_min_pd(xk, two);
+      const __m256d u = _mm256_sub_pd(two, xr);
+      w = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_fnmadd_pd(half, xr, half));
+      bound = _mm256_fmadd_pd(_mm256_andnot_pd(signBit, w), ringBoundScale, ringBoundFloor);
     } else {
+      // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
       const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
       w = _mm256_fmadd_pd(
           _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
                                           _mm256_blendv_pd(outerB, innerB, innerLobe)),
                           xk, _mm256_andnot_pd(innerLobe, outerC)),
           xk, _mm256_blendv_pd(outerD, one, innerLobe));
+      bound = innerBound;
     }
-    const __m128i low = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_sub_pd(w, kernelBound)));
-    const __m128i high = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_add_pd(w, kernelBound)));
-    // Weight 0 at distance 1 (not for the corner taps, at least sqrt 2 away) and from 2 on
-    // (not for the four central taps, at most sqrt 2 away).
-    const bool corner = (t % 4 == 0 || t % 4 == 3) && (t / 4 == 0 || t / 4 == 3);
-    const bool central = (t % 4 == 1 || t % 4 == 2) && (t / 4 == 1 || t / 4 == 2);
-    const __m128 atOne = _mm_cmpeq_ps(r, _mm_set1_ps(1));
-    const __m128 beyond = _mm_cmpge_ps(r, _mm_set1_ps(2));
-    const __m128 zeroTap = corner ? beyond : (central ? atOne : _mm_or_ps(atOne, beyond));
-    certain = _mm_and_ps(certain, _mm_or_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, high)), zeroTap));
-    const __m128 tapWeight = _mm_andnot_ps(zeroTap, _mm_castsi128_ps(low));
-    sum = _mm_add_ps(sum, tapWeight);
+    // A weight of exactly 0 takes the bound 0 (as in the eight-lane kernel).
+    bound = _mm256_and_pd(bound, _mm256_cmp_pd(w, zero, _CMP_NEQ_UQ));
+    const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(w, bound));
+    const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(w, bound));
+    certain = _mm_and_ps(certain, _mm_cmpeq_ps(low, high));
+    sum = _mm_add_ps(sum, low);
     if (t % 2 == 0) {
-      even = tapWeight;
+      even = low;
     } else {
-      weight[t / 2] = _mm256_set_m128(tapWeight, even);
+      weight[t / 2] = _mm256_set_m128(low, even);
+      const __m256 m = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[t / 2]);
+      magnitudes = _mm256_add_ps(magnitudes, m);
+      smallests = _mm256_min_ps(
+          smallests, _mm256_blendv_ps(m, _mm256_set1_ps(HUGE_VALF),
+                                      _mm256_cmp_ps(m, _mm256_setzero_ps(), _CMP_EQ_OQ)));
     }
   }
+  const __m128 magnitude =
+      _mm_add_ps(_mm256_castps256_ps128(magnitudes), _mm256_extractf128_ps(magnitudes, 1));
+  const __m128 smallest =
+      _mm_min_ps(_mm256_castps256_ps128(smallests), _mm256_extractf128_ps(smallests, 1));
+  // One exact part, two, or the single sample: decided as in the eight-lane kernel, from the
+  // weights before normalisation.
+  const __m128 large = _mm_mul_ps(magnitude, _mm_set1_ps(255 * 0x1p-29f * (1 + 0x1p-16f)));
+  const __m128 bounded =
+      _mm_cmpgt_ps(_mm_andnot_ps(floatSign, sum), _mm_mul_ps(large, _mm_set1_ps(0x1p13f)));
+  const __m128 onePart = _mm_cmpgt_ps(smallest, large);
+  const __m128 twoParts = _mm_cmpgt_ps(smallest, _mm_mul_ps(large, _mm_set1_ps(0x1p-11f)));
+  const unsigned done =
+      interior & unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(certain, bounded), twoParts)));
+  if (done == 0) return 0;
 
   const std::uint8_t* data = source.Row(0);
-  const __m256d zero = _mm256_setzero_pd();
   __m256d blue = zero, green = zero, red = zero;
-  __m256 magnitude = _mm256_setzero_ps();
-  __m256 smallest = _mm256_set1_ps(HUGE_VALF);  // of the nonzero weights' magnitudes
-  const __m256 floatSign = _mm256_set1_ps(-0.0f);
+  __m256d blueSmall = zero, greenSmall = zero, redSmall = zero;
   const __m256 divisor = _mm256_set_m128(sum, sum);
+  const __m256 largePair = _mm256_set_m128(large, large);
+  const bool split = (done & ~unsigned(_mm_movemask_ps(onePart))) != 0;
   __m128i tapBytes[3];
   __m128i columns[4];  // picks one tap's byte of each lane
   for (int i = 0; i < 4; ++i) {
     columns[i] =
         _mm_set_epi8(-1, -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i);
   }
+  if (split) {
 #pragma GCC unroll 8
-  for (int k = 0; k < 8; ++k) {
-    const __m256 pair = _mm256_div_ps(weight[k], divisor);
-    const __m256 m = _mm256_andnot_ps(floatSign, pair);
-    magnitude = _mm256_add_ps(magnitude, m);
-    smallest = _mm256_min_ps(
-        smallest, _mm256_blendv_ps(m, _mm256_set1_ps(HUGE_VALF),
-                                   _mm256_cmp_ps(pair, _mm256_setzero_ps(), _CMP_EQ_OQ)));
-    if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
-    for (int h = 0; h < 2; ++h) {
-      const __m256d w =
-          _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
-      const __m128i column = columns[(2 * k + h) % 4];
-      // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
-      blue = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w, blue);
-      green = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w, green);
-      red = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w, red);
+    for (int k = 0; k < 8; ++k) {
+      const __m256 pair = _mm256_div_ps(weight[k], divisor);
+      if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
+      // The small weights (and the zeros) go to the second sums.
+      const __m256 isLarge =
+          _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[k]), largePair, _CMP_GT_OQ);
+      for (int h = 0; h < 2; ++h) {
+        const auto widen = [h](__m256 v) __attribute__((target("avx2,fma"))) {
+          return _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
+        };
+        const __m128i column = columns[(2 * k + h) % 4];
+        const __m256d vb = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column));
+        const __m256d vg = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column));
+        const __m256d vr = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column));
+        const __m256d w = widen(_mm256_and_ps(pair, isLarge));
+        const __m256d ws = widen(_mm256_andnot_ps(isLarge, pair));
+        blue = _mm256_fmadd_pd(vb, w, blue);
+        green = _mm256_fmadd_pd(vg, w, green);
+        red = _mm256_fmadd_pd(vr, w, red);
+        blueSmall = _mm256_fmadd_pd(vb, ws, blueSmall);
+        greenSmall = _mm256_fmadd_pd(vg, ws, greenSmall);
+        redSmall = _mm256_fmadd_pd(vr, ws, redSmall);
+      }
+    }
+  } else {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      const __m256 pair = _mm256_div_ps(weight[k], divisor);
+      if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
+      for (int h = 0; h < 2; ++h) {
+        const __m256d w =
+            _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
+        const __m128i column = columns[(2 * k + h) % 4];
+        // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
+        blue = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w, blue);
+        green =
+            _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w, green);
+        red = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w, red);
+      }
     }
   }
-  // B from the magnitudes summed in single precision: 16 roundings stay below 2^-19 of the sum,
-  // so B is still a bound, and the test against it only stricter. NaN or infinite weights (a
-  // weight sum of 0) fail the comparison too.
-  const __m256d bound =
-      _mm256_mul_pd(_mm256_cvtps_pd(_mm_add_ps(_mm256_castps256_ps128(magnitude),
-                                               _mm256_extractf128_ps(magnitude, 1))),
-                    _mm256_set1_pd(255 * (1 + 0x1p-16)));
-  const __m256d large = _mm256_mul_pd(bound, _mm256_set1_pd(0x1p-29));
-  const __m256d smallestWeight = _mm256_cvtps_pd(
-      _mm_min_ps(_mm256_castps256_ps128(smallest), _mm256_extractf128_ps(smallest, 1)));
-  const unsigned exact =
-      unsigned(_mm256_movemask_pd(_mm256_cmp_pd(smallestWeight, large, _CMP_GT_OQ)));
-  const unsigned done = interior & exact & unsigned(_mm_movemask_ps(certain));
-  if (done == 0) return 0;
 
   alignas(16) std::int32_t b[4], g[4], r[4];
-  TruncatedBytesAvx2(blue, b);
-  TruncatedBytesAvx2(green, g);
-  TruncatedBytesAvx2(red, r);
+  TruncatedBytesAvx2(blue, blueSmall, b);
+  TruncatedBytesAvx2(green, greenSmall, g);
+  TruncatedBytesAvx2(red, redSmall, r);
   for (int p = 0; p < 4; ++p) {
     if ((done & (1u << p)) == 0) continue;
     pixels[p][0] = std::uint8_t(b[p]);
@@ -674,7 +718,7 @@ RECTIQ_AVX512 inline __m512d TapByteAvx512(const __m512i* pairs, int j) {
                                        : _mm512_extracti64x4_epi64(pair, 1));
 }
 
-// The eight-lane kernel goes further than the four-lane one in two places, each proven here:
+// The four-lane kernel above and the eight-lane one below share two steps, proven here:
 //
 // Ring taps (the outer twelve, always on the outer lobe) take the kernel in its factored form
 // w = (2 - x)^2 (0.5 - 0.5 x): for a float x in [1, 2], 2 - x and 0.5 - 0.5 x are exact, so is
@@ -684,8 +728,8 @@ RECTIQ_AVX512 inline __m512d TapByteAvx512(const __m512i* pairs, int j) {
 // to a value in [-2.08, -2], exact. So it lies within 2^-61 of the exact kernel, and within
 // 2^-52 |w| + 2^-61 of w. The bound b = |w| 2^-49 + 2^-58 (one fused rounding) exceeds that
 // plus the roundings of w - b and w + b: where both round to the same float, the definition's
-// weight rounds to it too. Unlike the fixed bound of the four-lane kernel this shrinks with the
-// weight, so the tiny weights of taps just inside distance 2 are certified as well.
+// weight rounds to it too. Unlike the fixed bound of Horner's form this shrinks with the weight,
+// so the tiny weights of taps just inside distance 2 are certified as well.
 //
 // Colour sums in two parts. With W the sum of the weights' magnitudes and S their sum, every
 // normalised weight q = fl(w / S) lies within 2^-24 |q| of w / S, so B = 255 sum |q| is at most
