@@ -17,8 +17,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -28,6 +26,7 @@
 #include "platform/posix/png_codec.h"
 #include "platform/posix/png_encoder.h"
 #include "platform/raster_memory.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -103,24 +102,19 @@ std::vector<std::uint8_t> EncodeJpeg(const Raster& raster, int quality) {
   return bytes;
 }
 
-// The photo as a camera JPEG in the temporary folder, removed at exit.
+// The photo as a camera JPEG in a temporary folder, removed at exit.
 class PhotoJpeg {
  public:
-  PhotoJpeg()
-      : path_(std::filesystem::temp_directory_path() /
-              ("rectiq-codec-bench-" + std::to_string(std::random_device{}()) + ".jpg")) {
+  PhotoJpeg() : path_(folder_.File("photo.jpg")) {
     const std::vector<std::uint8_t> bytes = EncodeJpeg(Photo(), 90);
-    std::ofstream(path_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    rectiq::platform::WriteBytes(path_, bytes);
   }
-  ~PhotoJpeg() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  std::string Path() const { return path_.string(); }
+  const std::string& Path() const { return path_; }
 
  private:
-  std::filesystem::path path_;
+  rectiq::platform::TempFolder folder_{std::filesystem::temp_directory_path(),
+                                       "rectiq-codec-bench-"};
+  std::string path_;
 };
 
 const PhotoJpeg& CameraFile() {

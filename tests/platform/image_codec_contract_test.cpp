@@ -436,6 +436,8 @@ TEST(ImageCodec, WrongContentForTheExtensionIsACodecError) {
   }
 }
 
+// A PNG cut before its end chunk but with all its pixels is refused by libpng and read by WIC;
+// png_codec_test has it.
 TEST(ImageCodec, DamagedOrOversizedFilesAreCodecErrors) {
   TempFolder folder;
   SaveCorrectedPng(NoiseRaster(40, 30, 1), folder.File("good.png"));
@@ -459,7 +461,6 @@ TEST(ImageCodec, DamagedOrOversizedFilesAreCodecErrors) {
       {"empty file", "empty.png", ""},
       {"signature only", "signature.png", png.substr(0, 8)},
       {"truncated in the pixel data", "half.png", png.substr(0, png.size() / 2)},
-      {"truncated before the end chunk", "no-end.png", png.substr(0, png.size() - 12)},
       // A header that asks for 10^10 pixels must be refused before the raster is allocated.
       {"gigapixel header", "giga.png", PngBytes({100000, 100000, 8, kRgb})},
       // A valid picture just over the raster limit of 2^28 pixels.
