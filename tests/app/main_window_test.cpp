@@ -38,9 +38,7 @@ TEST_F(MainWindowTest, ComponentsAsLaidOut) {
   };
   const Expected buttons[] = {
       {form.Button4, "CAD", "ターゲット CAD を変更"},
-      {form.Button6,
-       "画像と台形ポリラインを一緒に選択",
-       "画像と台形補正用のポリランを選択"},
+      {form.Button6, "画像と台形ポリラインを一緒に選択", "画像と台形補正用のポリランを選択"},
       {form.Button7, "補正画像をアタッチ", "イメージアタッチを実行"},
       {form.Button9, "画像の実寸を変更", "画像の実寸を変更"},
       {form.Button8, "出力フォルダを開く", "台形補正後のファイルフォルダを開く"},

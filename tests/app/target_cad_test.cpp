@@ -78,7 +78,8 @@ TEST_F(TargetCadDialogTest, ComponentsAsLaidOut) {
   const struct {
     const ui::SpeedButton& button;
     const char* caption;
-  } speedButtons[] = {{dialog.SpeedButton1, "追加"}, {dialog.SpeedButton2, "削除"}, {dialog.SpeedButton3, "変更"}};
+  } speedButtons[] = {
+      {dialog.SpeedButton1, "追加"}, {dialog.SpeedButton2, "削除"}, {dialog.SpeedButton3, "変更"}};
   for (const auto& b : speedButtons) {
     EXPECT_EQ(b.button.Caption(), b.caption);
     EXPECT_TRUE(b.button.Flat());

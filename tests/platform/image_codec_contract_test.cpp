@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/raster.h"
@@ -94,6 +95,21 @@ struct PngRecipe {
   std::string transparency{};                      // tRNS
   std::string gamma{};                             // gAMA
 };
+
+PngRecipe Png(std::uint32_t width, std::uint32_t height, int bitDepth, ColourType colourType,
+              std::vector<std::vector<std::uint16_t>> rows, std::string palette = "",
+              std::string transparency = "", std::string gamma = "") {
+  PngRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.bitDepth = bitDepth;
+  recipe.colourType = colourType;
+  recipe.rows = std::move(rows);
+  recipe.palette = std::move(palette);
+  recipe.transparency = std::move(transparency);
+  recipe.gamma = std::move(gamma);
+  return recipe;
+}
 
 // Samples packed for the bit depth: several to a byte below 8 bits, big-endian at 16.
 std::string PackRow(const std::vector<std::uint16_t>& samples, int bitDepth) {
@@ -202,7 +218,8 @@ engine::Raster FromRgb(int width, int height, const std::vector<std::uint32_t>& 
   engine::Raster raster(width, height);
   for (int i = 0; i < width * height; ++i) {
     raster.SetPixel(i % width, i / width, std::uint8_t(rgb[std::size_t(i)]),
-                    std::uint8_t(rgb[std::size_t(i)] >> 8), std::uint8_t(rgb[std::size_t(i)] >> 16));
+                    std::uint8_t(rgb[std::size_t(i)] >> 8),
+                    std::uint8_t(rgb[std::size_t(i)] >> 16));
   }
   return raster;
 }
@@ -233,7 +250,8 @@ TEST(ImageCodec, SavedPngDecodesToTheSamePixels) {
                         {301, 2, "wide.Png"}, {33, 2, "odd.png"},  {2, 40, "tall.png"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const engine::Raster raster = NoiseRaster(c.width, c.height, unsigned(c.width * 100 + c.height));
+    const engine::Raster raster =
+        NoiseRaster(c.width, c.height, unsigned(c.width * 100 + c.height));
     const std::string path = folder.File(c.name);
     SaveCorrectedPng(raster, path);
     EXPECT_EQ(ReadBytes(path).substr(0, 8), "\x89PNG\r\n\x1A\n");
@@ -294,74 +312,81 @@ TEST(ImageCodec, DecodesEveryColourTypeAndBitDepthOfPng) {
   };
   // 16-bit samples: the 8-bit value is the high byte, give or take a converter's rounding.
   const Case cases[] = {
-      {"grey 1 bit, an odd width", {5, 2, 1, kGrey, {{1, 0, 1, 1, 0}, {0, 1, 0, 0, 1}}},
+      {"grey 1 bit, an odd width",
+       Png(5, 2, 1, kGrey, {{1, 0, 1, 1, 0}, {0, 1, 0, 0, 1}}),
        {Grey(255), Grey(0), Grey(255), Grey(255), Grey(0), Grey(0), Grey(255), Grey(0), Grey(0),
         Grey(255)},
        0},
-      {"grey 2 bits", {4, 1, 2, kGrey, {{0, 1, 2, 3}}}, {Grey(0), Grey(85), Grey(170), Grey(255)}, 0},
-      {"grey 4 bits", {4, 1, 4, kGrey, {{0, 5, 15, 8}}}, {Grey(0), Grey(85), Grey(255), Grey(136)}, 0},
+      {"grey 2 bits",
+       Png(4, 1, 2, kGrey, {{0, 1, 2, 3}}),
+       {Grey(0), Grey(85), Grey(170), Grey(255)},
+       0},
+      {"grey 4 bits",
+       Png(4, 1, 4, kGrey, {{0, 5, 15, 8}}),
+       {Grey(0), Grey(85), Grey(255), Grey(136)},
+       0},
       {"grey 8 bits",
-       {3, 2, 8, kGrey, {{0x00, 0x40, 0xFF}, {0x11, 0x80, 0xFE}}},
+       Png(3, 2, 8, kGrey, {{0x00, 0x40, 0xFF}, {0x11, 0x80, 0xFE}}),
        {Grey(0x00), Grey(0x40), Grey(0xFF), Grey(0x11), Grey(0x80), Grey(0xFE)},
        0},
       {"grey 16 bits",
-       {4, 1, 16, kGrey, {{0x12AB, 0xFF00, 0x00FF, 0x80FF}}},
+       Png(4, 1, 16, kGrey, {{0x12AB, 0xFF00, 0x00FF, 0x80FF}}),
        {Grey(0x12), Grey(0xFF), Grey(0x00), Grey(0x80)},
        1},
       // Transparent pixels keep their stored colour: alpha is dropped, never composed.
       {"grey 8 bits with a transparent grey",
-       {4, 1, 8, kGrey, {{77, 78, 0, 77}}, "", std::string("\x00\x4D", 2)},
+       Png(4, 1, 8, kGrey, {{77, 78, 0, 77}}, "", std::string("\x00\x4D", 2)),
        {Grey(77), Grey(78), Grey(0), Grey(77)},
        0},
       {"grey and alpha 8 bits",
-       {4, 1, 8, kGreyAlpha, {{10, 0, 200, 255, 77, 128, 1, 1}}},
+       Png(4, 1, 8, kGreyAlpha, {{10, 0, 200, 255, 77, 128, 1, 1}}),
        {Grey(10), Grey(200), Grey(77), Grey(1)},
        0},
       {"grey and alpha 16 bits",
-       {4, 1, 16, kGreyAlpha, {{0x1000, 0, 0xC8FF, 0xFFFF, 0x4D01, 0x8000, 0x0101, 0x0101}}},
+       Png(4, 1, 16, kGreyAlpha, {{0x1000, 0, 0xC8FF, 0xFFFF, 0x4D01, 0x8000, 0x0101, 0x0101}}),
        {Grey(0x10), Grey(0xC8), Grey(0x4D), Grey(0x01)},
        1},
       {"palette 1 bit",
-       {4, 1, 1, kPalette, {{1, 0, 0, 1}}, PaletteOf(2)},
+       Png(4, 1, 1, kPalette, {{1, 0, 0, 1}}, PaletteOf(2)),
        {PaletteRgb(1), PaletteRgb(0), PaletteRgb(0), PaletteRgb(1)},
        0},
       {"palette 2 bits with tRNS",
-       {4, 1, 2, kPalette, {{3, 2, 1, 0}}, PaletteOf(4), std::string("\x00\x80", 2)},
+       Png(4, 1, 2, kPalette, {{3, 2, 1, 0}}, PaletteOf(4), std::string("\x00\x80", 2)),
        {PaletteRgb(3), PaletteRgb(2), PaletteRgb(1), PaletteRgb(0)},
        0},
       // An odd width: 3 pixels take one and a half bytes per row.
       {"palette 4 bits with tRNS",
-       {3, 2, 4, kPalette, {{0, 15, 7}, {9, 9, 1}}, PaletteOf(16),
-        std::string(9, '\0') + std::string("\x0A", 1)},
+       Png(3, 2, 4, kPalette, {{0, 15, 7}, {9, 9, 1}}, PaletteOf(16),
+           std::string(9, '\0') + "\x0A"),
        {PaletteRgb(0), PaletteRgb(15), PaletteRgb(7), PaletteRgb(9), PaletteRgb(9), PaletteRgb(1)},
        0},
       {"palette 8 bits",
-       {4, 1, 8, kPalette, {{199, 0, 100, 57}}, PaletteOf(200)},
+       Png(4, 1, 8, kPalette, {{199, 0, 100, 57}}, PaletteOf(200)),
        {PaletteRgb(199), PaletteRgb(0), PaletteRgb(100), PaletteRgb(57)},
        0},
       {"RGB 8 bits with a gamma chunk, colours as stored",
-       {4, 1, 8, kRgb, {{255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 64, 32}}, "", "",
-        std::string("\x00\x01\x86\xA0", 4)},
+       Png(4, 1, 8, kRgb, {{255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 64, 32}}, "", "",
+           std::string("\x00\x01\x86\xA0", 4)),
        {0xFF0000, 0x00FF00, 0x0000FF, 0x804020},
        0},
       {"RGB 8 bits with a transparent colour",
-       {4, 1, 8, kRgb, {{1, 2, 3, 4, 5, 6, 1, 2, 3, 9, 9, 9}}, "",
-        std::string("\x00\x01\x00\x02\x00\x03", 6)},
+       Png(4, 1, 8, kRgb, {{1, 2, 3, 4, 5, 6, 1, 2, 3, 9, 9, 9}}, "",
+           std::string("\x00\x01\x00\x02\x00\x03", 6)),
        {0x010203, 0x040506, 0x010203, 0x090909},
        0},
       {"RGB 16 bits",
-       {4, 1, 16, kRgb,
-        {{0x1234, 0xABCD, 0xFF01, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0x00FF, 0x0100, 0x7F80}}},
+       Png(4, 1, 16, kRgb,
+           {{0x1234, 0xABCD, 0xFF01, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0x00FF, 0x0100, 0x7F80}}),
        {0x12ABFF, 0x000000, 0xFFFFFF, 0x00017F},
        1},
       {"RGBA 8 bits",
-       {4, 1, 8, kRgba, {{200, 100, 50, 0, 1, 2, 3, 255, 10, 20, 30, 128, 0, 0, 0, 0}}},
+       Png(4, 1, 8, kRgba, {{200, 100, 50, 0, 1, 2, 3, 255, 10, 20, 30, 128, 0, 0, 0, 0}}),
        {0xC86432, 0x010203, 0x0A141E, 0x000000},
        0},
       {"RGBA 16 bits",
-       {4, 1, 16, kRgba,
-        {{0xC800, 0x6400, 0x3200, 0, 0x0100, 0x0200, 0x0300, 0xFFFF, 0x0AFF, 0x14FF, 0x1EFF,
-          0x8000, 0, 0, 0, 0}}},
+       Png(4, 1, 16, kRgba,
+           {{0xC800, 0x6400, 0x3200, 0, 0x0100, 0x0200, 0x0300, 0xFFFF, 0x0AFF, 0x14FF, 0x1EFF,
+             0x8000, 0, 0, 0, 0}}),
        {0xC86432, 0x010203, 0x0A141E, 0x000000},
        1},
   };
@@ -417,17 +442,22 @@ TEST(ImageCodec, DecodesByTheExtensionInAnyLetterCase) {
 TEST(ImageCodec, WrongContentForTheExtensionIsACodecError) {
   TempFolder folder;
   const std::string jpeg = testing::JpegBytes(Flat(16, 8, 90, 90, 90));
-  const std::string png = PngBytes({2, 1, 8, kRgb, {{1, 2, 3, 4, 5, 6}}});
+  const std::string png = PngBytes(Png(2, 1, 8, kRgb, {{1, 2, 3, 4, 5, 6}}));
   const struct {
     const char* name;
     std::string bytes;
     const char* messagePart;
   } cases[] = {
-      {"jpeg.png", jpeg, "PNG"},           {"bitmap.png", TinyBitmap(), "PNG"},
-      {"bitmap.jpg", TinyBitmap(), "JPEG"}, {"png.JPG", png, "JPEG"},
-      {"png.jpeg", png, "JPEG"},           {"png.bmp", png, "bitmap"},
-      {"png.dib", png, "bitmap"},          {"png", png, "bitmap"},
-      {"jpeg.bmp", jpeg, "bitmap"},        {"jpeg.tif", jpeg, "bitmap"},
+      {"jpeg.png", jpeg, "PNG"},
+      {"bitmap.png", TinyBitmap(), "PNG"},
+      {"bitmap.jpg", TinyBitmap(), "JPEG"},
+      {"png.JPG", png, "JPEG"},
+      {"png.jpeg", png, "JPEG"},
+      {"png.bmp", png, "bitmap"},
+      {"png.dib", png, "bitmap"},
+      {"png", png, "bitmap"},
+      {"jpeg.bmp", jpeg, "bitmap"},
+      {"jpeg.tif", jpeg, "bitmap"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -462,7 +492,7 @@ TEST(ImageCodec, DamagedOrOversizedFilesAreCodecErrors) {
       {"signature only", "signature.png", png.substr(0, 8)},
       {"truncated in the pixel data", "half.png", png.substr(0, png.size() / 2)},
       // A header that asks for 10^10 pixels must be refused before the raster is allocated.
-      {"gigapixel header", "giga.png", PngBytes({100000, 100000, 8, kRgb})},
+      {"gigapixel header", "giga.png", PngBytes(Png(100000, 100000, 8, kRgb, {}))},
       // A valid picture just over the raster limit of 2^28 pixels.
       {"16385 x 16385 pixels", "large.png", BlackPngBytes(16385, 16385)},
       {"empty JPEG", "empty.jpg", ""},

@@ -120,8 +120,8 @@ TEST(PngDecoder, DecodesInterlacedPictures) {
   }
 }
 
-// The round trip of the codec contract cannot see blue and red swapped in both directions; libpng's simplified
-// reader, which shares no code with ours, can.
+// The round trip of the codec contract cannot see blue and red swapped in both directions; libpng's
+// simplified reader, which shares no code with ours, can.
 TEST(PngCodec, WritesEightBitRgbInRedGreenBlueOrder) {
   TempFolder folder;
   engine::Raster raster(3, 1);

@@ -93,12 +93,11 @@ inline void ExpectDeclaredLayout(
           IsWithin(*p.control, *other.control) || IsWithin(*other.control, *p.control)) {
         continue;
       }
-      const bool touches =
-          std::count(designedToTouch.begin(), designedToTouch.end(),
-                     std::pair{p.control, other.control}) +
-              std::count(designedToTouch.begin(), designedToTouch.end(),
-                         std::pair{other.control, p.control}) >
-          0;
+      const bool touches = std::count(designedToTouch.begin(), designedToTouch.end(),
+                                      std::pair{p.control, other.control}) +
+                               std::count(designedToTouch.begin(), designedToTouch.end(),
+                                          std::pair{other.control, p.control}) >
+                           0;
       EXPECT_EQ(Overlap(b, other.bounds), touches) << "against " << other.control->Name();
     }
   }

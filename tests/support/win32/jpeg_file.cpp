@@ -59,10 +59,10 @@ std::string JpegBytes(const engine::Raster& picture, int quality) {
     if (!IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
       throw std::runtime_error("WIC's JPEG encoder does not take 24-bit BGR pixels");
     }
-    Check(frame->WritePixels(UINT(picture.Height()), UINT(picture.Stride()),
-                             UINT(picture.Bytes().size()),
-                             const_cast<BYTE*>(picture.Bytes().data())),
-          "WritePixels");
+    Check(
+        frame->WritePixels(UINT(picture.Height()), UINT(picture.Stride()),
+                           UINT(picture.Bytes().size()), const_cast<BYTE*>(picture.Bytes().data())),
+        "WritePixels");
     Check(frame->Commit(), "the frame's Commit");
     Check(encoder->Commit(), "Commit");
   }

@@ -31,7 +31,8 @@ engine::Raster Copy(HDC source, int x, int y, int width, int height, DWORD rop) 
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  const UniqueBitmap bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const UniqueBitmap bitmap(
+      CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap || bits == nullptr) throw std::runtime_error("no bitmap for the capture");
   {
     const auto selected = SelectInto(memory.get(), bitmap.get());

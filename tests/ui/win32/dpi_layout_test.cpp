@@ -56,9 +56,10 @@ class DpiLayoutTest : public Win32UiTest {
       }
       const Bounds place = PlaceInForm(window);
       const Bounds& b = d.bounds;
-      controls.push_back({&control,
-                          {b.left, b.top, b.left + b.width, b.top + b.height},
-                          {place.left, place.top, place.left + place.width, place.top + place.height}});
+      controls.push_back(
+          {&control,
+           {b.left, b.top, b.left + b.width, b.top + b.height},
+           {place.left, place.top, place.left + place.width, place.top + place.height}});
     }
     return controls;
   }
