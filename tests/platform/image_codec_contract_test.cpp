@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
 #include "tests/support/jpeg_file.h"
+#include "tests/support/noise_raster.h"
 #include "tests/support/temp_folder.h"
 
 namespace rectiq::platform {
@@ -185,16 +185,7 @@ std::string BlackPngBytes(std::uint32_t width, std::uint32_t height) {
 
 // --- Rasters -----------------------------------------------------------------------------------
 
-engine::Raster NoiseRaster(int width, int height, unsigned seed) {
-  std::mt19937 random(seed);
-  engine::Raster raster(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      raster.SetPixel(x, y, std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()));
-    }
-  }
-  return raster;
-}
+using testing::NoiseRaster;
 
 engine::Raster Flat(int width, int height, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
   engine::Raster raster(width, height);

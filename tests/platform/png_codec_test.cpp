@@ -10,12 +10,12 @@
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
+#include "tests/support/noise_raster.h"
 #include "tests/support/temp_folder.h"
 
 namespace rectiq::platform {
@@ -24,16 +24,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Rgb = std::array<std::uint8_t, 3>;
 
-engine::Raster NoiseRaster(int width, int height, unsigned seed) {
-  std::mt19937 random(seed);
-  engine::Raster raster(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      raster.SetPixel(x, y, std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()));
-    }
-  }
-  return raster;
-}
+using testing::NoiseRaster;
 
 Rgb RgbAt(const engine::Raster& raster, int x, int y) {
   const std::uint8_t* p = raster.Pixel(x, y);

@@ -7,40 +7,31 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <thread>
 
 #include "engine/raster.h"
 #include "platform/image_codec.h"
 #include "tests/support/jpeg_file.h"
+#include "tests/support/noise_raster.h"
 #include "tests/support/temp_folder.h"
 
 namespace rectiq::platform {
 namespace {
 
-engine::Raster NoiseRaster(int width, int height) {
-  std::mt19937 random(7);
-  engine::Raster raster(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      raster.SetPixel(x, y, std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()));
-    }
-  }
-  return raster;
-}
+using testing::NoiseRaster;
 
 // The system's code for what went wrong is in the message, for a support request to name.
 TEST(WicCodec, ARefusedFileNamesTheSystemsCode) {
   TempFolder folder;
-  SaveCorrectedPng(NoiseRaster(4, 4), folder.File("good.png"));
+  SaveCorrectedPng(NoiseRaster(4, 4, 7), folder.File("good.png"));
   const std::string png = ReadBytes(folder.File("good.png"));
   const struct {
     const char* what;
     const char* name;
     std::string bytes;
   } cases[] = {
-      {"a JPEG named .png", "jpeg.png", testing::JpegBytes(NoiseRaster(16, 8))},
+      {"a JPEG named .png", "jpeg.png", testing::JpegBytes(NoiseRaster(16, 8, 7))},
       {"truncated in the pixel data", "half.png", png.substr(0, png.size() - 30)},
       {"signature only", "signature.png", png.substr(0, 8)},
       {"empty file", "empty.png", ""},
@@ -62,7 +53,7 @@ TEST(WicCodec, ARefusedFileNamesTheSystemsCode) {
 TEST(WicCodec, LeavesTheThreadsComStateAsItFoundIt) {
   TempFolder folder;
   const std::string path = folder.File("com.png");
-  const engine::Raster raster = NoiseRaster(3, 3);
+  const engine::Raster raster = NoiseRaster(3, 3, 7);
 
   HRESULT afterwards = E_FAIL;
   std::thread fresh([&] {
