@@ -4,7 +4,11 @@
 # previous value back afterwards, also when the program fails. The program learns the DPI from
 # RECTIQ_EXPECTED_DPI. The setting is the whole prefix's: ctest runs these tests alone (RUN_SERIAL).
 # The program runs in a Wine desktop of its own, as large as a monitor used at that scale (the
-# test screen of 1280 x 1024 pixels would be a monitor of 640 x 512 points at 200 %).
+# test screen of 1280 x 1024 pixels would be a monitor of 640 x 512 points at 200 %). That desktop
+# sets the display's mode in the Wine server, and the mode outlives the desktop as long as the
+# server runs: a program started next in the same server would see a screen of the desktop's size
+# (and copy black pixels from it). So the run ends only once the server has ended; the next program
+# starts one that reads the real screen.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dpi=$1
@@ -22,6 +26,7 @@ restore() {
   else
     wine reg delete "$key" /v LogPixels /f >/dev/null 2>&1
   fi
+  wineserver -w
 }
 trap restore EXIT
 wine reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
