@@ -6,19 +6,10 @@
 #include <png.h>
 #include <zlib.h>
 
-// jpeglib.h needs size_t and FILE declared before it.
-#include <cstddef>
-#include <cstdio>
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -28,6 +19,8 @@
 #include "platform/posix/png_codec.h"
 #include "platform/posix/png_encoder.h"
 #include "platform/raster_memory.h"
+#include "tests/support/posix/jpeg_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -78,49 +71,28 @@ const Raster& Photo() {
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const Raster& raster, int quality) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = JDIMENSION(raster.Width());
-  info.image_height = JDIMENSION(raster.Height());
-  info.input_components = 3;
-  info.in_color_space = JCS_EXT_BGR;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, quality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPLE*>(raster.Row(int(info.next_scanline)));
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<std::uint8_t> bytes(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
+  rectiq::platform::JpegRecipe recipe{.width = raster.Width(),
+                                      .height = raster.Height(),
+                                      .input = JCS_EXT_BGR,
+                                      .subsampled = true,  // 4:2:0, as cameras write it
+                                      .quality = quality};
+  recipe.samples.assign(raster.Bytes().begin(), raster.Bytes().end());
+  return rectiq::platform::EncodeJpeg(recipe);
 }
 
-// The photo as a camera JPEG in the temporary folder, removed at exit.
+// The photo as a camera JPEG in a temporary folder, removed at exit.
 class PhotoJpeg {
  public:
-  PhotoJpeg()
-      : path_(std::filesystem::temp_directory_path() /
-              ("rectiq-codec-bench-" + std::to_string(std::random_device{}()) + ".jpg")) {
+  PhotoJpeg() : path_(folder_.File("photo.jpg")) {
     const std::vector<std::uint8_t> bytes = EncodeJpeg(Photo(), 90);
-    std::ofstream(path_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    rectiq::platform::WriteBytes(path_, bytes);
   }
-  ~PhotoJpeg() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  std::string Path() const { return path_.string(); }
+  const std::string& Path() const { return path_; }
 
  private:
-  std::filesystem::path path_;
+  rectiq::platform::TempFolder folder_{std::filesystem::temp_directory_path(),
+                                       "rectiq-codec-bench-"};
+  std::string path_;
 };
 
 const PhotoJpeg& CameraFile() {

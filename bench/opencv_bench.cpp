@@ -9,6 +9,7 @@
 
 #include "bench/warp_inputs.h"
 #include "engine/keystone_warp.h"
+#include "platform/raster_memory.h"
 
 namespace {
 
@@ -16,6 +17,11 @@ using rectiq::bench::kQuad;
 using rectiq::bench::Photo;
 using rectiq::bench::QuietOutlets;
 using rectiq::engine::Raster;
+
+// Both programs' rasters (the shared source, each one's output) in huge pages where Linux gives
+// them, as in rectiq-cli: with ordinary pages the times moved by 15 % from process to process
+// with where the source happened to lie.
+const bool kHugePages = (rectiq::platform::UseHugePagesForRasters(), true);
 
 // The output size the warp chooses for kQuad (its size estimate), taken from one warp.
 cv::Size OutputSize() {
@@ -43,7 +49,8 @@ void BM_OpenCvWarpPerspective(benchmark::State& state) {
   cv::Point2f in[4];
   for (int i = 0; i < 4; ++i) in[i] = cv::Point2f(float(kQuad[i].x), float(kQuad[i].y));
   const cv::Mat outputToSource = cv::getPerspectiveTransform(out, in);
-  cv::Mat corrected;
+  Raster output(size.width, size.height);
+  cv::Mat corrected(size, CV_8UC3, output.Row(0));
   for (auto _ : state) {
     cv::warpPerspective(source, corrected, outputToSource, size,
                         (cubic ? cv::INTER_CUBIC : cv::INTER_NEAREST) | cv::WARP_INVERSE_MAP,

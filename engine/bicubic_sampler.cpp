@@ -398,12 +398,18 @@ __attribute__((always_inline)) inline bool SampleCertified(const std::uint8_t* c
   return true;
 }
 
-// TruncatedByte(v, 0) per lane.
-__attribute__((target("avx2,fma"))) inline void TruncatedBytesAvx2(__m256d v, std::int32_t* out) {
-  const __m256d clamped =
-      _mm256_min_pd(_mm256_max_pd(_mm256_round_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
-                                  _mm256_setzero_pd()),
-                    _mm256_set1_pd(255));
+// TruncatedByte(large, small) per lane.
+__attribute__((target("avx2,fma"))) inline void TruncatedBytesAvx2(__m256d large, __m256d small,
+                                                                   std::int32_t* out) {
+  const __m256d unit = _mm256_set1_pd(1);
+  const __m256d whole = _mm256_round_pd(large, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m256d fraction = _mm256_sub_pd(large, whole);
+  const __m256d up = _mm256_cmp_pd(small, _mm256_sub_pd(unit, fraction), _CMP_GE_OQ);
+  const __m256d down =
+      _mm256_cmp_pd(small, _mm256_sub_pd(_mm256_setzero_pd(), fraction), _CMP_LT_OQ);
+  const __m256d v =
+      _mm256_sub_pd(_mm256_add_pd(whole, _mm256_and_pd(up, unit)), _mm256_and_pd(down, unit));
+  const __m256d clamped = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255));
   _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm256_cvttpd_epi32(clamped));
 }
 
@@ -442,19 +448,21 @@ __attribute__((target("avx2,fma"))) inline void TapRowBytesAvx2(const std::uint8
 // |d2 - m^2| <= 2^(e-53) (2m + 2^(e-53)) < 2^(2e-51), less than that for every e <= 2 (the
 // roots here stay below 4.3).
 //
-// Kernel. With x a float, Horner's scheme in fused multiply-adds: on the inner lobe
-// ((1.5 x - 2.5) x + 0) x + 1 takes three roundings of values below 2.5 (error below 2^-50.6);
-// on the outer lobe 2.5 - 0.5 x (in [1.5, 2), 25 bits), its product with x (49 bits) minus 4
-// are exact, and ((2.5 - 0.5 x) x - 4) x + 2 is rounded once, below 0.1; the extended kernel is
-// within 2^-57 of the exact one. So the extended value lies within 2^-50 of the double w,
-// strictly inside [fl(w - 2^-48), fl(w + 2^-48)] (each rounding moves less than 2^-52); where
-// both ends round to the same float, rounding is monotone and the extended value rounds to it
-// too, as does w. Distances of 1 and of 2 or more give weight 0 exactly in both; a lane with
-// any other tap not so certified is left to the single sample, which takes the extended kernel
-// for that tap. The fused operations change no byte: only their error bound matters here.
+// Kernel. With x a float, Horner's scheme in fused multiply-adds for the four central taps: on
+// the inner lobe ((1.5 x - 2.5) x + 0) x + 1 takes three roundings of values below 2.5 (error
+// below 2^-50.6); on the outer lobe 2.5 - 0.5 x (in [1.5, 2), 25 bits), its product with x (49
+// bits) minus 4 are exact, and ((2.5 - 0.5 x) x - 4) x + 2 is rounded once, below 0.1; the
+// extended kernel is within 2^-57 of the exact one. So the extended value lies within 2^-50 of
+// the double w, strictly inside [fl(w - 2^-48), fl(w + 2^-48)] (each rounding moves less than
+// 2^-52); where both ends round to the same float, rounding is monotone and the extended value
+// rounds to it too, as does w. The twelve ring taps take the factored form and its relative
+// bound (see the eight-lane kernel below). A weight of exactly 0 (distance 1, and 2 or more) is
+// exact in both and takes the bound 0. A lane with any other tap not so certified is left to
+// the single sample, which takes the extended kernel for that tap. The fused operations change
+// no byte: only their error bound matters here.
 //
-// Colour sums. Only lanes whose every nonzero weight exceeds B 2^-29 are kept: their sums are
-// exact in double (see above), whatever the order of the terms.
+// Colour sums. In one exact part, or in two where some weight is small, or left to the single
+// sample where one is tiny, decided as in the eight-lane kernel below.
 __attribute__((target("avx2,fma"), always_inline)) inline unsigned SampleFourAvx2(
     const Raster& source, std::uint8_t* const* pixels, const float* xs, const float* ys) {
   const int width = source.Width();
@@ -499,105 +507,141 @@ __attribute__((target("avx2,fma"), always_inline)) inline unsigned SampleFourAvx
     dy2[i] = _mm256_mul_pd(dy, dy);
   }
 
+  const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1);
-  const __m256d kernelBound = _mm256_set1_pd(0x1p-48);
+  const __m256d two = _mm256_set1_pd(2);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d innerBound = _mm256_set1_pd(0x1p-48);
+  const __m256d ringBoundScale = _mm256_set1_pd(0x1p-49);
+  const __m256d ringBoundFloor = _mm256_set1_pd(0x1p-58);
   const __m256d innerA = _mm256_set1_pd(1.5), innerB = _mm256_set1_pd(-2.5);
   const __m256d outerA = _mm256_set1_pd(-0.5), outerB = _mm256_set1_pd(2.5);
   const __m256d outerC = _mm256_set1_pd(-4), outerD = _mm256_set1_pd(2);
+  const __m128 floatSign = _mm_set1_ps(-0.0f);
   __m128 certain = _mm_castsi128_ps(_mm_set1_epi32(-1));
   __m256 weight[8];  // taps 2k (low half) and 2k + 1
   __m128 even = _mm_setzero_ps();
   __m128 sum = _mm_setzero_ps();
+  // The magnitudes' sum and the smallest nonzero one, two taps at a time.
+  __m256 magnitudes = _mm256_setzero_ps();
+  __m256 smallests = _mm256_set1_ps(HUGE_VALF);
 #pragma GCC unroll 16
   for (int t = 0; t < 16; ++t) {
     const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[t % 4], dy2[t / 4]));
     const __m128 r = _mm256_cvtpd_ps(root);
     const __m256d xk = _mm256_cvtps_pd(r);
-    // ((A x + B) x + C) x + D with the coefficients of the lane's lobe. Taps of the outer ring
-    // lie at least 1 away in a row or a column: always on the outer lobe, which gives 0 at 1
-    // exactly as the inner lobe does.
+    // Taps of the outer ring lie at least 1 away in a row or a column: always on the outer
+    // lobe, taken in its factored form (see the eight-lane kernel below for the bounds).
     __m256d w;
+    __m256d bound;
     if (t % 4 == 0 || t % 4 == 3 || t / 4 == 0 || t / 4 == 3) {
-      w = _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_fmadd_pd(outerA, xk, outerB), xk, outerC), xk,
-                          outerD);
+      const __m256d xr = _mm256_min_pd(xk, two);
+      const __m256d u = _mm256_sub_pd(two, xr);
+      w = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_fnmadd_pd(half, xr, half));
+      bound = _mm256_fmadd_pd(_mm256_andnot_pd(signBit, w), ringBoundScale, ringBoundFloor);
     } else {
+      // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
       const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
       w = _mm256_fmadd_pd(
           _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
                                           _mm256_blendv_pd(outerB, innerB, innerLobe)),
                           xk, _mm256_andnot_pd(innerLobe, outerC)),
           xk, _mm256_blendv_pd(outerD, one, innerLobe));
+      bound = innerBound;
     }
-    const __m128i low = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_sub_pd(w, kernelBound)));
-    const __m128i high = _mm_castps_si128(_mm256_cvtpd_ps(_mm256_add_pd(w, kernelBound)));
-    // Weight 0 at distance 1 (not for the corner taps, at least sqrt 2 away) and from 2 on
-    // (not for the four central taps, at most sqrt 2 away).
-    const bool corner = (t % 4 == 0 || t % 4 == 3) && (t / 4 == 0 || t / 4 == 3);
-    const bool central = (t % 4 == 1 || t % 4 == 2) && (t / 4 == 1 || t / 4 == 2);
-    const __m128 atOne = _mm_cmpeq_ps(r, _mm_set1_ps(1));
-    const __m128 beyond = _mm_cmpge_ps(r, _mm_set1_ps(2));
-    const __m128 zeroTap = corner ? beyond : (central ? atOne : _mm_or_ps(atOne, beyond));
-    certain = _mm_and_ps(certain, _mm_or_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, high)), zeroTap));
-    const __m128 tapWeight = _mm_andnot_ps(zeroTap, _mm_castsi128_ps(low));
-    sum = _mm_add_ps(sum, tapWeight);
+    // A weight of exactly 0 takes the bound 0 (as in the eight-lane kernel).
+    bound = _mm256_and_pd(bound, _mm256_cmp_pd(w, zero, _CMP_NEQ_UQ));
+    const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(w, bound));
+    const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(w, bound));
+    certain = _mm_and_ps(certain, _mm_cmpeq_ps(low, high));
+    sum = _mm_add_ps(sum, low);
     if (t % 2 == 0) {
-      even = tapWeight;
+      even = low;
     } else {
-      weight[t / 2] = _mm256_set_m128(tapWeight, even);
+      weight[t / 2] = _mm256_set_m128(low, even);
+      const __m256 m = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[t / 2]);
+      magnitudes = _mm256_add_ps(magnitudes, m);
+      smallests = _mm256_min_ps(
+          smallests, _mm256_blendv_ps(m, _mm256_set1_ps(HUGE_VALF),
+                                      _mm256_cmp_ps(m, _mm256_setzero_ps(), _CMP_EQ_OQ)));
     }
   }
+  const __m128 magnitude =
+      _mm_add_ps(_mm256_castps256_ps128(magnitudes), _mm256_extractf128_ps(magnitudes, 1));
+  const __m128 smallest =
+      _mm_min_ps(_mm256_castps256_ps128(smallests), _mm256_extractf128_ps(smallests, 1));
+  // One exact part, two, or the single sample: decided as in the eight-lane kernel, from the
+  // weights before normalisation.
+  const __m128 large = _mm_mul_ps(magnitude, _mm_set1_ps(255 * 0x1p-29f * (1 + 0x1p-16f)));
+  const __m128 bounded =
+      _mm_cmpgt_ps(_mm_andnot_ps(floatSign, sum), _mm_mul_ps(large, _mm_set1_ps(0x1p13f)));
+  const __m128 onePart = _mm_cmpgt_ps(smallest, large);
+  const __m128 twoParts = _mm_cmpgt_ps(smallest, _mm_mul_ps(large, _mm_set1_ps(0x1p-11f)));
+  const unsigned done =
+      interior & unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(certain, bounded), twoParts)));
+  if (done == 0) return 0;
 
   const std::uint8_t* data = source.Row(0);
-  const __m256d zero = _mm256_setzero_pd();
   __m256d blue = zero, green = zero, red = zero;
-  __m256 magnitude = _mm256_setzero_ps();
-  __m256 smallest = _mm256_set1_ps(HUGE_VALF);  // of the nonzero weights' magnitudes
-  const __m256 floatSign = _mm256_set1_ps(-0.0f);
+  __m256d blueSmall = zero, greenSmall = zero, redSmall = zero;
   const __m256 divisor = _mm256_set_m128(sum, sum);
+  const __m256 largePair = _mm256_set_m128(large, large);
+  const bool split = (done & ~unsigned(_mm_movemask_ps(onePart))) != 0;
   __m128i tapBytes[3];
   __m128i columns[4];  // picks one tap's byte of each lane
   for (int i = 0; i < 4; ++i) {
     columns[i] =
         _mm_set_epi8(-1, -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i);
   }
+  if (split) {
 #pragma GCC unroll 8
-  for (int k = 0; k < 8; ++k) {
-    const __m256 pair = _mm256_div_ps(weight[k], divisor);
-    const __m256 m = _mm256_andnot_ps(floatSign, pair);
-    magnitude = _mm256_add_ps(magnitude, m);
-    smallest = _mm256_min_ps(
-        smallest, _mm256_blendv_ps(m, _mm256_set1_ps(HUGE_VALF),
-                                   _mm256_cmp_ps(pair, _mm256_setzero_ps(), _CMP_EQ_OQ)));
-    if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
-    for (int h = 0; h < 2; ++h) {
-      const __m256d w =
-          _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
-      const __m128i column = columns[(2 * k + h) % 4];
-      // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
-      blue = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w, blue);
-      green = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w, green);
-      red = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w, red);
+    for (int k = 0; k < 8; ++k) {
+      const __m256 pair = _mm256_div_ps(weight[k], divisor);
+      if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
+      // The small weights (and the zeros) go to the second sums.
+      const __m256 isLarge =
+          _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[k]), largePair, _CMP_GT_OQ);
+      for (int h = 0; h < 2; ++h) {
+        const auto widen = [h](__m256 v) __attribute__((target("avx2,fma"))) {
+          return _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
+        };
+        const __m128i column = columns[(2 * k + h) % 4];
+        const __m256d vb = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column));
+        const __m256d vg = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column));
+        const __m256d vr = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column));
+        const __m256d w = widen(_mm256_and_ps(pair, isLarge));
+        const __m256d ws = widen(_mm256_andnot_ps(isLarge, pair));
+        blue = _mm256_fmadd_pd(vb, w, blue);
+        green = _mm256_fmadd_pd(vg, w, green);
+        red = _mm256_fmadd_pd(vr, w, red);
+        blueSmall = _mm256_fmadd_pd(vb, ws, blueSmall);
+        greenSmall = _mm256_fmadd_pd(vg, ws, greenSmall);
+        redSmall = _mm256_fmadd_pd(vr, ws, redSmall);
+      }
+    }
+  } else {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      const __m256 pair = _mm256_div_ps(weight[k], divisor);
+      if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
+      for (int h = 0; h < 2; ++h) {
+        const __m256d w =
+            _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
+        const __m128i column = columns[(2 * k + h) % 4];
+        // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
+        blue = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w, blue);
+        green =
+            _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w, green);
+        red = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w, red);
+      }
     }
   }
-  // B from the magnitudes summed in single precision: 16 roundings stay below 2^-19 of the sum,
-  // so B is still a bound, and the test against it only stricter. NaN or infinite weights (a
-  // weight sum of 0) fail the comparison too.
-  const __m256d bound =
-      _mm256_mul_pd(_mm256_cvtps_pd(_mm_add_ps(_mm256_castps256_ps128(magnitude),
-                                               _mm256_extractf128_ps(magnitude, 1))),
-                    _mm256_set1_pd(255 * (1 + 0x1p-16)));
-  const __m256d large = _mm256_mul_pd(bound, _mm256_set1_pd(0x1p-29));
-  const __m256d smallestWeight = _mm256_cvtps_pd(
-      _mm_min_ps(_mm256_castps256_ps128(smallest), _mm256_extractf128_ps(smallest, 1)));
-  const unsigned exact =
-      unsigned(_mm256_movemask_pd(_mm256_cmp_pd(smallestWeight, large, _CMP_GT_OQ)));
-  const unsigned done = interior & exact & unsigned(_mm_movemask_ps(certain));
-  if (done == 0) return 0;
 
   alignas(16) std::int32_t b[4], g[4], r[4];
-  TruncatedBytesAvx2(blue, b);
-  TruncatedBytesAvx2(green, g);
-  TruncatedBytesAvx2(red, r);
+  TruncatedBytesAvx2(blue, blueSmall, b);
+  TruncatedBytesAvx2(green, greenSmall, g);
+  TruncatedBytesAvx2(red, redSmall, r);
   for (int p = 0; p < 4; ++p) {
     if ((done & (1u << p)) == 0) continue;
     pixels[p][0] = std::uint8_t(b[p]);
@@ -635,14 +679,69 @@ __attribute__((target("avx2,fma"))) int SampleManyAvx2(const Raster& source, con
 // 256-bit ones): every lane performs the operations of SampleFourAvx2's lanes, in the same
 // order, so every argument above holds lane by lane.
 
-// One tap row of eight lanes: bytes[c] gets the colour c of the four taps in dword p.
+// One tap row of eight lanes, as the colour sums take it: the 12 bytes of the row's four taps
+// (blue, green, red of each) from the 16 at row + first[p] for lane p, byte j of every lane in
+// the dwords of half j % 2 of pairs[j / 2]. Each lane's 16 bytes fill one 128-bit lane; a byte
+// shuffle within those spreads four bytes into dwords, and a two-source dword permute gathers
+// two of them from all eight lanes: 6 shuffles and 6 permutes instead of a transposition.
 RECTIQ_AVX512 inline void TapRowBytesAvx512(const std::uint8_t* row, const std::int32_t* first,
-                                            __m256i* bytes) {
-  __m128i half[2][3];
-  for (int h = 0; h < 2; ++h) TapRowBytesAvx2(row, first + 4 * h, half[h]);
-  for (int c = 0; c < 3; ++c) bytes[c] = _mm256_set_m128i(half[1][c], half[0][c]);
+                                            __m512i* pairs) {
+  __m512i lanes[2];
+  for (int h = 0; h < 2; ++h) {
+    const auto at = [&](int p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[4 * h + p]));
+    };
+    lanes[h] = _mm512_inserti32x4(
+        _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(at(0)), at(1), 1), at(2), 2),
+        at(3), 3);
+  }
+  for (int g = 0; g < 3; ++g) {
+    // Dword k of every 128-bit lane: byte 4 g + k of that lane.
+    const __m512i spread = _mm512_broadcast_i32x4(_mm_setr_epi8(
+        4 * g, -1, -1, -1, 4 * g + 1, -1, -1, -1, 4 * g + 2, -1, -1, -1, 4 * g + 3, -1, -1, -1));
+    const __m512i low = _mm512_shuffle_epi8(lanes[0], spread);
+    const __m512i high = _mm512_shuffle_epi8(lanes[1], spread);
+    for (int k = 0; k < 4; k += 2) {
+      // Dword k of lanes 0..3 (from low) and 4..7 (from high), then dword k + 1 likewise.
+      const __m512i gather =
+          _mm512_setr_epi32(k, 4 + k, 8 + k, 12 + k, 16 + k, 20 + k, 24 + k, 28 + k, k + 1, 5 + k,
+                            9 + k, 13 + k, 17 + k, 21 + k, 25 + k, 29 + k);
+      pairs[2 * g + k / 2] = _mm512_permutex2var_epi32(low, gather, high);
+    }
+  }
 }
 
+// Byte j of a tap row's eight lanes (see TapRowBytesAvx512) as doubles.
+RECTIQ_AVX512 inline __m512d TapByteAvx512(const __m512i* pairs, int j) {
+  const __m512i pair = pairs[j / 2];
+  return _mm512_cvtepi32_pd(j % 2 == 0 ? _mm512_castsi512_si256(pair)
+                                       : _mm512_extracti64x4_epi64(pair, 1));
+}
+
+// The four-lane kernel above and the eight-lane one below share two steps, proven here:
+//
+// Ring taps (the outer twelve, always on the outer lobe) take the kernel in its factored form
+// w = (2 - x)^2 (0.5 - 0.5 x): for a float x in [1, 2], 2 - x and 0.5 - 0.5 x are exact, so is
+// (2 - x)^2 (48 bits), and the product is rounded once: w is within 2^-53 |w| of the exact
+// kernel. The extended definition, a x x x - 5 a x x + 8 a x - 4 a, rounds a x^3 (below 4:
+// 2^-63), the first sum (below 8: 2^-62) and the second (below 4: 2^-63); its last step adds 2
+// to a value in [-2.08, -2], exact. So it lies within 2^-61 of the exact kernel, and within
+// 2^-52 |w| + 2^-61 of w. The bound b = |w| 2^-49 + 2^-58 (one fused rounding) exceeds that
+// plus the roundings of w - b and w + b: where both round to the same float, the definition's
+// weight rounds to it too. Unlike the fixed bound of Horner's form this shrinks with the weight,
+// so the tiny weights of taps just inside distance 2 are certified as well.
+//
+// Colour sums in two parts. With W the sum of the weights' magnitudes and S their sum, every
+// normalised weight q = fl(w / S) lies within 2^-24 |q| of w / S, so B = 255 sum |q| is at most
+// 255 W / |S| (1 + 2^-24). L = 255 W 2^-29 (1 + 2^-16), with W summed and L formed in single
+// precision (their roundings stay below 2^-18), therefore gives: |w| > L implies |q| > B 2^-29
+// (a large weight, as above), and |w| > L 2^-11 implies |q| > B 2^-40. Lanes whose nonzero
+// weights all pass the first test take one exact sum; when some lane has a weight between the
+// two, the whole group forms the large and the small parts separately (the small ones, and the
+// zeros, in the second), each exact as for the single sample; with |S| > 2^13 L the small part
+// stays below 16 x 255 x 2^-13 < 1, and the byte is TruncatedByte's. Lanes with a weight at
+// or below L 2^-11 are left to the single sample. The tests use the unnormalised weights, so
+// they are known before the colour sums and the sums are formed once.
 RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8_t* const* pixels,
                                                 const float* xs, const float* ys) {
   const int width = source.Width();
@@ -686,23 +785,37 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
     dy2[i] = _mm512_mul_pd(dy, dy);
   }
 
+  const __m512d zero = _mm512_setzero_pd();
   const __m512d one = _mm512_set1_pd(1);
-  const __m512d kernelBound = _mm512_set1_pd(0x1p-48);
+  const __m512d two = _mm512_set1_pd(2);
+  const __m512d half = _mm512_set1_pd(0.5);
+  const __m512d innerBound = _mm512_set1_pd(0x1p-48);
+  const __m512d ringBoundScale = _mm512_set1_pd(0x1p-49);
+  const __m512d ringBoundFloor = _mm512_set1_pd(0x1p-58);
   const __m512d innerA = _mm512_set1_pd(1.5), innerB = _mm512_set1_pd(-2.5);
   const __m512d outerA = _mm512_set1_pd(-0.5), outerB = _mm512_set1_pd(2.5);
   const __m512d outerC = _mm512_set1_pd(-4), outerD = _mm512_set1_pd(2);
-  __m256 certain = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  const __m256 floatSign = _mm256_set1_ps(-0.0f);
+  __mmask8 certain = 0xFF;
   __m256 weight[16];
   __m256 sum = _mm256_setzero_ps();
+  __m256 magnitude = _mm256_setzero_ps();
+  __m256 smallest = _mm256_set1_ps(HUGE_VALF);  // of the nonzero weights' magnitudes
 #pragma GCC unroll 16
   for (int t = 0; t < 16; ++t) {
     const __m512d root = _mm512_sqrt_pd(_mm512_add_pd(dx2[t % 4], dy2[t / 4]));
     const __m256 r = _mm512_cvtpd_ps(root);
     const __m512d xk = _mm512_cvtps_pd(r);
+    const bool ring = t % 4 == 0 || t % 4 == 3 || t / 4 == 0 || t / 4 == 3;
     __m512d w;
-    if (t % 4 == 0 || t % 4 == 3 || t / 4 == 0 || t / 4 == 3) {
-      w = _mm512_fmadd_pd(_mm512_fmadd_pd(_mm512_fmadd_pd(outerA, xk, outerB), xk, outerC), xk,
-                          outerD);
+    __m512d bound;
+    if (ring) {
+      // From distance 2 on, 2 - x is 0 and so is the weight.
+      const __m512d xr = _mm512_min_pd(xk, two);
+      const __m512d u = _mm512_sub_pd(two, xr);
+      w = _mm512_mul_pd(_mm512_mul_pd(u, u), _mm512_fnmadd_pd(half, xr, half));
+      bound = _mm512_maskz_fmadd_pd(_mm512_cmp_pd_mask(w, zero, _CMP_NEQ_UQ), _mm512_abs_pd(w),
+                                    ringBoundScale, ringBoundFloor);
     } else {
       const __mmask8 innerLobe = _mm512_cmp_pd_mask(xk, one, _CMP_LE_OQ);
       w = _mm512_fmadd_pd(
@@ -710,66 +823,101 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
                                           _mm512_mask_blend_pd(innerLobe, outerB, innerB)),
                           xk, _mm512_maskz_mov_pd(__mmask8(~innerLobe), outerC)),
           xk, _mm512_mask_blend_pd(innerLobe, outerD, one));
+      bound = _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(w, zero, _CMP_NEQ_UQ), innerBound);
     }
-    const __m256i low = _mm256_castps_si256(_mm512_cvtpd_ps(_mm512_sub_pd(w, kernelBound)));
-    const __m256i high = _mm256_castps_si256(_mm512_cvtpd_ps(_mm512_add_pd(w, kernelBound)));
-    const bool corner = (t % 4 == 0 || t % 4 == 3) && (t / 4 == 0 || t / 4 == 3);
-    const bool central = (t % 4 == 1 || t % 4 == 2) && (t / 4 == 1 || t / 4 == 2);
-    const __m256 atOne = _mm256_cmp_ps(r, _mm256_set1_ps(1), _CMP_EQ_OQ);
-    const __m256 beyond = _mm256_cmp_ps(r, _mm256_set1_ps(2), _CMP_GE_OQ);
-    const __m256 zeroTap = corner ? beyond : (central ? atOne : _mm256_or_ps(atOne, beyond));
-    certain = _mm256_and_ps(
-        certain, _mm256_or_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(low, high)), zeroTap));
-    weight[t] = _mm256_andnot_ps(zeroTap, _mm256_castsi256_ps(low));
+    // A weight of exactly 0 (distance 1, or 2 and more) is exact in both, and takes the bound 0:
+    // elsewhere the kernel is at least 2^-47 from 0 (x is a float), far beyond its error.
+    const __m256 low = _mm512_cvtpd_ps(_mm512_sub_pd(w, bound));
+    const __m256 high = _mm512_cvtpd_ps(_mm512_add_pd(w, bound));
+    certain &= _mm256_cmp_ps_mask(low, high, _CMP_EQ_OQ);
+    weight[t] = low;
     sum = _mm256_add_ps(sum, weight[t]);
-  }
-
-  const std::uint8_t* data = source.Row(0);
-  const __m512d zero = _mm512_setzero_pd();
-  __m512d blue = zero, green = zero, red = zero;
-  __m256 magnitude = _mm256_setzero_ps();
-  __m256 smallest = _mm256_set1_ps(HUGE_VALF);  // of the nonzero weights' magnitudes
-  const __m256 floatSign = _mm256_set1_ps(-0.0f);
-  __m256i tapBytes[3];
-  __m256i columns[4];  // picks one tap's byte of each lane
-  for (int i = 0; i < 4; ++i) {
-    columns[i] =
-        _mm256_set_epi8(-1, -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i, -1,
-                        -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i);
-  }
-#pragma GCC unroll 16
-  for (int t = 0; t < 16; ++t) {
-    const __m256 q = _mm256_div_ps(weight[t], sum);
-    const __m256 m = _mm256_andnot_ps(floatSign, q);
+    const __m256 m = _mm256_andnot_ps(floatSign, weight[t]);
     magnitude = _mm256_add_ps(magnitude, m);
-    smallest = _mm256_min_ps(smallest,
-                             _mm256_blendv_ps(m, _mm256_set1_ps(HUGE_VALF),
-                                              _mm256_cmp_ps(q, _mm256_setzero_ps(), _CMP_EQ_OQ)));
-    if (t % 4 == 0) TapRowBytesAvx512(data + (t / 4) * stride, first, tapBytes);
-    const __m512d w = _mm512_cvtps_pd(q);
-    const __m256i column = columns[t % 4];
-    blue = _mm512_fmadd_pd(_mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[0], column)), w, blue);
-    green = _mm512_fmadd_pd(_mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[1], column)), w, green);
-    red = _mm512_fmadd_pd(_mm512_cvtepi32_pd(_mm256_shuffle_epi8(tapBytes[2], column)), w, red);
+    smallest = _mm256_mask_min_ps(smallest, _mm256_cmp_ps_mask(m, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                  smallest, m);
   }
-  const __m512d large =
-      _mm512_mul_pd(_mm512_mul_pd(_mm512_cvtps_pd(magnitude), _mm512_set1_pd(255 * (1 + 0x1p-16))),
-                    _mm512_set1_pd(0x1p-29));
-  const unsigned exact = unsigned(_mm512_cmp_pd_mask(_mm512_cvtps_pd(smallest), large, _CMP_GT_OQ));
-  const unsigned done = interior & exact & unsigned(_mm256_movemask_ps(certain));
+  const __m256 large = _mm256_mul_ps(magnitude, _mm256_set1_ps(255 * 0x1p-29f * (1 + 0x1p-16f)));
+  const __mmask8 bounded = _mm256_cmp_ps_mask(
+      _mm256_andnot_ps(floatSign, sum), _mm256_mul_ps(large, _mm256_set1_ps(0x1p13f)), _CMP_GT_OQ);
+  const __mmask8 onePart = _mm256_cmp_ps_mask(smallest, large, _CMP_GT_OQ);
+  const __mmask8 twoParts =
+      _mm256_cmp_ps_mask(smallest, _mm256_mul_ps(large, _mm256_set1_ps(0x1p-11f)), _CMP_GT_OQ);
+  const unsigned done = interior & certain & bounded & twoParts;
   if (done == 0) return 0;
 
+  const std::uint8_t* data = source.Row(0);
+  __m512d blue = zero, green = zero, red = zero;
+  __m512i tapBytes[6];
+  // Two taps per division: a 512-bit division costs about as much as a 256-bit one.
+  const __m512 divisor = _mm512_insertf32x8(_mm512_castps256_ps512(sum), sum, 1);
   alignas(32) std::int32_t b[8], g[8], r[8];
-  const auto truncated = [](__m512d v, std::int32_t* out) RECTIQ_AVX512 {
-    const __m512d clamped = _mm512_min_pd(
-        _mm512_max_pd(_mm512_roundscale_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
-                      _mm512_setzero_pd()),
-        _mm512_set1_pd(255));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm512_cvttpd_epi32(clamped));
-  };
-  truncated(blue, b);
-  truncated(green, g);
-  truncated(red, r);
+  if ((done & ~onePart) == 0) {
+#pragma GCC unroll 16
+    for (int t = 0; t < 16; ++t) {
+      if (t % 4 == 0) TapRowBytesAvx512(data + (t / 4) * stride, first, tapBytes);
+      const __m512 pair = _mm512_div_ps(
+          _mm512_insertf32x8(_mm512_castps256_ps512(weight[t & ~1]), weight[t | 1], 1), divisor);
+      const __m512d w = _mm512_cvtps_pd(t % 2 == 0 ? _mm512_castps512_ps256(pair)
+                                                   : _mm512_extractf32x8_ps(pair, 1));
+      const int byte = 3 * (t % 4);
+      // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
+      blue = _mm512_fmadd_pd(TapByteAvx512(tapBytes, byte), w, blue);
+      green = _mm512_fmadd_pd(TapByteAvx512(tapBytes, byte + 1), w, green);
+      red = _mm512_fmadd_pd(TapByteAvx512(tapBytes, byte + 2), w, red);
+    }
+    const auto truncated = [](__m512d v, std::int32_t* out) RECTIQ_AVX512 {
+      const __m512d clamped = _mm512_min_pd(
+          _mm512_max_pd(_mm512_roundscale_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                        _mm512_setzero_pd()),
+          _mm512_set1_pd(255));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm512_cvttpd_epi32(clamped));
+    };
+    truncated(blue, b);
+    truncated(green, g);
+    truncated(red, r);
+  } else {
+    __m512d blueSmall = zero, greenSmall = zero, redSmall = zero;
+#pragma GCC unroll 16
+    for (int t = 0; t < 16; ++t) {
+      if (t % 4 == 0) TapRowBytesAvx512(data + (t / 4) * stride, first, tapBytes);
+      const __m512 pair = _mm512_div_ps(
+          _mm512_insertf32x8(_mm512_castps256_ps512(weight[t & ~1]), weight[t | 1], 1), divisor);
+      const __m512d w = _mm512_cvtps_pd(t % 2 == 0 ? _mm512_castps512_ps256(pair)
+                                                   : _mm512_extractf32x8_ps(pair, 1));
+      const __mmask8 isLarge =
+          _mm256_cmp_ps_mask(_mm256_andnot_ps(floatSign, weight[t]), large, _CMP_GT_OQ);
+      const __mmask8 isSmall = __mmask8(~isLarge);
+      const int byte = 3 * (t % 4);
+      const __m512d vb = TapByteAvx512(tapBytes, byte);
+      const __m512d vg = TapByteAvx512(tapBytes, byte + 1);
+      const __m512d vr = TapByteAvx512(tapBytes, byte + 2);
+      blue = _mm512_mask3_fmadd_pd(vb, w, blue, isLarge);
+      green = _mm512_mask3_fmadd_pd(vg, w, green, isLarge);
+      red = _mm512_mask3_fmadd_pd(vr, w, red, isLarge);
+      blueSmall = _mm512_mask3_fmadd_pd(vb, w, blueSmall, isSmall);
+      greenSmall = _mm512_mask3_fmadd_pd(vg, w, greenSmall, isSmall);
+      redSmall = _mm512_mask3_fmadd_pd(vr, w, redSmall, isSmall);
+    }
+    // TruncatedByte per lane: the small part (below 1) carries the large part's integer part
+    // up or down by one where it crosses an integer.
+    const auto truncated = [](__m512d large, __m512d small, std::int32_t* out) RECTIQ_AVX512 {
+      const __m512d whole = _mm512_roundscale_pd(large, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      const __m512d fraction = _mm512_sub_pd(large, whole);
+      const __m512d unit = _mm512_set1_pd(1);
+      const __mmask8 up = _mm512_cmp_pd_mask(small, _mm512_sub_pd(unit, fraction), _CMP_GE_OQ);
+      const __mmask8 down =
+          _mm512_cmp_pd_mask(small, _mm512_sub_pd(_mm512_setzero_pd(), fraction), _CMP_LT_OQ);
+      __m512d v = _mm512_mask_add_pd(whole, up, whole, unit);
+      v = _mm512_mask_sub_pd(v, down, v, unit);
+      const __m512d clamped =
+          _mm512_min_pd(_mm512_max_pd(v, _mm512_setzero_pd()), _mm512_set1_pd(255));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm512_cvttpd_epi32(clamped));
+    };
+    truncated(blue, blueSmall, b);
+    truncated(green, greenSmall, g);
+    truncated(red, redSmall, r);
+  }
   for (int p = 0; p < 8; ++p) {
     if ((done & (1u << p)) == 0) continue;
     pixels[p][0] = std::uint8_t(b[p]);
@@ -782,7 +930,14 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
 RECTIQ_AVX512 int SampleManyAvx512(const Raster& source, const float* xs, const float* ys,
                                    std::uint8_t* const* pixels, int n, int* left) {
   int leftCount = 0;
-  for (int i = 0; i < n; i += 8) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const unsigned done = SampleEightAvx512(source, pixels + i, xs + i, ys + i);
+    for (unsigned rest = ~done & 0xFF; rest != 0; rest &= rest - 1) {
+      left[leftCount++] = i + __builtin_ctz(rest);
+    }
+  }
+  for (; i < n; i += 8) {
     const int lanes = std::min(8, n - i);
     alignas(32) float eightX[8];
     alignas(32) float eightY[8];

@@ -454,10 +454,22 @@ void RowWarper::Sample(float xs, float ys, std::uint8_t* out, WarpCounts* counts
 // Each pixel's bytes depend only on its position, so the order does not matter.
 void RowWarper::SampleCertain(const float* xs, const float* ys, std::uint8_t* out, int n,
                               WarpCounts& counts) const {
-  alignas(32) float insideX[kChunk];
-  alignas(32) float insideY[kChunk];
   std::uint8_t* insidePixels[kChunk];
   int left[kChunk];
+  const float lastX = lastX_;
+  const float lastY = lastY_;
+  int outside = 0;  // without branches, so that the compiler vectorises the test
+  for (int i = 0; i < n; ++i) {
+    outside |= int(xs[i] < 0) | int(ys[i] < 0) | int(xs[i] > lastX) | int(ys[i] > lastY);
+  }
+  const bool allInside = outside == 0;
+  if (allInside) {  // the usual case: no copies
+    for (int i = 0; i < n; ++i) insidePixels[i] = out + 3 * std::size_t(i);
+    SampleInside(xs, ys, insidePixels, n, left, counts);
+    return;
+  }
+  alignas(32) float insideX[kChunk];
+  alignas(32) float insideY[kChunk];
   int inside = 0;
   for (int i = 0; i < n; ++i) {
     std::uint8_t* px = out + 3 * std::size_t(i);
@@ -470,12 +482,16 @@ void RowWarper::SampleCertain(const float* xs, const float* ys, std::uint8_t* ou
     insidePixels[inside] = px;
     ++inside;
   }
-  const int leftCount =
-      BicubicSampleManyCertified(source_, insideX, insideY, insidePixels, inside, left);
+  SampleInside(insideX, insideY, insidePixels, inside, left, counts);
+}
+
+void RowWarper::SampleInside(const float* xs, const float* ys, std::uint8_t* const* pixels, int n,
+                             int* left, WarpCounts& counts) const {
+  const int leftCount = BicubicSampleManyCertified(source_, xs, ys, pixels, n, left);
   counts.singleSamples += leftCount;
   for (int k = 0; k < leftCount; ++k) {
     const int i = left[k];
-    Sample(insideX[i], insideY[i], insidePixels[i], &counts);
+    Sample(xs[i], ys[i], pixels[i], &counts);
   }
 }
 

@@ -66,6 +66,9 @@ class RowWarper {
   void Sample(float xs, float ys, std::uint8_t* out, WarpCounts* counts) const;
   void SampleCertain(const float* xs, const float* ys, std::uint8_t* out, int n,
                      WarpCounts& counts) const;
+  // Positions inside the raster: the many-lane sampler, then one by one what it leaves.
+  void SampleInside(const float* xs, const float* ys, std::uint8_t* const* pixels, int n, int* left,
+                    WarpCounts& counts) const;
 
   MapCoefficients k_;
   double ad_, bd_, cd_, dd_, ed_, fd_, gd_, hd_;  // the coefficients rounded to double

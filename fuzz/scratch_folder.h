@@ -8,35 +8,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "tests/support/temp_folder.h"
+
 namespace rectiq::fuzz {
 
-class ScratchFolder {
+// The tests' temporary folder, in memory where the system has it.
+class ScratchFolder : public platform::TempFolder {
  public:
-  ScratchFolder() {
-    std::error_code error;
-    std::filesystem::path base = "/dev/shm";
-    if (!std::filesystem::is_directory(base, error)) base = std::filesystem::temp_directory_path();
-    std::random_device seed;
-    std::mt19937_64 random{seed()};
-    for (;;) {
-      path_ = base / ("rectiq-fuzz-" + std::to_string(random() % 1000000000));
-      if (std::filesystem::create_directory(path_, error)) break;
-    }
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ScratchFolder() : TempFolder(Base(), "rectiq-fuzz-") {}
 
-  const std::filesystem::path& Path() const { return path_; }
-  std::string File(std::string_view name) const { return (path_ / name).string(); }
+  std::string File(std::string_view name) const { return (Path() / name).string(); }
 
   // Replaces the file `name` with `bytes`; its path.
   std::string Write(std::string_view name, std::string_view bytes) const {
@@ -50,7 +35,11 @@ class ScratchFolder {
   }
 
  private:
-  std::filesystem::path path_;
+  static std::filesystem::path Base() {
+    std::error_code error;
+    const std::filesystem::path shm = "/dev/shm";
+    return std::filesystem::is_directory(shm, error) ? shm : std::filesystem::temp_directory_path();
+  }
 };
 
 // The fuzzer's input as text.

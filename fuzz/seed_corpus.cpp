@@ -17,7 +17,7 @@
 #include "simcad/bitmap_writer.h"
 #include "simcad/scene.h"
 #include "simcad/scene_json.h"
-#include "tests/platform/jpeg_writer.h"
+#include "tests/support/posix/jpeg_writer.h"
 
 namespace {
 

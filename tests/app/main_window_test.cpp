@@ -6,6 +6,7 @@
 
 #include "app/startup.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/form_layout.h"
 
 namespace rectiq::app {
 namespace {
@@ -17,8 +18,13 @@ class MainWindowTest : public ShellTest {};
 
 TEST_F(MainWindowTest, ComponentsAsLaidOut) {
   const MainWindow form;
-  EXPECT_EQ(form.ClientWidth(), 650);
-  EXPECT_EQ(form.ClientHeight(), 445);
+  // The two path fields share a pixel row.
+  testing::ExpectDeclaredLayout(
+      form,
+      {&form.Button4, &form.Button6, &form.Button7, &form.Button9, &form.Button8, &form.CheckBox3,
+       &form.CheckBox1, &form.CheckBox2, &form.CheckBox4, &form.Label1, &form.Edit3, &form.Label2,
+       &form.Edit4, &form.Edit1, &form.Edit2, &form.Image1, &form.Image2, &form.Memo1},
+      {{&form.Edit3, &form.Edit4}});
   EXPECT_EQ(form.GetBorderStyle(), ui::BorderStyle::kSingle);
   EXPECT_EQ(form.GetBorderIcons(),
             (ui::BorderIcons{.systemMenu = true, .minimize = true, .maximize = false}));
@@ -29,57 +35,45 @@ TEST_F(MainWindowTest, ComponentsAsLaidOut) {
     const ui::Control& control;
     std::string caption;
     std::string hint;
-    ui::Bounds bounds;
   };
   const Expected buttons[] = {
-      {form.Button4, "CAD", "ターゲット CAD を変更", {2, 2, 59, 25}},
-      {form.Button6,
-       "画像と台形ポリラインを一緒に選択",
-       "画像と台形補正用のポリランを選択",
-       {67, 2, 200, 25}},
-      {form.Button7, "補正画像をアタッチ", "イメージアタッチを実行", {273, 2, 126, 25}},
-      {form.Button9, "画像の実寸を変更", "画像の実寸を変更", {405, 1, 113, 25}},
-      {form.Button8, "出力フォルダを開く", "台形補正後のファイルフォルダを開く", {524, 1, 120, 25}},
+      {form.Button4, "CAD", "ターゲット CAD を変更"},
+      {form.Button6, "画像と台形ポリラインを一緒に選択", "画像と台形補正用のポリランを選択"},
+      {form.Button7, "補正画像をアタッチ", "イメージアタッチを実行"},
+      {form.Button9, "画像の実寸を変更", "画像の実寸を変更"},
+      {form.Button8, "出力フォルダを開く", "台形補正後のファイルフォルダを開く"},
   };
   for (const Expected& e : buttons) {
     SCOPED_TRACE(e.control.Name());
     EXPECT_EQ(static_cast<const ui::Button&>(e.control).Caption(), e.caption);
     EXPECT_EQ(e.control.Hint(), e.hint);
     EXPECT_TRUE(e.control.ShowHint());
-    EXPECT_EQ(e.control.GetBounds(), e.bounds);
   }
   const Expected checkBoxes[] = {
-      {form.CheckBox3, "画面キャプチャを使う", "", {67, 33, 115, 17}},
-      {form.CheckBox1, "画像上に台形ポリラインを描く", "", {202, 33, 159, 17}},
-      {form.CheckBox2, "バイキュービックを使う", "", {372, 33, 123, 17}},
+      {form.CheckBox3, "画面キャプチャを使う", ""},
+      {form.CheckBox1, "画像上に台形ポリラインを描く", ""},
+      {form.CheckBox2, "バイキュービックを使う", ""},
   };
   for (const Expected& e : checkBoxes) {
     SCOPED_TRACE(e.control.Name());
     EXPECT_EQ(static_cast<const ui::CheckBox&>(e.control).Caption(), e.caption);
-    EXPECT_EQ(e.control.GetBounds(), e.bounds);
   }
   EXPECT_EQ(form.Label1.Caption(), "元画像");
-  EXPECT_EQ(form.Label1.Left(), 14);
-  EXPECT_EQ(form.Label1.Top(), 58);
   EXPECT_EQ(form.Label2.Caption(), "作成画像");
-  EXPECT_EQ(form.Label2.Left(), 2);
-  EXPECT_EQ(form.Label2.Top(), 78);
 
   struct ExpectedEdit {
     const ui::Edit& edit;
-    ui::Bounds bounds;
     bool readOnly;
     ui::Alignment alignment;
   };
   const ExpectedEdit edits[] = {
-      {form.Edit3, {56, 53, 588, 22}, false, ui::Alignment::kLeft},
-      {form.Edit4, {56, 74, 588, 22}, false, ui::Alignment::kLeft},
-      {form.Edit1, {2, 98, 317, 22}, true, ui::Alignment::kCenter},
-      {form.Edit2, {325, 98, 319, 22}, true, ui::Alignment::kCenter},
+      {form.Edit3, false, ui::Alignment::kLeft},
+      {form.Edit4, false, ui::Alignment::kLeft},
+      {form.Edit1, true, ui::Alignment::kCenter},
+      {form.Edit2, true, ui::Alignment::kCenter},
   };
   for (const ExpectedEdit& e : edits) {
     SCOPED_TRACE(e.edit.Name());
-    EXPECT_EQ(e.edit.GetBounds(), e.bounds);
     EXPECT_EQ(e.edit.ReadOnly(), e.readOnly);
     EXPECT_EQ(e.edit.GetAlignment(), e.alignment);
     EXPECT_FALSE(e.edit.TabStop());
@@ -93,8 +87,6 @@ TEST_F(MainWindowTest, ComponentsAsLaidOut) {
     EXPECT_TRUE(image->Stretch() && image->Proportional() && image->Center());
     EXPECT_TRUE(image->Picture().Empty());
   }
-  EXPECT_EQ(form.Image1.GetBounds(), (ui::Bounds{2, 126, 320, 315}));
-  EXPECT_EQ(form.Image2.GetBounds(), (ui::Bounds{325, 126, 320, 315}));
   EXPECT_FALSE(form.Memo1.Visible());
   EXPECT_EQ(form.Memo1.GetScrollBars(), ui::ScrollBars::kVertical);
 }

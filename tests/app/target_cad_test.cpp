@@ -9,6 +9,7 @@
 
 #include "app/target_cad_dialog.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/form_layout.h"
 #include "ui/application.h"
 
 namespace rectiq::app {
@@ -58,19 +59,17 @@ class TargetCadDialogTest : public ShellTest {
 
 TEST_F(TargetCadDialogTest, ComponentsAsLaidOut) {
   EXPECT_EQ(dialog.Caption(), "ターゲット CAD");
-  EXPECT_EQ(dialog.ClientWidth(), 315);
-  EXPECT_EQ(dialog.ClientHeight(), 307);
   EXPECT_EQ(dialog.GetBorderStyle(), ui::BorderStyle::kDialog);
   EXPECT_EQ(dialog.Position(), ui::FormPosition::kScreenCenter);
   EXPECT_FALSE(dialog.Visible());
   EXPECT_TRUE(dialog.ListBox1.Sorted());
-  EXPECT_EQ(dialog.ListBox1.GetBounds(), (ui::Bounds{8, 8, 297, 137}));
-  EXPECT_EQ(dialog.GroupBox1.GetBounds(), (ui::Bounds{8, 151, 297, 105}));
+  testing::ExpectDeclaredLayout(
+      dialog, {&dialog.ListBox1, &dialog.GroupBox1, &dialog.Label1, &dialog.Edit1, &dialog.Label2,
+               &dialog.Edit2, &dialog.SpeedButton1, &dialog.SpeedButton2, &dialog.SpeedButton3,
+               &dialog.Button1, &dialog.Button2});
   EXPECT_EQ(dialog.GroupBox1.Caption(), "");
   EXPECT_EQ(dialog.Label1.Caption(), "名称 （説明）");
   EXPECT_EQ(dialog.Label2.Caption(), "ProgID （クラス文字列）");
-  EXPECT_EQ(dialog.Edit1.GetBounds(), (ui::Bounds{16, 23, 198, 24}));
-  EXPECT_EQ(dialog.Edit2.GetBounds(), (ui::Bounds{16, 73, 198, 24}));
   for (const ui::Control* inFrame : std::initializer_list<const ui::Control*>{
            &dialog.Label1, &dialog.Edit1, &dialog.Label2, &dialog.Edit2, &dialog.SpeedButton1,
            &dialog.SpeedButton2, &dialog.SpeedButton3}) {
@@ -79,20 +78,15 @@ TEST_F(TargetCadDialogTest, ComponentsAsLaidOut) {
   const struct {
     const ui::SpeedButton& button;
     const char* caption;
-    ui::Bounds bounds;
-  } speedButtons[] = {{dialog.SpeedButton1, "追加", {220, 21, 71, 22}},
-                      {dialog.SpeedButton2, "削除", {220, 49, 71, 22}},
-                      {dialog.SpeedButton3, "変更", {220, 77, 71, 22}}};
+  } speedButtons[] = {
+      {dialog.SpeedButton1, "追加"}, {dialog.SpeedButton2, "削除"}, {dialog.SpeedButton3, "変更"}};
   for (const auto& b : speedButtons) {
     EXPECT_EQ(b.button.Caption(), b.caption);
-    EXPECT_EQ(b.button.GetBounds(), b.bounds);
     EXPECT_TRUE(b.button.Flat());
   }
   EXPECT_EQ(dialog.Button1.Caption(), "OK");
-  EXPECT_EQ(dialog.Button1.GetBounds(), (ui::Bounds{80, 271, 75, 25}));
   EXPECT_EQ(dialog.Button1.GetModalResult(), ui::ModalResult::kOk);
   EXPECT_EQ(dialog.Button2.Caption(), "取り消し");
-  EXPECT_EQ(dialog.Button2.GetBounds(), (ui::Bounds{161, 271, 88, 25}));
   EXPECT_EQ(dialog.Button2.GetModalResult(), ui::ModalResult::kCancel);
   EXPECT_EQ(dialog.Edit1.GetImeMode(), ui::ImeMode::kClose);
   EXPECT_EQ(dialog.Edit2.GetImeMode(), ui::ImeMode::kClose);

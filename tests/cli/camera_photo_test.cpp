@@ -16,7 +16,7 @@
 #include "engine/corner_matching.h"
 #include "engine/size_estimate.h"
 #include "platform/image_codec.h"
-#include "tests/cli/jpeg_file.h"
+#include "tests/support/jpeg_file.h"
 #include "tests/support/pinhole_camera.h"
 #include "tests/support/temp_folder.h"
 

@@ -31,6 +31,7 @@
 #include "simcad/scene_json.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scene_files.h"
+#include "tests/support/win32/window_capture.h"
 
 namespace rectiq::e2e {
 namespace {
@@ -38,6 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::win32::Utf8FromWide;
 using platform::win32::WideFromUtf8;
+using rectiq::testing::SaveScreenshot;
 
 constexpr wchar_t kFormClass[] = L"RectiqForm";
 constexpr wchar_t kTitle[] = L"CAD Rectiq2 - 0.85";
@@ -95,12 +97,12 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-class RectiqEndToEnd : public testing::Test {
+class RectiqEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display (the test script gives one)";
     ASSERT_TRUE(SUCCEEDED(apartment_.Result()));
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     // On drive C, so that the paths the windows show (and the screenshots keep) are plain
     // Windows paths.
     folder_ = std::string("C:\\rectiq-e2e\\") + info->name();
@@ -222,7 +224,7 @@ class RectiqEndToEnd : public testing::Test {
   // What a failing test shows: the main window's state and fields, the CAD application's calls,
   // and a screenshot of the whole screen among the artifacts.
   std::string Diagnosis() const {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string shot = ArtifactPath(std::string(info->name()) + "-failure.png");
     std::string text;
     try {
@@ -249,7 +251,7 @@ class RectiqEndToEnd : public testing::Test {
         const std::uint8_t* p =
             corrected.Pixel(int(u * corrected.Width()), int(v * corrected.Height()));
         const Colour& want = QuarterAt(u, v);
-        SCOPED_TRACE(testing::Message() << "at " << u << ", " << v);
+        SCOPED_TRACE(::testing::Message() << "at " << u << ", " << v);
         EXPECT_NEAR(p[0], want.b, 40);
         EXPECT_NEAR(p[1], want.g, 40);
         EXPECT_NEAR(p[2], want.r, 40);

@@ -7,9 +7,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/raster.h"
-#include "platform/image_codec.h"
-#include "platform/win32/gdi_handles.h"
 #include "platform/win32/wide_text.h"
 
 namespace rectiq::e2e {
@@ -275,39 +272,6 @@ std::vector<std::string> ListItems(HWND list) {
     items.push_back(Utf8FromWide(text));
   }
   return items;
-}
-
-void SaveScreenshot(HWND window, const std::string& pngPath) {
-  using namespace platform::win32;
-  RECT rect;
-  if (!GetWindowRect(window, &rect)) throw std::runtime_error("no window to photograph");
-  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  UniqueWindowDc screen(WindowDc{nullptr, GetDC(nullptr)});
-  UniqueMemoryDc memory(CreateCompatibleDC(screen.get().dc));
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  UniqueBitmap bitmap(CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!bitmap.get()) throw std::runtime_error("cannot make a bitmap for the screenshot");
-  {
-    ScopedSelection selected = SelectInto(memory.get(), bitmap.get());
-    if (!BitBlt(memory.get(), 0, 0, width, height, screen.get().dc, rect.left, rect.top,
-                SRCCOPY | CAPTUREBLT)) {
-      throw std::runtime_error("cannot copy the screen");
-    }
-  }
-  GdiFlush();
-  engine::Raster raster(width, height);
-  const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
-  for (int y = 0; y < height; ++y) {
-    std::copy_n(static_cast<const std::uint8_t*>(bits) + stride * std::size_t(y),
-                std::size_t(width) * 3, raster.Row(y));
-  }
-  platform::SaveCorrectedPng(raster, pngPath);
 }
 
 ResourceCounts CountResources(HANDLE process) {

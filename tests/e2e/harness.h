@@ -91,9 +91,6 @@ bool IsChecked(HWND box);
 void SelectListItem(HWND list, int index);
 std::vector<std::string> ListItems(HWND list);
 
-// A copy of what `window` shows on the screen (its whole window rectangle), written as PNG.
-void SaveScreenshot(HWND window, const std::string& pngPath);
-
 // The process's GDI object and handle counts.
 struct ResourceCounts {
   DWORD gdiObjects = 0;

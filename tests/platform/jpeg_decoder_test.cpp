@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/image_codec.h"
-#include "tests/platform/jpeg_writer.h"
+#include "tests/support/posix/jpeg_writer.h"
 #include "tests/support/temp_folder.h"
 
 namespace rectiq::platform {

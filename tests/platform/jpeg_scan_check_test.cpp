@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/image_codec.h"
-#include "tests/platform/jpeg_writer.h"
+#include "tests/support/posix/jpeg_writer.h"
 
 namespace rectiq::platform {
 namespace {

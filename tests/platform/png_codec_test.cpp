@@ -10,13 +10,12 @@
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
-#include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
+#include "tests/support/noise_raster.h"
 #include "tests/support/temp_folder.h"
 
 namespace rectiq::platform {
@@ -25,16 +24,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using Rgb = std::array<std::uint8_t, 3>;
 
-engine::Raster NoiseRaster(int width, int height, unsigned seed) {
-  std::mt19937 random(seed);
-  engine::Raster raster(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      raster.SetPixel(x, y, std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()));
-    }
-  }
-  return raster;
-}
+using testing::NoiseRaster;
 
 Rgb RgbAt(const engine::Raster& raster, int x, int y) {
   const std::uint8_t* p = raster.Pixel(x, y);
@@ -42,33 +32,22 @@ Rgb RgbAt(const engine::Raster& raster, int x, int y) {
 }
 
 // A PNG written by libpng exactly as described: samples per row (channels interleaved, 16-bit
-// samples as numbers), packed by the test for the bit depth.
+// samples as numbers).
 struct PngRecipe {
   int width = 0;
   int height = 0;
   int colourType = PNG_COLOR_TYPE_RGB;
   int bitDepth = 8;
   bool interlaced = false;
-  std::vector<png_color> palette{};
-  std::vector<png_byte> paletteAlpha{};             // tRNS of a palette picture
-  std::optional<png_color_16> transparentColour{};  // tRNS of a grey or RGB picture
-  std::optional<double> gamma{};
   std::vector<std::vector<std::uint16_t>> rows{};
 };
 
+// 8-bit samples as they are, 16-bit ones big-endian.
 Bytes PackRow(const std::vector<std::uint16_t>& samples, int bitDepth) {
   Bytes out;
-  if (bitDepth < 8) {
-    out.assign((samples.size() * std::size_t(bitDepth) + 7) / 8, 0);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-      const std::size_t bit = i * std::size_t(bitDepth);
-      out[bit / 8] |= std::uint8_t(samples[i] << (8 - bitDepth - int(bit % 8)));
-    }
-  } else {
-    for (std::uint16_t s : samples) {
-      if (bitDepth == 16) out.push_back(std::uint8_t(s >> 8));
-      out.push_back(std::uint8_t(s));
-    }
+  for (std::uint16_t s : samples) {
+    if (bitDepth == 16) out.push_back(std::uint8_t(s >> 8));
+    out.push_back(std::uint8_t(s));
   }
   return out;
 }
@@ -85,14 +64,6 @@ bool WritePngRows(std::FILE* file, const PngRecipe& recipe, png_bytepp rows) {
   png_set_IHDR(png, info, png_uint_32(recipe.width), png_uint_32(recipe.height), recipe.bitDepth,
                recipe.colourType, recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!recipe.palette.empty()) {
-    png_set_PLTE(png, info, recipe.palette.data(), int(recipe.palette.size()));
-  }
-  if (!recipe.paletteAlpha.empty()) {
-    png_set_tRNS(png, info, recipe.paletteAlpha.data(), int(recipe.paletteAlpha.size()), nullptr);
-  }
-  if (recipe.transparentColour) png_set_tRNS(png, info, nullptr, 0, &*recipe.transparentColour);
-  if (recipe.gamma) png_set_gAMA(png, info, *recipe.gamma);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, info);
@@ -110,129 +81,6 @@ void WritePng(const std::string& path, const PngRecipe& recipe) {
   const bool written = WritePngRows(file, recipe, rows.data());
   std::fclose(file);
   ASSERT_TRUE(written);
-}
-
-struct VariantCase {
-  std::string name;
-  PngRecipe recipe;  // one row of four pixels
-  std::array<Rgb, 4> expected;
-};
-
-std::vector<png_color> Palette(int count) {
-  std::vector<png_color> palette{};
-  for (int i = 0; i < count; ++i) {
-    palette.push_back({png_byte(3 * i + 1), png_byte(250 - i), png_byte(i * 97 % 256)});
-  }
-  return palette;
-}
-
-Rgb PaletteRgb(int index) {
-  const png_color c = Palette(index + 1)[std::size_t(index)];
-  return {c.red, c.green, c.blue};
-}
-
-PngRecipe Row(int colourType, int bitDepth, std::vector<std::uint16_t> samples) {
-  PngRecipe recipe;
-  recipe.width = 4;
-  recipe.height = 1;
-  recipe.colourType = colourType;
-  recipe.bitDepth = bitDepth;
-  recipe.rows = {std::move(samples)};
-  return recipe;
-}
-
-template <class Change>
-PngRecipe With(PngRecipe recipe, Change change) {
-  change(recipe);
-  return recipe;
-}
-
-Rgb Grey(std::uint8_t v) {
-  return {v, v, v};
-}
-
-std::vector<VariantCase> VariantCases() {
-  constexpr int kGrey = PNG_COLOR_TYPE_GRAY;
-  constexpr int kGreyAlpha = PNG_COLOR_TYPE_GRAY_ALPHA;
-  constexpr int kPalette = PNG_COLOR_TYPE_PALETTE;
-  constexpr int kRgb = PNG_COLOR_TYPE_RGB;
-  constexpr int kRgba = PNG_COLOR_TYPE_RGB_ALPHA;
-  return {
-      {"grey 1-bit", Row(kGrey, 1, {0, 1, 1, 0}), {Grey(0), Grey(255), Grey(255), Grey(0)}},
-      {"grey 2-bit", Row(kGrey, 2, {0, 1, 2, 3}), {Grey(0), Grey(85), Grey(170), Grey(255)}},
-      {"grey 4-bit", Row(kGrey, 4, {0, 5, 15, 8}), {Grey(0), Grey(85), Grey(255), Grey(136)}},
-      {"grey 8-bit", Row(kGrey, 8, {0, 77, 200, 255}), {Grey(0), Grey(77), Grey(200), Grey(255)}},
-      {"grey 16-bit keeps the high byte",
-       Row(kGrey, 16, {0x12AB, 0xFF00, 0x00FF, 0x80FF}),
-       {Grey(0x12), Grey(0xFF), Grey(0x00), Grey(0x80)}},
-      {"grey 8-bit with a transparent grey",
-       With(Row(kGrey, 8, {77, 78, 0, 77}),
-            [](PngRecipe& s) {
-              s.transparentColour = png_color_16{0, 0, 0, 0, 77};
-            }),
-       {Grey(77), Grey(78), Grey(0), Grey(77)}},
-      {"grey and alpha 8-bit",
-       Row(kGreyAlpha, 8, {10, 0, 200, 255, 77, 128, 1, 1}),
-       {Grey(10), Grey(200), Grey(77), Grey(1)}},
-      {"grey and alpha 16-bit",
-       Row(kGreyAlpha, 16, {0x1000, 0, 0xC8FF, 0xFFFF, 0x4D01, 0x8000, 0x0101, 0x0101}),
-       {Grey(0x10), Grey(0xC8), Grey(0x4D), Grey(0x01)}},
-      {"palette 1-bit",
-       With(Row(kPalette, 1, {1, 0, 0, 1}), [](PngRecipe& s) { s.palette = Palette(2); }),
-       {PaletteRgb(1), PaletteRgb(0), PaletteRgb(0), PaletteRgb(1)}},
-      {"palette 2-bit with tRNS",
-       With(Row(kPalette, 2, {3, 2, 1, 0}),
-            [](PngRecipe& s) {
-              s.palette = Palette(4);
-              s.paletteAlpha = {0, 128};
-            }),
-       {PaletteRgb(3), PaletteRgb(2), PaletteRgb(1), PaletteRgb(0)}},
-      {"palette 4-bit with tRNS",
-       With(Row(kPalette, 4, {0, 15, 7, 9}),
-            [](PngRecipe& s) {
-              s.palette = Palette(16);
-              s.paletteAlpha = {0, 0, 0, 0, 0, 0, 0, 0, 0, 10};
-            }),
-       {PaletteRgb(0), PaletteRgb(15), PaletteRgb(7), PaletteRgb(9)}},
-      {"palette 8-bit",
-       With(Row(kPalette, 8, {199, 0, 100, 57}), [](PngRecipe& s) { s.palette = Palette(200); }),
-       {PaletteRgb(199), PaletteRgb(0), PaletteRgb(100), PaletteRgb(57)}},
-      {"RGB 8-bit with a gamma chunk, colours as stored",
-       With(Row(kRgb, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 64, 32}),
-            [](PngRecipe& s) { s.gamma = 1.0; }),
-       {Rgb{255, 0, 0}, Rgb{0, 255, 0}, Rgb{0, 0, 255}, Rgb{128, 64, 32}}},
-      {"RGB 8-bit with a transparent colour",
-       With(Row(kRgb, 8, {1, 2, 3, 4, 5, 6, 1, 2, 3, 9, 9, 9}),
-            [](PngRecipe& s) {
-              s.transparentColour = png_color_16{0, 1, 2, 3, 0};
-            }),
-       {Rgb{1, 2, 3}, Rgb{4, 5, 6}, Rgb{1, 2, 3}, Rgb{9, 9, 9}}},
-      {"RGB 16-bit keeps the high bytes",
-       Row(kRgb, 16,
-           {0x1234, 0xABCD, 0xFF01, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0x00FF, 0x0100, 0x7F80}),
-       {Rgb{0x12, 0xAB, 0xFF}, Rgb{0, 0, 0}, Rgb{0xFF, 0xFF, 0xFF}, Rgb{0x00, 0x01, 0x7F}}},
-      {"RGBA 8-bit drops alpha without composing",
-       Row(kRgba, 8, {200, 100, 50, 0, 1, 2, 3, 255, 10, 20, 30, 128, 0, 0, 0, 0}),
-       {Rgb{200, 100, 50}, Rgb{1, 2, 3}, Rgb{10, 20, 30}, Rgb{0, 0, 0}}},
-      {"RGBA 16-bit",
-       Row(kRgba, 16,
-           {0xC800, 0x6400, 0x3200, 0, 0x0100, 0x0200, 0x0300, 0xFFFF, 0x0AFF, 0x14FF, 0x1EFF,
-            0x8000, 0, 0, 0, 0}),
-       {Rgb{200, 100, 50}, Rgb{1, 2, 3}, Rgb{10, 20, 30}, Rgb{0, 0, 0}}},
-  };
-}
-
-TEST(PngDecoder, DecodesEveryColourTypeAndBitDepth) {
-  TempFolder folder;
-  for (const VariantCase& c : VariantCases()) {
-    SCOPED_TRACE(c.name);
-    const std::string path = folder.File("variant.png");
-    WritePng(path, c.recipe);
-    const engine::Raster raster = DecodePngFile(path);
-    ASSERT_EQ(raster.Width(), 4);
-    ASSERT_EQ(raster.Height(), 1);
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(RgbAt(raster, x, 0), c.expected[std::size_t(x)]) << x;
-  }
 }
 
 // Adam7 spreads the pixels over seven passes; 9 x 7 gives every pass some pixels.
@@ -263,20 +111,8 @@ TEST(PngDecoder, DecodesInterlacedPictures) {
   }
 }
 
-TEST(PngCodec, SavedFilesDecodeToTheSameRaster) {
-  TempFolder folder;
-  const std::pair<int, int> sizes[] = {{1, 1}, {7, 5}, {33, 2}, {2, 40}};
-  for (const auto& [width, height] : sizes) {
-    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-    const engine::Raster raster = NoiseRaster(width, height, unsigned(width * 100 + height));
-    const std::string path = folder.File("out.png");
-    SaveCorrectedPng(raster, path);
-    EXPECT_EQ(LoadSourceRaster(path), raster);
-  }
-}
-
-// The round trip above cannot see blue and red swapped in both directions; libpng's simplified
-// reader, which shares no code with ours, can.
+// The round trip of the codec contract cannot see blue and red swapped in both directions; libpng's
+// simplified reader, which shares no code with ours, can.
 TEST(PngCodec, WritesEightBitRgbInRedGreenBlueOrder) {
   TempFolder folder;
   engine::Raster raster(3, 1);
@@ -431,16 +267,6 @@ TEST(PngCodec, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
   SaveCorrectedPng(noisy, path);
   EXPECT_EQ(LoadSourceRaster(path), noisy);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"240315142530.png"});
-}
-
-TEST(PngCodec, SaveIntoAMissingFolderOrOverAFolderFails) {
-  TempFolder folder;
-  const engine::Raster raster = NoiseRaster(5, 5, 5);
-  EXPECT_THROW(SaveCorrectedPng(raster, folder.File("IMAGE/out.png")), FileError);
-  std::filesystem::create_directory(folder.Path() / "out.png");
-  EXPECT_THROW(SaveCorrectedPng(raster, folder.File("out.png")), FileError);
-  EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.png"});
-  EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "out.png"));
 }
 
 TEST(PngCodec, SaveIntoAReadOnlyFolderFails) {

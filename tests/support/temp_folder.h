@@ -17,11 +17,12 @@ namespace rectiq::platform {
 
 class TempFolder {
  public:
-  TempFolder() {
+  // In `base` (by default the system's temporary folder), named `prefix` and a random number.
+  explicit TempFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path(),
+                      const std::string& prefix = "rectiq-test-") {
     std::mt19937_64 random{std::random_device{}()};
     do {
-      path_ = std::filesystem::temp_directory_path() /
-              ("rectiq-test-" + std::to_string(random() % 1000000000000ULL));
+      path_ = base / (prefix + std::to_string(random() % 1000000000000ULL));
     } while (!std::filesystem::create_directory(path_));
   }
   ~TempFolder() {

@@ -18,7 +18,6 @@
 #include "cad/automation_error.h"
 #include "cad/running_objects.h"
 #include "engine/raster.h"
-#include "platform/win32/gdi_handles.h"
 #include "platform/win32/system_handles.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_handle.h"
@@ -28,6 +27,7 @@
 #include "simcad/scene_json.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/win32/com_apartment_test.h"
+#include "tests/support/win32/window_capture.h"
 
 namespace simcad::server {
 namespace {
@@ -142,34 +142,6 @@ class ServerProcessTest : public rectiq::testing::ComApartmentTest {
   HWND frame_ = nullptr;
 };
 
-// The window's client area as the window-copy route copies it.
-rectiq::engine::Raster CopyWindow(HWND window, int width, int height) {
-  using namespace rectiq::platform::win32;
-  const UniqueWindowDc windowDc(WindowDc{window, GetDC(window)});
-  const UniqueMemoryDc memoryDc(CreateCompatibleDC(windowDc.get().dc));
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  const UniqueBitmap bitmap(
-      CreateDIBSection(memoryDc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  rectiq::engine::Raster copy(width, height);
-  if (!bitmap) return copy;
-  {
-    const auto selected = SelectInto(memoryDc.get(), bitmap.get());
-    BitBlt(memoryDc.get(), 0, 0, width, height, windowDc.get().dc, 0, 0, SRCCOPY | CAPTUREBLT);
-    GdiFlush();
-  }
-  const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
-  for (int y = 0; y < height; ++y) {
-    std::copy_n(static_cast<const unsigned char*>(bits) + stride * y, copy.Stride(), copy.Row(y));
-  }
-  return copy;
-}
-
 TEST_F(ServerProcessTest, MembersWindowAndJournalAcrossProcesses) {
   DispatchPtr app = Start();
   ASSERT_TRUE(app);
@@ -202,7 +174,7 @@ TEST_F(ServerProcessTest, MembersWindowAndJournalAcrossProcesses) {
   const rectiq::engine::Raster expected = twin->ActiveDocument()->RenderView();
   bool shown = false;
   for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-       !(shown = CopyWindow(drawing, 320, 240) == expected) &&
+       !(shown = rectiq::testing::CaptureClientArea(drawing, 320, 240) == expected) &&
        std::chrono::steady_clock::now() < end;) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/win32/com_apartment.h"
-#include "platform/win32/gdi_handles.h"
 #include "simcad/application.h"
 #include "simcad/bitmap_writer.h"
 #include "simcad/win32/class_registration.h"
@@ -23,6 +22,7 @@
 #include "simcad/win32/server_options.h"
 #include "simcad/win32/view_window.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/win32/window_capture.h"
 
 namespace simcad::server {
 namespace {
@@ -182,29 +182,11 @@ TEST_F(ViewWindowTest, TheDrawingWindowShowsTheRenderedView) {
 
   const rectiq::engine::Raster expected = document_->RenderView();
   // The window's pixels, copied as the window-copy route copies them.
-  using namespace rectiq::platform::win32;
-  const UniqueWindowDc windowDc(
-      WindowDc{window_->DrawingWindow(), GetDC(window_->DrawingWindow())});
-  const UniqueMemoryDc memoryDc(CreateCompatibleDC(windowDc.get().dc));
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = 200;
-  info.bmiHeader.biHeight = -100;  // rows top down, 600 bytes each
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  const UniqueBitmap bitmap(
-      CreateDIBSection(memoryDc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  ASSERT_TRUE(bitmap);
-  {
-    const auto selected = SelectInto(memoryDc.get(), bitmap.get());
-    ASSERT_TRUE(BitBlt(memoryDc.get(), 0, 0, 200, 100, windowDc.get().dc, 0, 0, SRCCOPY));
-    GdiFlush();
-  }
+  const rectiq::engine::Raster shown =
+      rectiq::testing::CaptureClientArea(window_->DrawingWindow(), 200, 100);
   int differing = 0;
   for (int y = 0; y < 100; ++y) {
-    const auto* row = static_cast<const unsigned char*>(bits) + y * 600;
-    differing += !std::equal(row, row + 600, expected.Row(y));
+    differing += !std::equal(shown.Row(y), shown.Row(y) + shown.Stride(), expected.Row(y));
   }
   EXPECT_EQ(differing, 0) << "rows that differ from the rendered view";
 }

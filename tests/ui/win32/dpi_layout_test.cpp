@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/target_cad_dialog.h"
 #include "platform/win32/wide_text.h"
+#include "tests/support/form_layout.h"
 #include "tests/ui/win32/window_fixture.h"
 
 namespace rectiq::ui::win32 {
@@ -41,31 +42,26 @@ class DpiLayoutTest : public Win32UiTest {
     if (const char* dpi = std::getenv("RECTIQ_EXPECTED_DPI")) expectedDpi_ = UINT(std::atoi(dpi));
   }
 
-  // Every control of the form that has a window, with its designed and its real place.
-  std::vector<PlacedControl> Controls(Control& parent, int left = 0, int top = 0) {
+  // Every control of the form that is shown, with its designed and its real place. A shown
+  // control must have a shown window of its own.
+  std::vector<PlacedControl> Controls(const Form& form) {
     std::vector<PlacedControl> controls;
-    for (Control* control : parent.Children()) {
-      const Bounds& b = control->GetBounds();
-      HWND window = backend.WindowOf(*control);
-      if (window && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE)) {
-        const Bounds place = PlaceInForm(window);
-        controls.push_back(
-            {control,
-             {left + b.left, top + b.top, left + b.left + b.width, top + b.top + b.height},
-             {place.left, place.top, place.left + place.width, place.top + place.height}});
+    for (const testing::DesignedPlace& d : testing::DesignedPlaces(form)) {
+      if (!testing::IsShown(*d.control)) continue;
+      Control& control = const_cast<Control&>(*d.control);
+      HWND window = backend.WindowOf(control);
+      if (!window || !(GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE)) {
+        ADD_FAILURE() << control.Name() << " is shown but has no shown window";
+        continue;
       }
-      for (PlacedControl& child : Controls(*control, left + b.left, top + b.top)) {
-        controls.push_back(child);
-      }
+      const Bounds place = PlaceInForm(window);
+      const Bounds& b = d.bounds;
+      controls.push_back(
+          {&control,
+           {b.left, b.top, b.left + b.width, b.top + b.height},
+           {place.left, place.top, place.left + place.width, place.top + place.height}});
     }
     return controls;
-  }
-
-  static bool Inside(const Control& control, const Control& container) {
-    for (const Control* p = control.Parent(); p; p = p->Parent()) {
-      if (p == &container) return true;
-    }
-    return false;
   }
 
   // The caption's text in the control's font, in pixels.
@@ -116,6 +112,10 @@ class DpiLayoutTest : public Win32UiTest {
       if (b.width > 0 && b.height > 0) {
         EXPECT_EQ(c.placed.right, ScaleToDpi(c.designed.right, dpi));
         EXPECT_EQ(c.placed.bottom, ScaleToDpi(c.designed.bottom, dpi));
+      } else {
+        // Sized to its text.
+        EXPECT_GT(c.placed.right, c.placed.left);
+        EXPECT_GT(c.placed.bottom, c.placed.top);
       }
       // Inside the window.
       EXPECT_GE(c.placed.left, 0);
@@ -138,8 +138,8 @@ class DpiLayoutTest : public Win32UiTest {
       // designed to overlap (the two path fields share a pixel row at 96 DPI).
       for (const PlacedControl& other : controls) {
         RECT overlap;
-        if (other.control == c.control || Inside(*c.control, *other.control) ||
-            Inside(*other.control, *c.control) ||
+        if (other.control == c.control || testing::IsWithin(*c.control, *other.control) ||
+            testing::IsWithin(*other.control, *c.control) ||
             IntersectRect(&overlap, &c.designed, &other.designed)) {
           continue;
         }

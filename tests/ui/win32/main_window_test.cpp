@@ -1,6 +1,6 @@
-// The two windows of the tool through the Windows backend: every control at its designed place,
-// captions, fonts, flags and tooltips of the main window and the target CAD dialog, and Enter in
-// the dialog's fields.
+// The two windows of the tool through the Windows backend: captions, fonts, flags and tooltips of
+// the main window and the target CAD dialog, and Enter in the dialog's fields. Where each control
+// sits, at every DPI, is dpi_layout_test.cpp's.
 
 #include <windows.h>
 
@@ -26,29 +26,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-struct Placed {
-  Control& control;
-  Bounds designed;  // at 96 DPI in the form's client area; labels: width and height 0
-};
-
-void ExpectDesignedPlaces(HWND form, const std::vector<Placed>& table, Win32Backend& backend) {
-  const auto scaled = [&](int value) { return ScaleToDpi(value, DpiOfWindow(form)); };
-  for (const Placed& p : table) {
-    SCOPED_TRACE(p.control.Name());
-    const Bounds place = PlaceInForm(backend.WindowOf(p.control));
-    EXPECT_EQ(place.left, scaled(p.designed.left));
-    EXPECT_EQ(place.top, scaled(p.designed.top));
-    if (p.designed.width > 0) {
-      EXPECT_EQ(place.width, scaled(p.designed.width));
-      EXPECT_EQ(place.height, scaled(p.designed.height));
-    } else {
-      // Sized to its text.
-      EXPECT_GT(place.width, 0);
-      EXPECT_GT(place.height, 0);
-    }
-  }
-}
-
 LOGFONTW FontOf(HWND control) {
   LOGFONTW font{};
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
@@ -56,36 +33,6 @@ LOGFONTW FontOf(HWND control) {
 }
 
 using MainWindowWin32Test = Win32UiTest;
-
-TEST_F(MainWindowWin32Test, ControlsSitAtTheirDesignedPlaces) {
-  app::MainWindow form;
-  HWND window = Window(form);
-  RECT client;
-  GetClientRect(window, &client);
-  EXPECT_EQ(client.right, Scaled(650, window));
-  EXPECT_EQ(client.bottom, Scaled(445, window));
-  ExpectDesignedPlaces(window,
-                       {
-                           {form.Button4, {2, 2, 59, 25}},
-                           {form.Button6, {67, 2, 200, 25}},
-                           {form.Button7, {273, 2, 126, 25}},
-                           {form.Button9, {405, 1, 113, 25}},
-                           {form.Button8, {524, 1, 120, 25}},
-                           {form.CheckBox3, {67, 33, 115, 17}},
-                           {form.CheckBox1, {202, 33, 159, 17}},
-                           {form.CheckBox2, {372, 33, 123, 17}},
-                           {form.CheckBox4, {506, 33, 138, 17}},
-                           {form.Label1, {14, 58, 0, 0}},
-                           {form.Edit3, {56, 53, 588, 22}},
-                           {form.Label2, {2, 78, 0, 0}},
-                           {form.Edit4, {56, 74, 588, 22}},
-                           {form.Edit1, {2, 98, 317, 22}},
-                           {form.Edit2, {325, 98, 319, 22}},
-                           {form.Image1, {2, 126, 320, 315}},
-                           {form.Image2, {325, 126, 320, 315}},
-                       },
-                       backend);
-}
 
 TEST_F(MainWindowWin32Test, CaptionsReadBackFromTheWindows) {
   app::MainWindow form;
@@ -198,33 +145,12 @@ TEST_F(MainWindowWin32Test, HintedButtonsShowTheirTooltip) {
 
 using TargetCadDialogWin32Test = Win32UiTest;
 
-TEST_F(TargetCadDialogWin32Test, ControlsSitAtTheirDesignedPlacesWithTheirFonts) {
+TEST_F(TargetCadDialogWin32Test, DialogFrameFontsAndSpeedButtons) {
   app::TargetCadDialog dialog;
   HWND window = Window(dialog);
-  RECT client;
-  GetClientRect(window, &client);
-  EXPECT_EQ(client.right, Scaled(315, window));
-  EXPECT_EQ(client.bottom, Scaled(307, window));
   EXPECT_EQ(TextOf(window), "ターゲット CAD");
   EXPECT_TRUE(ExStyleOf(window) & WS_EX_DLGMODALFRAME);
   EXPECT_FALSE(StyleOf(window) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
-  // The frame's controls are placed by the frame's origin (8, 151).
-  ExpectDesignedPlaces(window,
-                       {
-                           {dialog.ListBox1, {8, 8, 297, 137}},
-                           {dialog.GroupBox1, {8, 151, 297, 105}},
-                           {dialog.Label1, {24, 154, 0, 0}},
-                           {dialog.Edit1, {24, 174, 198, 24}},
-                           {dialog.Label2, {24, 204, 0, 0}},
-                           {dialog.Edit2, {24, 224, 198, 24}},
-                           {dialog.SpeedButton1, {228, 172, 71, 22}},
-                           {dialog.SpeedButton2, {228, 200, 71, 22}},
-                           {dialog.SpeedButton3, {228, 228, 71, 22}},
-                           {dialog.Button1, {80, 271, 75, 25}},
-                           {dialog.Button2, {161, 271, 88, 25}},
-                       },
-                       backend);
-
   struct Case {
     Control& control;
     int characterHeight;
