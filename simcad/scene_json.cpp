@@ -176,6 +176,11 @@ SceneEntity EntityOf(const json& value, const std::string& what, const std::stri
     Fail(what + " needs two vertices or more");
   }
   for (const json& vertex : *vertices) entity.vertices.push_back(PointOf(vertex, what + " vertex"));
+  // A lightweight polyline is planar, as the drawing keeps it: a z given for a vertex is dropped
+  // here, so that the scene written back (x and y only) reads as the same scene.
+  if (entity.type == SceneEntity::Type::kLightweightPolyline) {
+    for (Point& p : entity.vertices) p.z = 0;
+  }
   if (const json* closed = Find(value, "closed")) {
     if (!closed->is_boolean()) Fail(what + " closed is not true or false");
     entity.closed = closed->get<bool>();

@@ -27,7 +27,7 @@ constexpr const char* kFullScene = R"({
   "entities": [
     {"type": "IMAGE", "file": "/photos/p.jpg", "insertion": [10.5, 20], "rotation": 0.25,
      "imageWidth": 64.07, "imageHeight": 48.02, "width": 640.7, "height": 480.2},
-    {"type": "LWPOLYLINE", "vertices": [[32, 160], [224, 160], [224, 32], [32, 32]],
+    {"type": "LWPOLYLINE", "vertices": [[32, 160], [224, 160], [224, 32, 7], [32, 32]],
      "closed": true},
     {"type": "POLYLINE", "vertices": [[0, 0, 1], [5, 5, 1]]}
   ],
@@ -48,6 +48,7 @@ TEST(SceneTest, JsonRoundTrip) {
   EXPECT_EQ(scene.personality->zcadState, Availability::kAbsent);  // the ProgID's
   ASSERT_EQ(scene.entities.size(), 3u);
   EXPECT_EQ(scene.entities[0].pixelWidth, 640.7);
+  EXPECT_EQ(scene.entities[1].vertices[2], (Point{224, 32, 0}));  // planar, as drawn
   EXPECT_EQ(scene.entities[2].vertices[1], (Point{5, 5, 1}));
   EXPECT_EQ(scene.picks[1].outcome, Pick::Outcome::kCancelled);
   EXPECT_EQ(scene.picks[3].outcome, Pick::Outcome::kPicked);
