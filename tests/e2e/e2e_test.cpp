@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -419,10 +420,17 @@ TEST_F(RectiqEndToEnd, TargetCadDialogAndSettingsAtExit) {
   EXPECT_EQ(WindowTextUtf8(fields[1]), progId);
   SetEditText(fields[0], "E2E CAD");
   PostClick(FindControl(dialog, L"BUTTON", L"変更"));
-  const std::string listFile = Path("TargetCAD_APIVersion.txt");
+  // Waits on the list, not on the file: the dialog writes the file by a rename, which fails on
+  // Windows while another process has the file open, so polling the file can break the save.
+  // The list answers only once the click's handler, the save included, has returned.
+  const std::string entry = "E2E CAD\t" + progId;
   EXPECT_TRUE(PollUntil([&] {
-    return ReadFileText(listFile).find("E2E CAD\t" + progId + "\r\n") != std::string::npos;
-  })) << ReadFileText(listFile);
+    const std::vector<std::string> now = ListItems(list);
+    return std::find(now.begin(), now.end(), entry) != now.end();
+  }));
+  const std::string listFile = Path("TargetCAD_APIVersion.txt");
+  EXPECT_NE(ReadFileText(listFile).find(entry + "\r\n"), std::string::npos)
+      << ReadFileText(listFile);
 
   PostClick(FindControl(dialog, L"BUTTON", L"OK"));
   EXPECT_TRUE(PollUntil([&] { return !IsWindowVisible(dialog); }));
