@@ -114,10 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!args.empty() && args[0] == "demo") return 0;
   if (TooLarge(args)) return 0;
   // File names (arguments that are no option, no option's value and no command) name files in
-  // the scratch folder.
+  // the scratch folder. An option is what the command line takes for one: a lone "-" is a file
+  // name there, and was written into the fuzzer's working folder before.
   for (std::size_t i = 1; i < args.size(); ++i) {
-    const bool optionValue = args[i - 1] == "--quad" || args[i - 1] == "--extent";
-    if (!optionValue && !args[i].starts_with("-")) args[i] = sandbox.folder.File(args[i]);
+    const bool optionValue =
+        args[i - 1] == "--quad" || args[i - 1] == "--extent" || args[i - 1] == "--aspect";
+    const bool option = args[i].size() > 1 && args[i][0] == '-';
+    if (!optionValue && !option) args[i] = sandbox.folder.File(args[i]);
   }
 
   sandbox.Reset();
