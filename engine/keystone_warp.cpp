@@ -50,6 +50,30 @@ MapCoefficients MapCoefficientsFor(const PixelQuad& p, std::int32_t W, std::int3
 
 constexpr int kMaxWarpThreads = 64;
 
+// The leading source rows that output rows [first, end) can read. Where the band holds no pole
+// of the map (q keeps its sign at its corners, and so all over it), the map sends the band's
+// rectangle to a convex quadrilateral, whose lowest point is a corner's image. A position's
+// bicubic taps reach two rows below its row, and the vector kernels read a few bytes past a
+// tap row's end, into the next; one row more absorbs the rounding of this estimate. A band
+// through a pole, or beyond the reach of doubles, takes the whole source.
+int SourceRowsForBand(const MapCoefficients& k, int first, int end, int cols, int sourceRows) {
+  bool positive = false;
+  bool negative = false;
+  double lowest = -HUGE_VAL;
+  for (const int row : {first, end - 1}) {
+    for (const int col : {0, cols - 1}) {
+      const double q = double(k.g) * col + double(k.h) * row + 1;
+      positive = positive || q > 0;
+      negative = negative || !(q > 0);
+      const double y = (double(k.d) * col + double(k.e) * row + double(k.f)) / q;
+      if (!std::isfinite(y)) return sourceRows;
+      lowest = std::max(lowest, y);
+    }
+  }
+  if (positive == negative || lowest >= sourceRows) return sourceRows;
+  return int(std::clamp(std::floor(lowest) + 5, 0.0, double(sourceRows)));
+}
+
 }  // namespace
 
 int DefaultWarpThreads() {
@@ -106,6 +130,9 @@ void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Ras
     // One thread: the calling thread computes, as it reports, band by band.
     for (int first = 0; first < outRows; first += kBandRows) {
       const int end = std::min(outRows, first + kBandRows);
+      if (options.awaitSourceRows) {
+        options.awaitSourceRows(SourceRowsForBand(k, first, end, outCols, hs));
+      }
       int failedRow = first;
       try {
         warper.FillBand(first, end, dstRows.data(), outCols, counts[0], failedRow);
@@ -119,6 +146,11 @@ void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Ras
     const BandFailure failure = RunRowBands(
         outRows, threads,
         [&](int first, int end, int worker, int& failedRow) {
+          if (options.awaitSourceRows) {
+            failedRow = -1;  // a source that never came: none of the band's rows could start
+            options.awaitSourceRows(SourceRowsForBand(k, first, end, outCols, hs));
+            failedRow = first;
+          }
           warper.FillBand(first, end, dstRows.data(), outCols, counts[std::size_t(worker)],
                           failedRow);
         },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/outlets.h"
@@ -16,6 +17,11 @@ struct WarpOptions {
   int threads = 0;               // worker threads; 0: one per hardware thread
   bool certified = true;         // false: every pixel by the extended-precision definition
   WarpCounts* counts = nullptr;  // if given, receives how the pixels were computed
+  // For a source still being decoded, top row first, on another thread: called (on a worker
+  // thread) before the warp reads source rows, with the count of leading rows it is about to
+  // need; returns once they are all in place, or throws (the decoder failed), which ends the
+  // warp with that exception. Empty: the source is complete.
+  std::function<void(int rows)> awaitSourceRows;
 };
 
 // Warps the quadrilateral `quad` of `source` to the upright rectangle `corrected`.

@@ -21,7 +21,9 @@ inline constexpr int kBandRows = 64;
 // floating-point settings, and reportRowsDone(n) on the calling thread for n = 1, 2, ... as the
 // first n rows are finished, in ascending order and without gaps. A band that throws names its
 // failing row in failedRow (rows before it in the band are finished); the rows below it stop,
-// the rows above it are all finished, reported, and the failure is returned. An exception from
+// the rows above it are all finished, reported, and the failure is returned. A band that
+// throws with failedRow -1 could not begin at all: every worker stops, and the failure is
+// returned with row -1. An exception from
 // reportRowsDone stops the workers and propagates.
 BandFailure RunRowBands(
     int rows, int threads,

@@ -1,6 +1,7 @@
 #pragma once
 // Image files in and out: decode by extension to the 24-bit raster, encode PNG.
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +30,30 @@ SourceFormat SourceFormatOf(const std::string& path);
 // (corrupt, truncated, not of the format its extension selects, or larger than
 // engine::CheckRasterSize allows).
 engine::Raster LoadSourceRaster(const std::string& path);
+
+// A source picture on its way in, for work that can begin on its upper rows while the lower
+// ones are still being decoded (the warp of a photograph: decoding a 12-megapixel JPEG takes
+// about as long as warping it).
+class SourceLoading {
+ public:
+  virtual ~SourceLoading() = default;  // stops and waits for the decoder if it still runs
+
+  // The picture at its full size; rows beyond those awaited may still be changing.
+  virtual engine::Raster& Picture() = 0;
+  // Returns once the first `rows` rows are final (all of them for a larger count); throws the
+  // decoder's error if it failed before that.
+  virtual void AwaitRows(int rows) = 0;
+  // Returns once the whole picture is final; throws what LoadSourceRaster would have thrown.
+  virtual void Finish() = 0;
+};
+
+// LoadSourceRaster begun: JPEG files decode on a thread of their own, top row first, where the
+// system's decoder allows (Linux); other pictures are decoded before it returns. A file that
+// cannot be opened, or whose header is refused, throws here as in LoadSourceRaster.
+std::unique_ptr<SourceLoading> StartLoadingSourceRaster(const std::string& path);
+
+// A SourceLoading of a picture already decoded.
+std::unique_ptr<SourceLoading> LoadedSource(engine::Raster picture);
 
 // Writes `raster` as a 24-bit RGB PNG to `path` (UTF-8), replacing a file of that name. The data
 // goes to a temporary file beside it that is renamed over the target, so a failed write leaves

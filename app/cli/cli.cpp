@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -226,25 +228,43 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     throw platform::FileError("cannot write " + positional[1] +
                               ": it is the input file, which would be lost");
   }
-  engine::Raster source = platform::LoadSourceRaster(positional[0]);
+  // The warp begins on the picture's upper rows while the lower ones are still being decoded.
+  // What it says waits until the whole picture has decoded, so that a damaged file reads as
+  // before: its error alone.
+  const std::unique_ptr<platform::SourceLoading> loading =
+      platform::StartLoadingSourceRaster(positional[0]);
+  engine::Raster& source = loading->Picture();
   if (outline) {
+    loading->Finish();
     engine::DrawQuadOutline(source, quad, engine::OutlinePenWidth(source.Width()));
   }
-  if (aspect) {
-    double widthOverHeight = aspect->widthOverHeight;
-    if (aspect->automatic) {
-      const engine::Proportions p =
-          engine::EstimateProportions(quad, source.Width(), source.Height());
-      out << DescribeProportions(p) << '\n';
-      widthOverHeight = p.widthOverHeight;
-    }
-    const engine::OutputExtent e = engine::ProportionalExtent(
-        engine::MatchRasterCorners(quad, source.Width(), source.Height()).corners, widthOverHeight);
-    extent = {e.W, e.H};
-  }
+  std::ostringstream held;
   engine::Raster corrected;
-  ConsoleOutlets outlets(bicubic, out, err, progress);
-  engine::CorrectTrapezoid(quad, extent[0], extent[1], source, corrected, outlets);
+  try {
+    if (aspect) {
+      double widthOverHeight = aspect->widthOverHeight;
+      if (aspect->automatic) {
+        const engine::Proportions p =
+            engine::EstimateProportions(quad, source.Width(), source.Height());
+        held << DescribeProportions(p) << '\n';
+        widthOverHeight = p.widthOverHeight;
+      }
+      const engine::OutputExtent e = engine::ProportionalExtent(
+          engine::MatchRasterCorners(quad, source.Width(), source.Height()).corners,
+          widthOverHeight);
+      extent = {e.W, e.H};
+    }
+    ConsoleOutlets outlets(bicubic, held, err, progress);
+    engine::WarpOptions options;
+    options.awaitSourceRows = [&](int rows) { loading->AwaitRows(rows); };
+    engine::CorrectTrapezoid(quad, extent[0], extent[1], source, corrected, outlets, options);
+  } catch (...) {
+    loading->Finish();  // a decoding error outranks any other, as when decoding came first
+    out << held.str();
+    throw;
+  }
+  loading->Finish();
+  out << held.str();
   source = engine::Raster();  // its memory goes back before the PNG writer takes its own
   platform::SaveCorrectedPng(corrected, positional[1]);
   out << corrected.Width() << " x " << corrected.Height() << '\n';

@@ -26,6 +26,9 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/errors.h"
@@ -133,7 +136,9 @@ void CmykToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, JDIMENSION width, bool in
   }
 }
 
-bool ReadPixels(JpegReader& reader, engine::Raster& raster, JSAMPLE* cmykRow) {
+// `rowsDone(n)` after every batch of rows: the first n rows are final.
+bool ReadPixels(JpegReader& reader, engine::Raster& raster, JSAMPLE* cmykRow,
+                const std::function<void(int)>& rowsDone) {
   if (setjmp(reader.jump)) return false;
   jpeg_decompress_struct& info = reader.info;
   const bool inverted = info.saw_Adobe_marker;
@@ -150,6 +155,7 @@ bool ReadPixels(JpegReader& reader, engine::Raster& raster, JSAMPLE* cmykRow) {
       for (int i = 0; i < count; ++i) rows[i] = raster.Row(y + i);
       jpeg_read_scanlines(&info, rows, JDIMENSION(count));
     }
+    if (rowsDone) rowsDone(int(info.output_scanline));
   }
   jpeg_finish_decompress(&info);
   return true;
@@ -157,19 +163,28 @@ bool ReadPixels(JpegReader& reader, engine::Raster& raster, JSAMPLE* cmykRow) {
 
 }  // namespace
 
-engine::Raster DecodeJpegFile(const std::string& path) {
-  const UniqueFile file = OpenForReading(path);
+struct JpegDecoding::State {
+  explicit State(const std::string& path) : file(OpenForReading(path)), path(path) {}
+  UniqueFile file;
+  std::string path;
   JpegReader reader;
+  engine::Raster raster;
+  std::vector<JSAMPLE> cmykRow;
+
+  CodecError Failure() const {
+    return CodecError(path + ": not a readable JPEG file: " + reader.message);
+  }
+};
+
+JpegDecoding::JpegDecoding(const std::string& path) : state_(std::make_unique<State>(path)) {
+  JpegReader& reader = state_->reader;
   reader.info.err = jpeg_std_error(&reader.errorManager);
   reader.errorManager.error_exit = OnJpegError;
   reader.errorManager.emit_message = OnJpegMessage;
   reader.info.client_data = &reader;
   reader.progress.progress_monitor = OnJpegProgress;
-  const auto fail = [&] {
-    return CodecError(path + ": not a readable JPEG file: " + reader.message);
-  };
 
-  if (!ReadHeader(reader, file.get())) throw fail();
+  if (!ReadHeader(reader, state_->file.get())) throw state_->Failure();
   try {
     engine::CheckRasterSize(reader.info.image_width, reader.info.image_height);
   } catch (const engine::SizeError& e) {
@@ -182,17 +197,35 @@ engine::Raster DecodeJpegFile(const std::string& path) {
     frame.blocks += std::uint64_t(component.width_in_blocks) * component.height_in_blocks;
   }
   try {
-    CheckJpegDataSize(frame, SizeOfOpenFile(file.get(), path));
+    CheckJpegDataSize(frame, SizeOfOpenFile(state_->file.get(), path));
   } catch (const CodecError& e) {
     throw CodecError(path + ": " + e.what());
   }
-  if (!StartDecompress(reader)) throw fail();
+  if (!StartDecompress(reader)) throw state_->Failure();
 
-  engine::Raster raster(int(reader.info.output_width), int(reader.info.output_height));
-  std::vector<JSAMPLE> cmykRow;
-  if (reader.info.out_color_space == JCS_CMYK) cmykRow.resize(std::size_t(raster.Width()) * 4);
-  if (!ReadPixels(reader, raster, cmykRow.empty() ? nullptr : cmykRow.data())) throw fail();
-  return raster;
+  state_->raster = engine::Raster(int(reader.info.output_width), int(reader.info.output_height));
+  if (reader.info.out_color_space == JCS_CMYK) {
+    state_->cmykRow.resize(std::size_t(state_->raster.Width()) * 4);
+  }
+}
+
+JpegDecoding::~JpegDecoding() = default;
+
+engine::Raster& JpegDecoding::Raster() {
+  return state_->raster;
+}
+
+void JpegDecoding::ReadRows(const std::function<void(int)>& rowsDone) {
+  if (!ReadPixels(state_->reader, state_->raster,
+                  state_->cmykRow.empty() ? nullptr : state_->cmykRow.data(), rowsDone)) {
+    throw state_->Failure();
+  }
+}
+
+engine::Raster DecodeJpegFile(const std::string& path) {
+  JpegDecoding decoding(path);
+  decoding.ReadRows(nullptr);
+  return std::move(decoding.Raster());
 }
 
 }  // namespace rectiq::platform

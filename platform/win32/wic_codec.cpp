@@ -262,6 +262,11 @@ engine::Raster LoadSourceRaster(const std::string& path) {
   return ReadBitmapFile(path);
 }
 
+// WIC decodes a frame in one call, so the picture is whole before the warp begins.
+std::unique_ptr<SourceLoading> StartLoadingSourceRaster(const std::string& path) {
+  return LoadedSource(LoadSourceRaster(path));
+}
+
 void SaveCorrectedPng(const engine::Raster& raster, const std::string& path) {
   if (raster.Empty()) throw CodecError("cannot encode an empty picture as PNG");
   EncodePngAndWrite(raster, path);

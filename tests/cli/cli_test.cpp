@@ -12,6 +12,8 @@
 
 #include "app/cli/sample_photo.h"
 #include "platform/image_codec.h"
+#include "tests/support/jpeg_file.h"
+#include "tests/support/noise_raster.h"
 #include "tests/support/temp_folder.h"
 
 namespace rectiq::app {
@@ -175,10 +177,20 @@ TEST_F(CliTest, FailuresExitWithOneLineAndNoOutputFile) {
                                       0x01, 0,   0xA0, 0x86, 0x01, 0, 1, 0, 24,   0};
     f.write(reinterpret_cast<const char*>(header), sizeof header);
   }
+  // Decoded while the warp runs: the decoder's error, and nothing of the warp's, is what shows.
+  const std::string jpeg = testing::JpegBytes(testing::NoiseRaster(200, 160, 4), 90);
+  platform::WriteBytes(Path("cut.jpg"), jpeg.substr(0, jpeg.size() * 2 / 3));
   const struct {
     const char* name;
     std::vector<std::string> args;
+    const char* messagePart = "";
   } cases[] = {
+      {"JPEG cut in its scan",
+       {"correct", Path("cut.jpg"), Path("out.png"), "--quad", "0,0,199,0,199,159,0,159"},
+       "cut.jpg"},
+      {"JPEG cut in its scan, degenerate quad",
+       {"correct", Path("cut.jpg"), Path("out.png"), "--quad", "5,5,5,5,5,5,5,5"},
+       "cut.jpg"},
       {"degenerate quad",
        {"correct", Path("in.png"), Path("out.png"), "--quad", "5,5,5,5,5,5,5,5"}},
       {"corrupt image",
@@ -203,6 +215,8 @@ TEST_F(CliTest, FailuresExitWithOneLineAndNoOutputFile) {
     const auto lines = ErrLines();
     ASSERT_EQ(lines.size(), 1u) << c.name << ": " << err_.str();
     EXPECT_EQ(lines[0].rfind("rectiq-cli: error: ", 0), 0u) << c.name << ": " << lines[0];
+    EXPECT_NE(lines[0].find(c.messagePart), std::string::npos) << c.name << ": " << lines[0];
+    if (std::string(c.messagePart) != "") EXPECT_EQ(out_.str(), "") << c.name;
     EXPECT_FALSE(fs::exists(Path("out.png"))) << c.name;
   }
   EXPECT_NE(err_.str().find("no\\x0ane.png"), std::string::npos) << err_.str();

@@ -1,9 +1,15 @@
 // The certified fast path and the worker threads against the extended-precision definition on
 // inputs chosen to sit on its decision boundaries: every pixel, every outlet call and every
 // failure must be the same.
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,6 +67,86 @@ TEST(WarpThreads, FailureLeavesTheRasterAndTextsOfTheRowByRowWarp) {
     c.w = 100;
     c.h = 100;
     ExpectSameAsDefinition(c, threads);
+  }
+}
+
+// A decoder's stand-in: rows not yet awaited hold a filler that no row of the picture holds,
+// so a warp that read a row before awaiting it would show it.
+class StagedSource {
+ public:
+  explicit StagedSource(const Raster& picture)
+      : picture_(picture), staged_(picture.Width(), picture.Height()) {
+    for (int y = 0; y < staged_.Height(); ++y) std::memset(staged_.Row(y), 0x5A, staged_.Stride());
+  }
+  Raster& Staged() { return staged_; }
+  int FewestRowsAsked() const { return fewest_; }
+
+  void Await(int rows) {
+    std::lock_guard lock(mutex_);
+    fewest_ = std::min(fewest_, rows);
+    for (; ready_ < std::min(rows, picture_.Height()); ++ready_) {
+      std::memcpy(staged_.Row(ready_), picture_.Row(ready_), staged_.Stride());
+    }
+  }
+
+ private:
+  const Raster& picture_;
+  Raster staged_;
+  std::mutex mutex_;
+  int ready_ = 0;
+  int fewest_ = INT_MAX;
+};
+
+TEST(WarpThreads, ASourceStillBeingDecodedGivesTheSamePicture) {
+  // A tall source, so that the upper bands of the output need only its upper rows.
+  const Raster source = TestImage(ImageKind::kNoise, 160, 360, 11);
+  std::vector<WarpCase> cases = KeystoneKinds(source);
+  cases.push_back(
+      {"across the lower edge", source, {{{10, 200}, {150, 220}, {170, 420}, {0, 400}}}});
+  cases.push_back({"upside down", source, {{{150, 300}, {10, 290}, {20, 20}, {140, 30}}}});
+  for (const bool bicubic : {false, true}) {
+    for (WarpCase c : cases) {
+      c.bicubic = bicubic;
+      const RecordedWarp whole = RunWarp(c, {});
+      for (const int threads : {1, 2, 3}) {
+        SCOPED_TRACE(c.name + (bicubic ? ", bicubic, " : ", nearest, ") + std::to_string(threads) +
+                     " thread(s)");
+        StagedSource staged(c.source);
+        WarpOptions options;
+        options.threads = threads;
+        options.awaitSourceRows = [&](int rows) { staged.Await(rows); };
+        RecordedWarp run;
+        run.outlets.bicubic = bicubic;
+        CorrectTrapezoid(c.quad, c.w, c.h, staged.Staged(), run.corrected, run.outlets, options);
+        EXPECT_EQ(run.outlets.events, whole.outlets.events);
+        EXPECT_TRUE(run.corrected == whole.corrected);
+        if (c.name == "mild keystone") EXPECT_LT(staged.FewestRowsAsked(), source.Height() / 2);
+      }
+    }
+  }
+}
+
+TEST(WarpThreads, ASourceThatFailsEndsTheWarpWithItsError) {
+  const Raster source = TestImage(ImageKind::kNoise, 160, 360, 12);
+  for (const int threads : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(threads) + " thread(s)");
+    StagedSource staged(source);
+    std::atomic<int> calls = 0;
+    WarpOptions options;
+    options.threads = threads;
+    options.awaitSourceRows = [&](int rows) {
+      if (++calls > 1) throw std::runtime_error("the decoder failed");
+      staged.Await(rows);
+    };
+    EventOutlets outlets;
+    Raster corrected;
+    try {
+      CorrectTrapezoid({{{10, 10}, {150, 30}, {140, 350}, {20, 330}}}, 0, 0, staged.Staged(),
+                       corrected, outlets, options);
+      ADD_FAILURE() << "the warp ended without the source";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "the decoder failed");
+    }
   }
 }
 

@@ -217,14 +217,27 @@ engine::Raster FromRgb(int width, int height, const std::vector<std::uint32_t>& 
 
 // What a decoder refusing `path` must throw: `Error`, naming the file and with `messagePart` in
 // its message.
+// Loading begun in the background refuses it alike: at its start or when finished, and rows
+// that the decoder never reached are refused too.
 template <class Error>
 void ExpectRefused(const std::string& path, const std::string& messagePart) {
+  const auto expectMessage = [&](const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(messagePart), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  };
   try {
     LoadSourceRaster(path);
     ADD_FAILURE() << "decoded without complaint";
   } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find(messagePart), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    expectMessage(e);
+  }
+  try {
+    const std::unique_ptr<SourceLoading> loading = StartLoadingSourceRaster(path);
+    EXPECT_THROW(loading->AwaitRows(loading->Picture().Height()), Error);
+    loading->Finish();
+    ADD_FAILURE() << "decoded in the background without complaint";
+  } catch (const Error& e) {
+    expectMessage(e);
   }
 }
 
@@ -503,6 +516,36 @@ TEST(ImageCodec, DamagedOrOversizedFilesAreCodecErrors) {
   WriteBytes(padded, jpeg.substr(0, jpeg.size() - 2) + std::string(3, '\0') + "\xFF\xD9");
   WriteBytes(folder.File("whole.jpg"), jpeg);
   EXPECT_EQ(LoadSourceRaster(padded), LoadSourceRaster(folder.File("whole.jpg")));
+}
+
+// Rows awaited are final at once; the whole picture is LoadSourceRaster's. A loading dropped
+// before its end stops its decoder.
+TEST(ImageCodec, LoadingInTheBackgroundGivesTheSamePicture) {
+  TempFolder folder;
+  const engine::Raster picture = NoiseRaster(300, 200, 3);
+  SaveCorrectedPng(picture, folder.File("a.png"));
+  testing::WriteJpeg(picture, folder.File("a.jpg"), 90);
+  WriteBytes(folder.File("a.bmp"), TinyBitmap());
+  for (const char* name : {"a.png", "a.jpg", "a.bmp"}) {
+    SCOPED_TRACE(name);
+    const std::string path = folder.File(name);
+    const engine::Raster whole = LoadSourceRaster(path);
+    const std::unique_ptr<SourceLoading> loading = StartLoadingSourceRaster(path);
+    ASSERT_EQ(loading->Picture().Width(), whole.Width());
+    ASSERT_EQ(loading->Picture().Height(), whole.Height());
+    for (const int rows : {1, whole.Height() / 2, whole.Height()}) {
+      loading->AwaitRows(rows);
+      for (int y = 0; y < rows; ++y) {
+        ASSERT_TRUE(
+            std::equal(whole.Row(y), whole.Row(y) + whole.Stride(), loading->Picture().Row(y)))
+            << "row " << y << " of " << rows << " awaited";
+      }
+    }
+    loading->AwaitRows(whole.Height() + 10);
+    loading->Finish();
+    EXPECT_EQ(loading->Picture(), whole);
+    StartLoadingSourceRaster(path).reset();
+  }
 }
 
 TEST(ImageCodec, AFileThatCannotBeOpenedIsAFileError) {
