@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/cli/cli.h"
 #include "engine/keystone_warp.h"
 #include "platform/image_codec.h"
 #include "platform/posix/jpeg_decoder.h"
@@ -133,32 +135,28 @@ void BM_DecodeJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// End to end, as `rectiq-cli correct photo.jpg out.png --quad ...` runs: decode the camera
-// JPEG, warp its sheet (the warp chooses the size), write the PNG file. Argument: bicubic (0/1).
+// End to end: `rectiq-cli correct photo.jpg out.png --quad ... [--bicubic]` in process, as the
+// command line runs it: the camera JPEG decoded while the warp runs (the warp chooses the
+// size), the PNG file written. Argument: bicubic (0/1).
 void BM_CorrectJpegToPng(benchmark::State& state) {
-  class Outlets : public QuietOutlets {
-   public:
-    explicit Outlets(bool bicubic) : bicubic_(bicubic) {}
-    bool BicubicChecked() override { return bicubic_; }
-
-   private:
-    bool bicubic_;
-  } outlets(state.range(0) != 0);
+  const bool bicubic = state.range(0) != 0;
   const std::string in = CameraFile().Path();
   const std::string out = in + ".corrected.png";
-  const rectiq::engine::PixelQuad quad = {{{650, 420}, {3380, 560}, {3290, 2650}, {760, 2540}}};
+  std::vector<std::string> args = {"correct", in, out, "--quad",
+                                   "650,420,3380,560,3290,2650,760,2540"};
+  if (bicubic) args.push_back("--bicubic");
   rectiq::platform::UseHugePagesForRasters();  // as rectiq-cli does at start
   for (auto _ : state) {
-    Raster source = rectiq::platform::LoadSourceRaster(in);
-    Raster corrected;
-    rectiq::engine::CorrectTrapezoid(quad, 0, 0, source, corrected, outlets);
-    source = Raster();
-    rectiq::platform::SaveCorrectedPng(corrected, out);
+    std::ostringstream said;
+    if (rectiq::app::RunCli(args, said, said, false) != rectiq::app::kExitOk) {
+      state.SkipWithError(said.str().c_str());
+      break;
+    }
   }
   rectiq::engine::SetLargeRasterAdvice(nullptr);
   std::error_code ignored;
   std::filesystem::remove(out, ignored);
-  state.SetLabel(state.range(0) != 0 ? "bicubic" : "nearest");
+  state.SetLabel(bicubic ? "bicubic" : "nearest");
 }
 BENCHMARK(BM_CorrectJpegToPng)
     ->ArgNames({"bicubic"})
