@@ -646,8 +646,10 @@ TEST_F(RectiqEndToEnd, TryFolderByClicksAndKeysOnly) {
   ASSERT_TRUE(asks("Real width (type it or pick two points): 200")) << Diagnosis();
   shot("6-imgsize-width");
   PostKey(drawing, VK_RETURN);
+  // Back from the taskbar, the main window paints its children after the request returns.
   ASSERT_TRUE(PollUntil([&] {
-    return Journal().find("# command done: imgSize") != std::string::npos && MainNormal();
+    return Journal().find("# command done: imgSize") != std::string::npos && MainNormal() &&
+           Painted(MainWindow());
   })) << Diagnosis();
   shot("7-resized");
 

@@ -181,6 +181,20 @@ HWND FindControl(HWND parent, const std::wstring& className, const std::wstring&
   return nullptr;
 }
 
+bool Painted(HWND window) {
+  if (GetUpdateRect(window, nullptr, FALSE)) return false;
+  bool painted = true;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM all) {
+        if (!GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+        *reinterpret_cast<bool*>(all) = false;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&painted));
+  return painted;
+}
+
 std::vector<HWND> SingleLineEdits(HWND parent) {
   struct Placed {
     HWND window;

@@ -62,6 +62,10 @@ HWND WaitTopWindow(DWORD processId, const std::wstring& className,
                    const std::wstring& caption = L"",
                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
+// Whether `window` and all its child windows have painted what was last invalidated (no update
+// region left): a window just restored from the taskbar draws its children only after this.
+bool Painted(HWND window);
+
 // The child control of `parent` with this class and window text; null when there is none.
 HWND FindControl(HWND parent, const std::wstring& className, const std::wstring& text);
 // The visible single-line EDIT controls of `parent`, top to bottom, left to right: how the main
