@@ -7,6 +7,7 @@
 
 #include "bench/warp_inputs.h"
 #include "engine/keystone_warp.h"
+#include "engine/warp_simd.h"
 
 namespace {
 
@@ -87,6 +88,33 @@ void BM_WarpKinds(benchmark::State& state) {
 BENCHMARK(BM_WarpKinds)
     ->ArgNames({"kind", "bicubic"})
     ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Each instruction set's kernels on the bench's trapezoid, bicubic, one thread: what a
+// processor without the widest ones gets. Argument: the WarpSimd level.
+void BM_WarpInstructionSets(benchmark::State& state) {
+  const auto simd = rectiq::engine::WarpSimd(state.range(0));
+  const char* const names[] = {"baseline", "AVX2", "AVX-512", "AVX-512 with VBMI"};
+  if (simd > rectiq::engine::WidestWarpSimd()) {
+    state.SkipWithError("not supported by this CPU");
+    return;
+  }
+  rectiq::engine::LimitWarpSimd(simd);
+  rectiq::engine::WarpOptions options;
+  options.threads = 1;
+  Raster source = Photo();
+  QuietOutlets outlets(true);
+  Raster corrected;
+  for (auto _ : state) {
+    rectiq::engine::CorrectTrapezoid(kQuad, 0, 0, source, corrected, outlets, options);
+  }
+  rectiq::engine::LimitWarpSimd(rectiq::engine::WidestWarpSimd());
+  state.SetLabel(names[state.range(0)]);
+}
+BENCHMARK(BM_WarpInstructionSets)
+    ->ArgName("simd")
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -399,8 +399,8 @@ __attribute__((always_inline)) inline bool SampleCertified(const std::uint8_t* c
 }
 
 // TruncatedByte(large, small) per lane.
-__attribute__((target("avx2,fma"))) inline void TruncatedBytesAvx2(__m256d large, __m256d small,
-                                                                   std::int32_t* out) {
+__attribute__((target("avx2,fma"))) inline __m128i TruncatedBytesAvx2(__m256d large,
+                                                                      __m256d small) {
   const __m256d unit = _mm256_set1_pd(1);
   const __m256d whole = _mm256_round_pd(large, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
   const __m256d fraction = _mm256_sub_pd(large, whole);
@@ -410,7 +410,19 @@ __attribute__((target("avx2,fma"))) inline void TruncatedBytesAvx2(__m256d large
   const __m256d v =
       _mm256_sub_pd(_mm256_add_pd(whole, _mm256_and_pd(up, unit)), _mm256_and_pd(down, unit));
   const __m256d clamped = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255));
-  _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm256_cvttpd_epi32(clamped));
+  return _mm256_cvttpd_epi32(clamped);
+}
+
+// The pixels of the lanes in `done`, one by one: blue, green, red in the low three bytes of
+// each lane's value.
+inline void StoreLanePixels(const std::uint32_t* values, int lanes, unsigned done,
+                            std::uint8_t* const* pixels) {
+  for (int p = 0; p < lanes; ++p) {
+    if ((done & (1u << p)) == 0) continue;
+    pixels[p][0] = std::uint8_t(values[p]);
+    pixels[p][1] = std::uint8_t(values[p] >> 8);
+    pixels[p][2] = std::uint8_t(values[p] >> 16);
+  }
 }
 
 // One tap row of four lanes: from the 12 bytes at row + first[p] (blue, green, red of four
@@ -638,16 +650,14 @@ __attribute__((target("avx2,fma"), always_inline)) inline unsigned SampleFourAvx
     }
   }
 
-  alignas(16) std::int32_t b[4], g[4], r[4];
-  TruncatedBytesAvx2(blue, blueSmall, b);
-  TruncatedBytesAvx2(green, greenSmall, g);
-  TruncatedBytesAvx2(red, redSmall, r);
-  for (int p = 0; p < 4; ++p) {
-    if ((done & (1u << p)) == 0) continue;
-    pixels[p][0] = std::uint8_t(b[p]);
-    pixels[p][1] = std::uint8_t(g[p]);
-    pixels[p][2] = std::uint8_t(r[p]);
-  }
+  // Blue, green, red in the low three bytes of each lane's dword.
+  const __m128i bgr =
+      _mm_or_si128(TruncatedBytesAvx2(blue, blueSmall),
+                   _mm_or_si128(_mm_slli_epi32(TruncatedBytesAvx2(green, greenSmall), 8),
+                                _mm_slli_epi32(TruncatedBytesAvx2(red, redSmall), 16)));
+  alignas(16) std::uint32_t values[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(values), bgr);
+  StoreLanePixels(values, 4, done, pixels);
   return done;
 }
 
@@ -718,6 +728,71 @@ RECTIQ_AVX512 inline __m512d TapByteAvx512(const __m512i* pairs, int j) {
                                        : _mm512_extracti64x4_epi64(pair, 1));
 }
 
+// With VBMI a tap row's bytes need no spreading: the eight lanes' 16 bytes fill two registers
+// (lane p at byte 16 (p % 4) of tables[p / 4]), and one two-source byte permute writes byte j
+// of every lane into the low byte of its own qword, the remaining bytes taken, under the mask,
+// from the index itself: 0x43300000000000bb is the double 2^52 + b, so one exact subtraction
+// makes it b. One permute and one subtraction per tap colour, instead of a share of a shuffle and
+// a permute, an extraction and a conversion, take about a tenth off the bicubic warp.
+RECTIQ_AVX512 inline void TapRowTablesAvx512(const std::uint8_t* row, const std::int32_t* first,
+                                             __m512i* tables) {
+  for (int h = 0; h < 2; ++h) {
+    const auto at = [&](int p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[4 * h + p]));
+    };
+    tables[h] = _mm512_inserti32x4(
+        _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(at(0)), at(1), 1), at(2), 2),
+        at(3), 3);
+  }
+}
+
+// Byte j of a tap row's eight lanes (from TapRowTablesAvx512) as doubles. The permute is written
+// as an instruction rather than an intrinsic: the kernel is compiled once with and once without
+// VBMI from one template, and a function's instruction sets cannot follow a template argument;
+// in the instantiation without VBMI this code does not exist, and the compiler cannot bring the
+// instruction in anywhere else.
+RECTIQ_AVX512 inline __m512d TapByteVbmi(const __m512i* tables, int j) {
+  __m512i bits = _mm512_set1_epi64(0x4330000000000000 + j);
+  bits = _mm512_add_epi64(bits, _mm512_setr_epi64(0, 16, 32, 48, 64, 80, 96, 112));
+  const __mmask64 lowBytes = 0x0101010101010101;
+  // bits = tables[index] in the masked bytes, the index's own bytes in the others.
+  asm("vpermi2b %[high], %[low], %[bits]%{%[mask]%}"
+      : [bits] "+v"(bits)
+      : [low] "v"(tables[0]), [high] "v"(tables[1]), [mask] "Yk"(lowBytes));
+  return _mm512_sub_pd(_mm512_castsi512_pd(bits), _mm512_set1_pd(0x1p52));
+}
+
+// A tap row's bytes in the form either kernel takes them (at most six registers), and byte j of
+// its eight lanes as doubles.
+template <bool kVbmi>
+RECTIQ_AVX512 inline void TapRowAvx512(const std::uint8_t* row, const std::int32_t* first,
+                                       __m512i* bytes) {
+  if constexpr (kVbmi) {
+    TapRowTablesAvx512(row, first, bytes);
+  } else {
+    TapRowBytesAvx512(row, first, bytes);
+  }
+}
+
+template <bool kVbmi>
+RECTIQ_AVX512 inline __m512d TapColourAvx512(const __m512i* bytes, int j) {
+  if constexpr (kVbmi) {
+    return TapByteVbmi(bytes, j);
+  } else {
+    return TapByteAvx512(bytes, j);
+  }
+}
+
+// Whether the eight pixels follow one another in one row, pixels[0] first.
+RECTIQ_AVX512 inline bool ContiguousPixels(std::uint8_t* const* pixels) {
+  static_assert(sizeof(std::uint8_t*) == 8);
+  const __m512i at = _mm512_loadu_si512(pixels);
+  const __m512i expected =
+      _mm512_add_epi64(_mm512_set1_epi64(reinterpret_cast<std::int64_t>(pixels[0])),
+                       _mm512_setr_epi64(0, 3, 6, 9, 12, 15, 18, 21));
+  return _mm512_cmpeq_epi64_mask(at, expected) == 0xFF;
+}
+
 // The four-lane kernel above and the eight-lane one below share two steps, proven here:
 //
 // Ring taps (the outer twelve, always on the outer lobe) take the kernel in its factored form
@@ -742,6 +817,7 @@ RECTIQ_AVX512 inline __m512d TapByteAvx512(const __m512i* pairs, int j) {
 // stays below 16 x 255 x 2^-13 < 1, and the byte is TruncatedByte's. Lanes with a weight at
 // or below L 2^-11 are left to the single sample. The tests use the unnormalised weights, so
 // they are known before the colour sums and the sums are formed once.
+template <bool kVbmi>
 RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8_t* const* pixels,
                                                 const float* xs, const float* ys) {
   const int width = source.Width();
@@ -851,36 +927,36 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
   __m512i tapBytes[6];
   // Two taps per division: a 512-bit division costs about as much as a 256-bit one.
   const __m512 divisor = _mm512_insertf32x8(_mm512_castps256_ps512(sum), sum, 1);
-  alignas(32) std::int32_t b[8], g[8], r[8];
+  __m256i b, g, r;  // the bytes, one lane per pixel
   if ((done & ~onePart) == 0) {
 #pragma GCC unroll 16
     for (int t = 0; t < 16; ++t) {
-      if (t % 4 == 0) TapRowBytesAvx512(data + (t / 4) * stride, first, tapBytes);
+      if (t % 4 == 0) TapRowAvx512<kVbmi>(data + (t / 4) * stride, first, tapBytes);
       const __m512 pair = _mm512_div_ps(
           _mm512_insertf32x8(_mm512_castps256_ps512(weight[t & ~1]), weight[t | 1], 1), divisor);
       const __m512d w = _mm512_cvtps_pd(t % 2 == 0 ? _mm512_castps512_ps256(pair)
                                                    : _mm512_extractf32x8_ps(pair, 1));
       const int byte = 3 * (t % 4);
       // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
-      blue = _mm512_fmadd_pd(TapByteAvx512(tapBytes, byte), w, blue);
-      green = _mm512_fmadd_pd(TapByteAvx512(tapBytes, byte + 1), w, green);
-      red = _mm512_fmadd_pd(TapByteAvx512(tapBytes, byte + 2), w, red);
+      blue = _mm512_fmadd_pd(TapColourAvx512<kVbmi>(tapBytes, byte), w, blue);
+      green = _mm512_fmadd_pd(TapColourAvx512<kVbmi>(tapBytes, byte + 1), w, green);
+      red = _mm512_fmadd_pd(TapColourAvx512<kVbmi>(tapBytes, byte + 2), w, red);
     }
-    const auto truncated = [](__m512d v, std::int32_t* out) RECTIQ_AVX512 {
+    const auto truncated = [](__m512d v) RECTIQ_AVX512 {
       const __m512d clamped = _mm512_min_pd(
           _mm512_max_pd(_mm512_roundscale_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
                         _mm512_setzero_pd()),
           _mm512_set1_pd(255));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm512_cvttpd_epi32(clamped));
+      return _mm512_cvttpd_epi32(clamped);
     };
-    truncated(blue, b);
-    truncated(green, g);
-    truncated(red, r);
+    b = truncated(blue);
+    g = truncated(green);
+    r = truncated(red);
   } else {
     __m512d blueSmall = zero, greenSmall = zero, redSmall = zero;
 #pragma GCC unroll 16
     for (int t = 0; t < 16; ++t) {
-      if (t % 4 == 0) TapRowBytesAvx512(data + (t / 4) * stride, first, tapBytes);
+      if (t % 4 == 0) TapRowAvx512<kVbmi>(data + (t / 4) * stride, first, tapBytes);
       const __m512 pair = _mm512_div_ps(
           _mm512_insertf32x8(_mm512_castps256_ps512(weight[t & ~1]), weight[t | 1], 1), divisor);
       const __m512d w = _mm512_cvtps_pd(t % 2 == 0 ? _mm512_castps512_ps256(pair)
@@ -889,9 +965,9 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
           _mm256_cmp_ps_mask(_mm256_andnot_ps(floatSign, weight[t]), large, _CMP_GT_OQ);
       const __mmask8 isSmall = __mmask8(~isLarge);
       const int byte = 3 * (t % 4);
-      const __m512d vb = TapByteAvx512(tapBytes, byte);
-      const __m512d vg = TapByteAvx512(tapBytes, byte + 1);
-      const __m512d vr = TapByteAvx512(tapBytes, byte + 2);
+      const __m512d vb = TapColourAvx512<kVbmi>(tapBytes, byte);
+      const __m512d vg = TapColourAvx512<kVbmi>(tapBytes, byte + 1);
+      const __m512d vr = TapColourAvx512<kVbmi>(tapBytes, byte + 2);
       blue = _mm512_mask3_fmadd_pd(vb, w, blue, isLarge);
       green = _mm512_mask3_fmadd_pd(vg, w, green, isLarge);
       red = _mm512_mask3_fmadd_pd(vr, w, red, isLarge);
@@ -901,7 +977,7 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
     }
     // TruncatedByte per lane: the small part (below 1) carries the large part's integer part
     // up or down by one where it crosses an integer.
-    const auto truncated = [](__m512d large, __m512d small, std::int32_t* out) RECTIQ_AVX512 {
+    const auto truncated = [](__m512d large, __m512d small) RECTIQ_AVX512 {
       const __m512d whole = _mm512_roundscale_pd(large, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
       const __m512d fraction = _mm512_sub_pd(large, whole);
       const __m512d unit = _mm512_set1_pd(1);
@@ -912,27 +988,42 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
       v = _mm512_mask_sub_pd(v, down, v, unit);
       const __m512d clamped =
           _mm512_min_pd(_mm512_max_pd(v, _mm512_setzero_pd()), _mm512_set1_pd(255));
-      _mm256_store_si256(reinterpret_cast<__m256i*>(out), _mm512_cvttpd_epi32(clamped));
+      return _mm512_cvttpd_epi32(clamped);
     };
-    truncated(blue, blueSmall, b);
-    truncated(green, greenSmall, g);
-    truncated(red, redSmall, r);
+    b = truncated(blue, blueSmall);
+    g = truncated(green, greenSmall);
+    r = truncated(red, redSmall);
   }
-  for (int p = 0; p < 8; ++p) {
-    if ((done & (1u << p)) == 0) continue;
-    pixels[p][0] = std::uint8_t(b[p]);
-    pixels[p][1] = std::uint8_t(g[p]);
-    pixels[p][2] = std::uint8_t(r[p]);
+  // Blue, green, red in the low three bytes of each lane's dword.
+  const __m256i bgr =
+      _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
+  if (done == 0xFF && ContiguousPixels(pixels)) {
+    // The usual case: eight neighbours in one output row, whose 24 bytes go out in two stores
+    // rather than 24 (with the bytes gathered one by one, the stores and their loads took about
+    // a tenth of the warp).
+    const __m256i packed = _mm256_permutevar8x32_epi32(
+        _mm256_shuffle_epi8(
+            bgr, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
+                                  4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1)),
+        _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels[0]), _mm256_castsi256_si128(packed));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels[0] + 16),
+                     _mm256_extracti128_si256(packed, 1));
+    return done;
   }
+  alignas(32) std::uint32_t values[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(values), bgr);
+  StoreLanePixels(values, 8, done, pixels);
   return done;
 }
 
+template <bool kVbmi>
 RECTIQ_AVX512 int SampleManyAvx512(const Raster& source, const float* xs, const float* ys,
                                    std::uint8_t* const* pixels, int n, int* left) {
   int leftCount = 0;
   int i = 0;
   for (; i + 8 <= n; i += 8) {
-    const unsigned done = SampleEightAvx512(source, pixels + i, xs + i, ys + i);
+    const unsigned done = SampleEightAvx512<kVbmi>(source, pixels + i, xs + i, ys + i);
     for (unsigned rest = ~done & 0xFF; rest != 0; rest &= rest - 1) {
       left[leftCount++] = i + __builtin_ctz(rest);
     }
@@ -948,7 +1039,7 @@ RECTIQ_AVX512 int SampleManyAvx512(const Raster& source, const float* xs, const 
       eightY[p] = ys[q];
       eightPixels[p] = pixels[q];
     }
-    const unsigned done = SampleEightAvx512(source, eightPixels, eightX, eightY);
+    const unsigned done = SampleEightAvx512<kVbmi>(source, eightPixels, eightX, eightY);
     for (int p = 0; p < lanes; ++p) {
       if ((done & (1u << p)) == 0) left[leftCount++] = i + p;
     }
@@ -985,8 +1076,10 @@ bool BicubicSampleCertified(const std::uint8_t* const* rows, int width, int heig
 int BicubicSampleManyCertified(const Raster& source, const float* xs, const float* ys,
                                std::uint8_t* const* pixels, int n, int* left) {
   switch (CurrentWarpSimd()) {
+    case WarpSimd::kAvx512Vbmi:
+      return SampleManyAvx512<true>(source, xs, ys, pixels, n, left);
     case WarpSimd::kAvx512:
-      return SampleManyAvx512(source, xs, ys, pixels, n, left);
+      return SampleManyAvx512<false>(source, xs, ys, pixels, n, left);
     case WarpSimd::kAvx2:
       return SampleManyAvx2(source, xs, ys, pixels, n, left);
     case WarpSimd::kBaseline:

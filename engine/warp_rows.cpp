@@ -323,6 +323,7 @@ bool BicubicPositionsFor(const RowTerms& m, int c0, int n, float* xs, float* ys,
                          std::int32_t* state) {
   switch (CurrentWarpSimd()) {
     case WarpSimd::kAvx512:
+    case WarpSimd::kAvx512Vbmi:
       return BicubicPositionsAvx512(m, c0, n, xs, ys, state);
     case WarpSimd::kAvx2:
       return BicubicPositionsAvx2(m, c0, n, xs, ys, state);
@@ -336,6 +337,7 @@ void NearestPositionsFor(const RowTerms& m, int c0, int n, std::int32_t* state, 
                          std::int32_t* srcY) {
   switch (CurrentWarpSimd()) {
     case WarpSimd::kAvx512:
+    case WarpSimd::kAvx512Vbmi:
       return NearestPositionsAvx512(m, c0, n, state, srcX, srcY);
     case WarpSimd::kAvx2:
       return NearestPositionsAvx2(m, c0, n, state, srcX, srcY);

@@ -14,7 +14,7 @@ WarpSimd SupportedWarpSimd() {
   }
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
       __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")) {
-    return WarpSimd::kAvx512;
+    return __builtin_cpu_supports("avx512vbmi") ? WarpSimd::kAvx512Vbmi : WarpSimd::kAvx512;
   }
   return WarpSimd::kAvx2;
 }

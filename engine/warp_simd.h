@@ -7,9 +7,9 @@
 namespace rectiq::engine {
 
 // Narrowest first; each kernel takes the widest it has up to the current limit.
-enum class WarpSimd { kBaseline, kAvx2, kAvx512 };
+enum class WarpSimd { kBaseline, kAvx2, kAvx512, kAvx512Vbmi };
 
-// The widest this CPU supports (AVX2 with FMA; AVX-512 F, VL, BW and DQ).
+// The widest this CPU supports (AVX2 with FMA; AVX-512 F, VL, BW and DQ; those and VBMI).
 WarpSimd WidestWarpSimd();
 
 // The widest the kernels use now: WidestWarpSimd() unless limited.

@@ -44,7 +44,8 @@ TEST(CertifiedWarp, EveryInstructionSetMatchesTheDefinition) {
     ~Restore() { LimitWarpSimd(WidestWarpSimd()); }
   } restore;
   const std::vector<WarpCase> cases = AdversarialWarpCases(20241217, 4);
-  for (WarpSimd simd : {WarpSimd::kBaseline, WarpSimd::kAvx2, WarpSimd::kAvx512}) {
+  for (WarpSimd simd :
+       {WarpSimd::kBaseline, WarpSimd::kAvx2, WarpSimd::kAvx512, WarpSimd::kAvx512Vbmi}) {
     if (simd > WidestWarpSimd()) continue;
     LimitWarpSimd(simd);
     WarpCounts counts;
