@@ -398,6 +398,30 @@ __attribute__((always_inline)) inline bool SampleCertified(const std::uint8_t* c
   return true;
 }
 
+// The lanes' doubles rounded to float precision, to nearest with ties to even, and kept as
+// doubles: what converting to float and back gives, for the positive doubles whose float is
+// normal (the kernels' roots, 0 or at least 2^-23), in integer operations on the bits instead
+// of two conversions, which the kernels' other conversions keep busy. Adding 2^28 - 1 plus the
+// last bit that stays (ties to even), then clearing the 29 bits a float does not have, rounds
+// the significand; a carry out of it steps the exponent, as the rounding does.
+constexpr std::int64_t kBelowFloat = (std::int64_t{1} << 29) - 1;
+
+__attribute__((target("avx2,fma"))) inline __m256d RoundedToFloatAvx2(__m256d v) {
+  const __m256i bits = _mm256_castpd_si256(v);
+  const __m256i odd = _mm256_and_si256(_mm256_srli_epi64(bits, 29), _mm256_set1_epi64x(1));
+  return _mm256_castsi256_pd(_mm256_andnot_si256(
+      _mm256_set1_epi64x(kBelowFloat),
+      _mm256_add_epi64(_mm256_add_epi64(bits, _mm256_set1_epi64x(kBelowFloat >> 1)), odd)));
+}
+
+RECTIQ_AVX512 inline __m512d RoundedToFloatAvx512(__m512d v) {
+  const __m512i bits = _mm512_castpd_si512(v);
+  const __m512i odd = _mm512_and_si512(_mm512_srli_epi64(bits, 29), _mm512_set1_epi64(1));
+  return _mm512_castsi512_pd(_mm512_andnot_si512(
+      _mm512_set1_epi64(kBelowFloat),
+      _mm512_add_epi64(_mm512_add_epi64(bits, _mm512_set1_epi64(kBelowFloat >> 1)), odd)));
+}
+
 // TruncatedByte(large, small) per lane.
 __attribute__((target("avx2,fma"))) inline __m128i TruncatedBytesAvx2(__m256d large,
                                                                       __m256d small) {
@@ -541,8 +565,7 @@ __attribute__((target("avx2,fma"), always_inline)) inline unsigned SampleFourAvx
 #pragma GCC unroll 16
   for (int t = 0; t < 16; ++t) {
     const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[t % 4], dy2[t / 4]));
-    const __m128 r = _mm256_cvtpd_ps(root);
-    const __m256d xk = _mm256_cvtps_pd(r);
+    const __m256d xk = RoundedToFloatAvx2(root);
     // Taps of the outer ring lie at least 1 away in a row or a column: always on the outer
     // lobe, taken in its factored form (see the eight-lane kernel below for the bounds).
     __m256d w;
@@ -872,16 +895,19 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
   const __m512d outerA = _mm512_set1_pd(-0.5), outerB = _mm512_set1_pd(2.5);
   const __m512d outerC = _mm512_set1_pd(-4), outerD = _mm512_set1_pd(2);
   const __m256 floatSign = _mm256_set1_ps(-0.0f);
-  __mmask8 certain = 0xFF;
-  __m256 weight[16];
+  // Taps 2 k and 2 k + 1 share 16 lanes (tap 2 k in the lower eight) wherever the order does
+  // not matter: the certificate, the magnitudes' sum and minimum, and the divisions below. The
+  // weight sum alone is accumulated tap by tap.
+  __mmask16 certain = 0xFFFF;
+  __m512 weight[8];
   __m256 sum = _mm256_setzero_ps();
-  __m256 magnitude = _mm256_setzero_ps();
-  __m256 smallest = _mm256_set1_ps(HUGE_VALF);  // of the nonzero weights' magnitudes
+  __m512 magnitude = _mm512_setzero_ps();
+  __m512 smallest = _mm512_set1_ps(HUGE_VALF);  // of the nonzero weights' magnitudes
+  __m256 evenLow, evenHigh;
 #pragma GCC unroll 16
   for (int t = 0; t < 16; ++t) {
     const __m512d root = _mm512_sqrt_pd(_mm512_add_pd(dx2[t % 4], dy2[t / 4]));
-    const __m256 r = _mm512_cvtpd_ps(root);
-    const __m512d xk = _mm512_cvtps_pd(r);
+    const __m512d xk = RoundedToFloatAvx512(root);
     const bool ring = t % 4 == 0 || t % 4 == 3 || t / 4 == 0 || t / 4 == 3;
     __m512d w;
     __m512d bound;
@@ -905,21 +931,32 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
     // elsewhere the kernel is at least 2^-47 from 0 (x is a float), far beyond its error.
     const __m256 low = _mm512_cvtpd_ps(_mm512_sub_pd(w, bound));
     const __m256 high = _mm512_cvtpd_ps(_mm512_add_pd(w, bound));
-    certain &= _mm256_cmp_ps_mask(low, high, _CMP_EQ_OQ);
-    weight[t] = low;
-    sum = _mm256_add_ps(sum, weight[t]);
-    const __m256 m = _mm256_andnot_ps(floatSign, weight[t]);
-    magnitude = _mm256_add_ps(magnitude, m);
-    smallest = _mm256_mask_min_ps(smallest, _mm256_cmp_ps_mask(m, _mm256_setzero_ps(), _CMP_GT_OQ),
+    sum = _mm256_add_ps(sum, low);
+    if (t % 2 == 0) {
+      evenLow = low;
+      evenHigh = high;
+      continue;
+    }
+    const __m512 lows = _mm512_insertf32x8(_mm512_castps256_ps512(evenLow), low, 1);
+    const __m512 highs = _mm512_insertf32x8(_mm512_castps256_ps512(evenHigh), high, 1);
+    certain &= _mm512_cmp_ps_mask(lows, highs, _CMP_EQ_OQ);
+    weight[t / 2] = lows;
+    const __m512 m = _mm512_abs_ps(lows);
+    magnitude = _mm512_add_ps(magnitude, m);
+    smallest = _mm512_mask_min_ps(smallest, _mm512_cmp_ps_mask(m, _mm512_setzero_ps(), _CMP_GT_OQ),
                                   smallest, m);
   }
-  const __m256 large = _mm256_mul_ps(magnitude, _mm256_set1_ps(255 * 0x1p-29f * (1 + 0x1p-16f)));
+  const __m256 magnitudes =
+      _mm256_add_ps(_mm512_castps512_ps256(magnitude), _mm512_extractf32x8_ps(magnitude, 1));
+  const __m256 smallestOfAll =
+      _mm256_min_ps(_mm512_castps512_ps256(smallest), _mm512_extractf32x8_ps(smallest, 1));
+  const __m256 large = _mm256_mul_ps(magnitudes, _mm256_set1_ps(255 * 0x1p-29f * (1 + 0x1p-16f)));
   const __mmask8 bounded = _mm256_cmp_ps_mask(
       _mm256_andnot_ps(floatSign, sum), _mm256_mul_ps(large, _mm256_set1_ps(0x1p13f)), _CMP_GT_OQ);
-  const __mmask8 onePart = _mm256_cmp_ps_mask(smallest, large, _CMP_GT_OQ);
+  const __mmask8 onePart = _mm256_cmp_ps_mask(smallestOfAll, large, _CMP_GT_OQ);
   const __mmask8 twoParts =
-      _mm256_cmp_ps_mask(smallest, _mm256_mul_ps(large, _mm256_set1_ps(0x1p-11f)), _CMP_GT_OQ);
-  const unsigned done = interior & certain & bounded & twoParts;
+      _mm256_cmp_ps_mask(smallestOfAll, _mm256_mul_ps(large, _mm256_set1_ps(0x1p-11f)), _CMP_GT_OQ);
+  const unsigned done = interior & (certain & (certain >> 8)) & bounded & twoParts;
   if (done == 0) return 0;
 
   const std::uint8_t* data = source.Row(0);
@@ -927,13 +964,13 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
   __m512i tapBytes[6];
   // Two taps per division: a 512-bit division costs about as much as a 256-bit one.
   const __m512 divisor = _mm512_insertf32x8(_mm512_castps256_ps512(sum), sum, 1);
+  const __m512 largeTwice = _mm512_insertf32x8(_mm512_castps256_ps512(large), large, 1);
   __m256i b, g, r;  // the bytes, one lane per pixel
   if ((done & ~onePart) == 0) {
 #pragma GCC unroll 16
     for (int t = 0; t < 16; ++t) {
       if (t % 4 == 0) TapRowAvx512<kVbmi>(data + (t / 4) * stride, first, tapBytes);
-      const __m512 pair = _mm512_div_ps(
-          _mm512_insertf32x8(_mm512_castps256_ps512(weight[t & ~1]), weight[t | 1], 1), divisor);
+      const __m512 pair = _mm512_div_ps(weight[t / 2], divisor);
       const __m512d w = _mm512_cvtps_pd(t % 2 == 0 ? _mm512_castps512_ps256(pair)
                                                    : _mm512_extractf32x8_ps(pair, 1));
       const int byte = 3 * (t % 4);
@@ -957,12 +994,12 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
 #pragma GCC unroll 16
     for (int t = 0; t < 16; ++t) {
       if (t % 4 == 0) TapRowAvx512<kVbmi>(data + (t / 4) * stride, first, tapBytes);
-      const __m512 pair = _mm512_div_ps(
-          _mm512_insertf32x8(_mm512_castps256_ps512(weight[t & ~1]), weight[t | 1], 1), divisor);
+      const __m512 pair = _mm512_div_ps(weight[t / 2], divisor);
       const __m512d w = _mm512_cvtps_pd(t % 2 == 0 ? _mm512_castps512_ps256(pair)
                                                    : _mm512_extractf32x8_ps(pair, 1));
-      const __mmask8 isLarge =
-          _mm256_cmp_ps_mask(_mm256_andnot_ps(floatSign, weight[t]), large, _CMP_GT_OQ);
+      const __mmask16 largePair =
+          _mm512_cmp_ps_mask(_mm512_abs_ps(weight[t / 2]), largeTwice, _CMP_GT_OQ);
+      const __mmask8 isLarge = __mmask8(t % 2 == 0 ? largePair : largePair >> 8);
       const __mmask8 isSmall = __mmask8(~isLarge);
       const int byte = 3 * (t % 4);
       const __m512d vb = TapColourAvx512<kVbmi>(tapBytes, byte);
