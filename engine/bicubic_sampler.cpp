@@ -831,9 +831,9 @@ RECTIQ_AVX512 inline bool ContiguousPixels(std::uint8_t* const* pixels) {
 //
 // Colour sums in two parts. With W the sum of the weights' magnitudes and S their sum, every
 // normalised weight q = fl(w / S) lies within 2^-24 |q| of w / S, so B = 255 sum |q| is at most
-// 255 W / |S| (1 + 2^-24). L = 255 W 2^-29 (1 + 2^-16), with W summed and L formed in single
-// precision (their roundings stay below 2^-18), therefore gives: |w| > L implies |q| > B 2^-29
-// (a large weight, as above), and |w| > L 2^-11 implies |q| > B 2^-40. Lanes whose nonzero
+// 255 W / |S| (1 + 2^-24). L = 255 W 2^-29 (1 + 2^-16), with W summed (in any order) and L formed
+// in single precision (their roundings stay below 2^-18), therefore gives: |w| > L implies |q| > B
+// 2^-29 (a large weight, as above), and |w| > L 2^-11 implies |q| > B 2^-40. Lanes whose nonzero
 // weights all pass the first test take one exact sum; when some lane has a weight between the
 // two, the whole group forms the large and the small parts separately (the small ones, and the
 // zeros, in the second), each exact as for the single sample; with |S| > 2^13 L the small part
