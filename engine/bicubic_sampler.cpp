@@ -1036,8 +1036,7 @@ RECTIQ_AVX512 inline unsigned SampleEightAvx512(const Raster& source, std::uint8
       _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
   if (done == 0xFF && ContiguousPixels(pixels)) {
     // The usual case: eight neighbours in one output row, whose 24 bytes go out in two stores
-    // rather than 24 (with the bytes gathered one by one, the stores and their loads took about
-    // a tenth of the warp).
+    // rather than 24 (stored byte by byte, with their loads, they took about 7 % of the warp).
     const __m256i packed = _mm256_permutevar8x32_epi32(
         _mm256_shuffle_epi8(
             bgr, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
