@@ -1,10 +1,12 @@
 // The long differential test (label "long", registered with -DRECTIQ_LONG_TESTS=ON): well over
-// ten million pixels per run, every case at every thread count from 1 to 8.
+// ten million pixels per run, every case at every thread count from 1 to 8, with each set of
+// vector kernels this CPU has.
 #include <cstdio>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/warp_simd.h"
 #include "tests/engine/warp_cases.h"
 
 namespace rectiq::engine {
@@ -12,7 +14,7 @@ namespace {
 
 const std::vector<int> kAllThreadCounts = {1, 2, 3, 4, 5, 6, 7, 8};
 
-TEST(CertifiedWarpLong, AdversarialAndKeystoneCasesAtEveryThreadCount) {
+TEST(CertifiedWarpLong, AdversarialAndKeystoneCasesAtEveryThreadCountAndInstructionSet) {
   std::vector<WarpCase> cases = AdversarialWarpCases(20241217, 60, 6);
   const Raster photo = TestImage(ImageKind::kNoise, 900, 650, 99);
   for (bool bicubic : {false, true}) {
@@ -21,12 +23,21 @@ TEST(CertifiedWarpLong, AdversarialAndKeystoneCasesAtEveryThreadCount) {
       cases.push_back(std::move(c));
     }
   }
-  WarpCounts counts;
-  for (const WarpCase& c : cases) ExpectSameAsDefinition(c, kAllThreadCounts, counts);
-  const std::int64_t perThreadCount = counts.pixels / std::int64_t(kAllThreadCounts.size());
-  std::printf("compared %lld pixels at each thread count, %lld in all\n",
-              static_cast<long long>(perThreadCount), static_cast<long long>(counts.pixels));
-  EXPECT_GE(perThreadCount, 10'000'000);
+  struct Restore {
+    ~Restore() { LimitWarpSimd(WidestWarpSimd()); }
+  } restore;
+  const char* const names[] = {"baseline", "AVX2", "AVX-512", "AVX-512 with VBMI"};
+  for (WarpSimd simd :
+       {WarpSimd::kBaseline, WarpSimd::kAvx2, WarpSimd::kAvx512, WarpSimd::kAvx512Vbmi}) {
+    if (simd > WidestWarpSimd()) continue;
+    LimitWarpSimd(simd);
+    WarpCounts counts;
+    for (const WarpCase& c : cases) ExpectSameAsDefinition(c, kAllThreadCounts, counts);
+    const std::int64_t perThreadCount = counts.pixels / std::int64_t(kAllThreadCounts.size());
+    std::printf("%s: compared %lld pixels at each thread count, %lld in all\n", names[int(simd)],
+                static_cast<long long>(perThreadCount), static_cast<long long>(counts.pixels));
+    EXPECT_GE(perThreadCount, 10'000'000) << names[int(simd)];
+  }
 }
 
 }  // namespace
