@@ -1,7 +1,9 @@
 // Source pictures on Linux: PNG through libpng, JPEG through libjpeg-turbo, everything else
 // through our own bitmap reader.
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -32,7 +34,10 @@ class JpegOnThread final : public SourceLoading {
 
   void AwaitRows(int rows) override {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return rowsDone_ >= rows || finished_; });
+    while (rowsDone_ < rows && !finished_) {
+      wanted_ = std::min(wanted_, rows);
+      changed_.wait(lock);
+    }
     if (rowsDone_ < rows && error_ != nullptr) std::rethrow_exception(error_);
   }
 
@@ -53,7 +58,13 @@ class JpegOnThread final : public SourceLoading {
         if (cancelled_) throw Cancelled{};
         std::lock_guard lock(mutex_);
         rowsDone_ = rows;
-        changed_.notify_all();
+        // libjpeg hands out a row or two at a time: waking the waiters for each, only to have
+        // them wait again, cost thousands of context switches a picture. They are woken once
+        // the rows the most modest of them waits for are there; each then states its need anew.
+        if (rowsDone_ >= wanted_) {
+          wanted_ = INT_MAX;
+          changed_.notify_all();
+        }
       });
     } catch (const Cancelled&) {
     } catch (...) {
@@ -70,6 +81,7 @@ class JpegOnThread final : public SourceLoading {
   std::mutex mutex_;
   std::condition_variable changed_;
   int rowsDone_ = 0;          // guarded by mutex_
+  int wanted_ = INT_MAX;      // the fewest rows a waiter waits for; guarded by mutex_
   bool finished_ = false;     // guarded by mutex_
   std::exception_ptr error_;  // guarded by mutex_
   std::thread thread_;        // last: started once everything it uses exists

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -545,6 +546,41 @@ TEST(ImageCodec, LoadingInTheBackgroundGivesTheSamePicture) {
     loading->Finish();
     EXPECT_EQ(loading->Picture(), whole);
     StartLoadingSourceRaster(path).reset();
+  }
+}
+
+// The warp's workers wait for different rows at once: each returns only once its own rows are
+// there, though the rows another waits for may wake it earlier.
+TEST(ImageCodec, SeveralWaitersEachGetTheirRows) {
+  TempFolder folder;
+  const engine::Raster picture = NoiseRaster(640, 960, 5);
+  const std::string path = folder.File("tall.jpg");
+  testing::WriteJpeg(picture, path, 90);
+  const engine::Raster whole = LoadSourceRaster(path);
+  for (int round = 0; round < 5; ++round) {
+    const std::unique_ptr<SourceLoading> loading = StartLoadingSourceRaster(path);
+    const int height = whole.Height();
+    const std::vector<int> wanted = {height, 1, height / 3, height - 1, 2 * height / 3};
+    std::vector<int> seenRows(wanted.size(), -1);
+    {
+      std::vector<std::thread> waiters;
+      for (std::size_t i = 0; i < wanted.size(); ++i) {
+        waiters.emplace_back([&, i] {
+          loading->AwaitRows(wanted[i]);
+          int same = 0;
+          while (same < wanted[i] && std::equal(whole.Row(same), whole.Row(same) + whole.Stride(),
+                                                loading->Picture().Row(same))) {
+            ++same;
+          }
+          seenRows[i] = same;
+        });
+      }
+      for (std::thread& waiter : waiters) waiter.join();
+    }
+    loading->Finish();
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      EXPECT_EQ(seenRows[i], wanted[i]) << "round " << round << ", waiter for " << wanted[i];
+    }
   }
 }
 
