@@ -712,22 +712,29 @@ __attribute__((target("avx2,fma"))) int SampleManyAvx2(const Raster& source, con
 // 256-bit ones): every lane performs the operations of SampleFourAvx2's lanes, in the same
 // order, so every argument above holds lane by lane.
 
-// One tap row of eight lanes, as the colour sums take it: the 12 bytes of the row's four taps
-// (blue, green, red of each) from the 16 at row + first[p] for lane p, byte j of every lane in
-// the dwords of half j % 2 of pairs[j / 2]. Each lane's 16 bytes fill one 128-bit lane; a byte
-// shuffle within those spreads four bytes into dwords, and a two-source dword permute gathers
-// two of them from all eight lanes: 6 shuffles and 6 permutes instead of a transposition.
-RECTIQ_AVX512 inline void TapRowBytesAvx512(const std::uint8_t* row, const std::int32_t* first,
-                                            __m512i* pairs) {
-  __m512i lanes[2];
+// One tap row of eight lanes as loaded: the 16 bytes at row + first[p] for lane p (the 12 of the
+// row's four taps, blue, green, red of each, and four more), in the 128-bit lane p % 4 of
+// tables[p / 4].
+RECTIQ_AVX512 inline void TapRowTablesAvx512(const std::uint8_t* row, const std::int32_t* first,
+                                             __m512i* tables) {
   for (int h = 0; h < 2; ++h) {
     const auto at = [&](int p) {
       return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[4 * h + p]));
     };
-    lanes[h] = _mm512_inserti32x4(
+    tables[h] = _mm512_inserti32x4(
         _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(at(0)), at(1), 1), at(2), 2),
         at(3), 3);
   }
+}
+
+// The same row as the colour sums take it without VBMI: byte j of every lane in the dwords of
+// half j % 2 of pairs[j / 2]. A byte shuffle within the 128-bit lanes spreads four bytes into
+// dwords, and a two-source dword permute gathers two of them from all eight lanes: 6 shuffles
+// and 6 permutes instead of a transposition.
+RECTIQ_AVX512 inline void TapRowBytesAvx512(const std::uint8_t* row, const std::int32_t* first,
+                                            __m512i* pairs) {
+  __m512i lanes[2];
+  TapRowTablesAvx512(row, first, lanes);
   for (int g = 0; g < 3; ++g) {
     // Dword k of every 128-bit lane: byte 4 g + k of that lane.
     const __m512i spread = _mm512_broadcast_i32x4(_mm_setr_epi8(
@@ -751,26 +758,13 @@ RECTIQ_AVX512 inline __m512d TapByteAvx512(const __m512i* pairs, int j) {
                                        : _mm512_extracti64x4_epi64(pair, 1));
 }
 
-// With VBMI a tap row's bytes need no spreading: the eight lanes' 16 bytes fill two registers
-// (lane p at byte 16 (p % 4) of tables[p / 4]), and one two-source byte permute writes byte j
-// of every lane into the low byte of its own qword, the remaining bytes taken, under the mask,
-// from the index itself: 0x43300000000000bb is the double 2^52 + b, so one exact subtraction
-// makes it b. One permute and one subtraction per tap colour, instead of a share of a shuffle and
-// a permute, an extraction and a conversion, take about a tenth off the bicubic warp.
-RECTIQ_AVX512 inline void TapRowTablesAvx512(const std::uint8_t* row, const std::int32_t* first,
-                                             __m512i* tables) {
-  for (int h = 0; h < 2; ++h) {
-    const auto at = [&](int p) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[4 * h + p]));
-    };
-    tables[h] = _mm512_inserti32x4(
-        _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(at(0)), at(1), 1), at(2), 2),
-        at(3), 3);
-  }
-}
-
-// Byte j of a tap row's eight lanes (from TapRowTablesAvx512) as doubles. The permute is written
-// as an instruction rather than an intrinsic: the kernel is compiled once with and once without
+// Byte j of a tap row's eight lanes (from TapRowTablesAvx512) as doubles, with VBMI: no
+// spreading, but one two-source byte permute that writes byte j of every lane into the low byte
+// of its own qword, the remaining bytes taken, under the mask, from the index itself:
+// 0x43300000000000bb is the double 2^52 + b, so one exact subtraction makes it b. One permute and
+// one subtraction per tap colour, instead of a share of a shuffle and a permute, an extraction
+// and a conversion, take about a tenth off the bicubic warp. The permute is written as an
+// instruction rather than an intrinsic: the kernel is compiled once with and once without
 // VBMI from one template, and a function's instruction sets cannot follow a template argument;
 // in the instantiation without VBMI this code does not exist, and the compiler cannot bring the
 // instruction in anywhere else.
