@@ -95,12 +95,11 @@ BENCHMARK(BM_WarpKinds)
 // processor without the widest ones gets. Argument: the WarpSimd level.
 void BM_WarpInstructionSets(benchmark::State& state) {
   const auto simd = rectiq::engine::WarpSimd(state.range(0));
-  const char* const names[] = {"baseline", "AVX2", "AVX-512", "AVX-512 with VBMI"};
   if (simd > rectiq::engine::WidestWarpSimd()) {
     state.SkipWithError("not supported by this CPU");
     return;
   }
-  rectiq::engine::LimitWarpSimd(simd);
+  const rectiq::engine::ScopedWarpSimdLimit limit(simd);
   rectiq::engine::WarpOptions options;
   options.threads = 1;
   Raster source = Photo();
@@ -109,8 +108,7 @@ void BM_WarpInstructionSets(benchmark::State& state) {
   for (auto _ : state) {
     rectiq::engine::CorrectTrapezoid(kQuad, 0, 0, source, corrected, outlets, options);
   }
-  rectiq::engine::LimitWarpSimd(rectiq::engine::WidestWarpSimd());
-  state.SetLabel(names[state.range(0)]);
+  state.SetLabel(rectiq::engine::WarpSimdName(simd));
 }
 BENCHMARK(BM_WarpInstructionSets)
     ->ArgName("simd")

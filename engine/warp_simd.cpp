@@ -36,4 +36,18 @@ void LimitWarpSimd(WarpSimd widest) {
   current = std::min(widest, kSupported);
 }
 
+const char* WarpSimdName(WarpSimd simd) {
+  switch (simd) {
+    case WarpSimd::kBaseline:
+      return "baseline";
+    case WarpSimd::kAvx2:
+      return "AVX2";
+    case WarpSimd::kAvx512:
+      return "AVX-512";
+    case WarpSimd::kAvx512Vbmi:
+      return "AVX-512 with VBMI";
+  }
+  return "?";
+}
+
 }  // namespace rectiq::engine

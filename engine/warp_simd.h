@@ -19,4 +19,18 @@ WarpSimd CurrentWarpSimd();
 // tests compare every path with the definition on one machine.
 void LimitWarpSimd(WarpSimd widest);
 
+// Every level, narrowest first, and its name for reports.
+inline constexpr WarpSimd kEveryWarpSimd[] = {WarpSimd::kBaseline, WarpSimd::kAvx2,
+                                              WarpSimd::kAvx512, WarpSimd::kAvx512Vbmi};
+const char* WarpSimdName(WarpSimd simd);
+
+// LimitWarpSimd(widest) for the scope's lifetime, then the widest again.
+class ScopedWarpSimdLimit {
+ public:
+  explicit ScopedWarpSimdLimit(WarpSimd widest) { LimitWarpSimd(widest); }
+  ~ScopedWarpSimdLimit() { LimitWarpSimd(WidestWarpSimd()); }
+  ScopedWarpSimdLimit(const ScopedWarpSimdLimit&) = delete;
+  ScopedWarpSimdLimit& operator=(const ScopedWarpSimdLimit&) = delete;
+};
+
 }  // namespace rectiq::engine

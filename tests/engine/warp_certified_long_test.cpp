@@ -23,20 +23,15 @@ TEST(CertifiedWarpLong, AdversarialAndKeystoneCasesAtEveryThreadCountAndInstruct
       cases.push_back(std::move(c));
     }
   }
-  struct Restore {
-    ~Restore() { LimitWarpSimd(WidestWarpSimd()); }
-  } restore;
-  const char* const names[] = {"baseline", "AVX2", "AVX-512", "AVX-512 with VBMI"};
-  for (WarpSimd simd :
-       {WarpSimd::kBaseline, WarpSimd::kAvx2, WarpSimd::kAvx512, WarpSimd::kAvx512Vbmi}) {
+  for (WarpSimd simd : kEveryWarpSimd) {
     if (simd > WidestWarpSimd()) continue;
-    LimitWarpSimd(simd);
+    const ScopedWarpSimdLimit limit(simd);
     WarpCounts counts;
     for (const WarpCase& c : cases) ExpectSameAsDefinition(c, kAllThreadCounts, counts);
     const std::int64_t perThreadCount = counts.pixels / std::int64_t(kAllThreadCounts.size());
-    std::printf("%s: compared %lld pixels at each thread count, %lld in all\n", names[int(simd)],
+    std::printf("%s: compared %lld pixels at each thread count, %lld in all\n", WarpSimdName(simd),
                 static_cast<long long>(perThreadCount), static_cast<long long>(counts.pixels));
-    EXPECT_GE(perThreadCount, 10'000'000) << names[int(simd)];
+    EXPECT_GE(perThreadCount, 10'000'000) << WarpSimdName(simd);
   }
 }
 

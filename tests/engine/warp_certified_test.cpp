@@ -40,20 +40,16 @@ TEST(CertifiedWarp, AdversarialCasesMatchTheDefinitionAtEveryThreadCount) {
 TEST(CertifiedWarp, EveryInstructionSetMatchesTheDefinition) {
   // The adversarial test above takes the widest kernels this CPU has; the narrower ones would
   // otherwise go untested here.
-  struct Restore {
-    ~Restore() { LimitWarpSimd(WidestWarpSimd()); }
-  } restore;
   const std::vector<WarpCase> cases = AdversarialWarpCases(20241217, 4);
-  for (WarpSimd simd :
-       {WarpSimd::kBaseline, WarpSimd::kAvx2, WarpSimd::kAvx512, WarpSimd::kAvx512Vbmi}) {
+  for (WarpSimd simd : kEveryWarpSimd) {
     if (simd > WidestWarpSimd()) continue;
-    LimitWarpSimd(simd);
+    const ScopedWarpSimdLimit limit(simd);
     WarpCounts counts;
     for (std::size_t i = 0; i < cases.size(); ++i) {
       ExpectSameAsDefinition(cases[i], {1 + int(i % 8)}, counts);
     }
     EXPECT_LT(counts.positionFallbacks + counts.samplerFallbacks, counts.pixels * 3 / 4)
-        << int(simd);
+        << WarpSimdName(simd);
   }
 }
 
