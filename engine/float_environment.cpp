@@ -40,6 +40,15 @@ void UseWarpFloatSettings() {
   _mm_setcsr(kMxcsrDefault);
 }
 
+ScopedWarpFloatSettings::ScopedWarpFloatSettings() : x87_(X87ControlWord()), mxcsr_(_mm_getcsr()) {
+  UseWarpFloatSettings();
+}
+
+ScopedWarpFloatSettings::~ScopedWarpFloatSettings() {
+  SetX87ControlWord(x87_);
+  _mm_setcsr(mxcsr_);
+}
+
 void RequireWarpFloatSettings() {
   const std::uint16_t x87 = X87ControlWord();
   const unsigned mxcsr = _mm_getcsr();

@@ -24,4 +24,20 @@ void UseWarpFloatSettings();
 // Throws PrecisionError unless this thread has the settings the warp needs.
 void RequireWarpFloatSettings();
 
+// Gives the calling thread the settings the warp needs for the scope's duration and puts the
+// thread's own back at its end. A library loaded into the process (a graphics driver, a CAD
+// application's add-on) may have lowered the x87 precision: the warp then still computes exactly
+// rather than refusing.
+class ScopedWarpFloatSettings {
+ public:
+  ScopedWarpFloatSettings();
+  ~ScopedWarpFloatSettings();
+  ScopedWarpFloatSettings(const ScopedWarpFloatSettings&) = delete;
+  ScopedWarpFloatSettings& operator=(const ScopedWarpFloatSettings&) = delete;
+
+ private:
+  std::uint16_t x87_;
+  unsigned mxcsr_;
+};
+
 }  // namespace rectiq::engine

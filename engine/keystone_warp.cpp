@@ -88,7 +88,7 @@ void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Ras
 
 void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Raster& source,
                       Raster& corrected, WarpOutlets& outlets, const WarpOptions& options) {
-  RequireWarpFloatSettings();
+  const ScopedWarpFloatSettings floatSettings;
   const bool bicubic = outlets.BicubicChecked();
   const int ws = source.Width();
   const int hs = source.Height();
@@ -119,6 +119,9 @@ void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Ras
     if (done % 10 == 0) {
       outlets.SetResultText(std::to_string(done) + ofRows);
       outlets.PumpMessages();
+      // The window's messages may have run code that changed the settings; the next band needs
+      // them as they were.
+      UseWarpFloatSettings();
     }
   };
 

@@ -147,26 +147,52 @@ TEST(WarpThreads, ASourceThatFailsEndsTheWarpWithItsError) {
   }
 }
 
-TEST(WarpPrecision, RefusesToComputeAtDoublePrecision) {
-  const std::uint16_t saved = X87ControlWord();
-  SetX87ControlWord(std::uint16_t((saved & ~0x0300) | 0x0200));  // 53-bit mantissa
-  Raster source = TestImage(ImageKind::kRamps, 20, 20, 1);
-  Raster corrected;
-  RecordedWarp seen;
-  bool refused = false;
-  try {
-    CorrectTrapezoid({{{0, 0}, {19, 0}, {19, 19}, {0, 19}}}, 0, 0, source, corrected, seen.outlets);
-  } catch (const PrecisionError&) {
-    refused = true;
+// A library in the process (a graphics driver, say) may have lowered the x87 precision of the
+// thread that calls the warp, or lower it while the window's messages run between bands.
+struct LoweringOutlets : EventOutlets {
+  std::uint16_t lowered = 0;
+  void PumpMessages() override {
+    EventOutlets::PumpMessages();
+    SetX87ControlWord(lowered);
   }
-  SetX87ControlWord(saved);
-  EXPECT_TRUE(refused);
-  EXPECT_TRUE(seen.outlets.events.empty());  // nothing read, logged or shown
-  EXPECT_TRUE(corrected.Empty());
+};
 
-  // The same thread restored computes again.
-  EXPECT_NO_THROW(CorrectTrapezoid({{{0, 0}, {19, 0}, {19, 19}, {0, 19}}}, 0, 0, source, corrected,
-                                   seen.outlets));
+TEST(WarpPrecision, ComputesExactlyWhateverPrecisionTheCallerHasAndGivesItBack) {
+  const std::uint16_t saved = X87ControlWord();
+  const std::uint16_t lowered = std::uint16_t((saved & ~0x0300) | 0x0200);  // 53-bit mantissa
+  Raster source = TestImage(ImageKind::kRamps, 200, 150, 7);
+  const PixelQuad quad{{{10, 12}, {187, 31}, {176, 141}, {22, 118}}};
+  for (const bool bicubic : {false, true}) {
+    SCOPED_TRACE(bicubic);
+    EventOutlets exact;
+    exact.bicubic = bicubic;
+    Raster expected;
+    CorrectTrapezoid(quad, 0, 0, source, expected, exact, {.threads = 1});
+
+    LoweringOutlets outlets;
+    outlets.bicubic = bicubic;
+    outlets.lowered = lowered;
+    Raster corrected;
+    SetX87ControlWord(lowered);
+    try {
+      CorrectTrapezoid(quad, 0, 0, source, corrected, outlets, {.threads = 1});
+    } catch (...) {
+      SetX87ControlWord(saved);
+      throw;
+    }
+    const std::uint16_t after = X87ControlWord();
+    SetX87ControlWord(saved);
+
+    EXPECT_EQ(after, lowered);  // the caller's own setting, given back
+    EXPECT_EQ(outlets.events, exact.events);
+    ASSERT_EQ(corrected.Width(), expected.Width());
+    ASSERT_EQ(corrected.Height(), expected.Height());
+    for (int y = 0; y < expected.Height(); ++y) {
+      ASSERT_EQ(std::memcmp(corrected.Row(y), expected.Row(y), std::size_t(expected.Width()) * 3),
+                0)
+          << "row " << y;
+    }
+  }
 }
 
 }  // namespace
