@@ -40,11 +40,19 @@ inline constexpr const char* kNoPolylineMessage = "ポリラインが含まれ�
 // Failures of the CAD calls propagate.
 Variant GetTempSelectionSet(const Variant& document);
 
+// What the capture route does with the main window once the user has ended the selection.
+enum class WindowAfterSelection {
+  kRestore,   // back to normal at once (the view is exported, not copied off the screen)
+  kKeepAway,  // left out of sight: the drawing window's pixels are still to be copied
+};
+
 // Lets the user pick the raster image and the polyline in `document` and reads them. Failures
 // of the selection itself end it silently; failures outside it (the selection set's lookup or
 // deletion) propagate to the calling workflow. The file route returns the main window (minimised
-// by the caller) to normal once the selection set is deleted; the capture route leaves it to the
-// caller, which keeps it out of the drawing window until that window's pixels are taken.
-PickResult PickImageAndPolyline(const Variant& document, PickRoute route, PickOutlets& outlets);
+// by the caller) to normal once the selection set is deleted; the capture route as `window`
+// says, right after the selection. Either way the window is back before the message that no
+// polyline was picked, so the message shows over it.
+PickResult PickImageAndPolyline(const Variant& document, PickRoute route, PickOutlets& outlets,
+                                WindowAfterSelection window = WindowAfterSelection::kRestore);
 
 }  // namespace rectiq::cad

@@ -110,14 +110,12 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   // desktop without a window manager leaves a minimised window in place). The export route does
   // not copy the screen and has the window back at once.
   const std::string progId = cad::TargetProgID;
-  const cad::PickResult pick =
-      cad::PickImageAndPolyline(document, cad::PickRoute::CaptureRoute, window);
-  if (CaptureRouteFor(progId) == CaptureRoute::kExport) {
-    window.RestoreMainWindow();
-  } else {
-    window.HideMainWindow();
-  }
+  const bool copiesWindow = CaptureRouteFor(progId) == CaptureRoute::kWindowCopy;
+  const cad::PickResult pick = cad::PickImageAndPolyline(
+      document, cad::PickRoute::CaptureRoute, window,
+      copiesWindow ? cad::WindowAfterSelection::kKeepAway : cad::WindowAfterSelection::kRestore);
   if (!IsLightweightPolyline(pick.Polyline)) return;
+  if (copiesWindow) window.HideMainWindow();
 
   // The polyline's box and vertices in the drawing.
   cad::Variant boxMin, boxMax;
@@ -127,6 +125,8 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
       ZoomBoxFromBounds(PointFromVariant(boxMin, "minimum"), PointFromVariant(boxMax, "maximum"));
   const TDblAry vertices = ReadCoordinates(pick.Polyline);
   if (vertices.size() != kTrapezoidCoordinates) {
+    // Over the main window, not in its place while it is out of sight.
+    window.RestoreMainWindow();
     window.ShowMessage(kVertexCountMessage);
     return;
   }

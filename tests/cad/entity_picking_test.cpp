@@ -72,9 +72,9 @@ class EntityPickingTest : public ::testing::Test {
     return drawing_.AddLightweightPolyline({{150, 40}, {480, 60}, {470, 280}, {160, 300}}, true);
   }
 
-  PickResult Pick(PickRoute route) {
+  PickResult Pick(PickRoute route, WindowAfterSelection window = WindowAfterSelection::kRestore) {
     return PickImageAndPolyline(Variant(DispatchPtr(application_->ActiveDocument())), route,
-                                outlets_);
+                                outlets_, window);
   }
   simcad::Journal& Journal() { return application_->GetJournal(); }
   // Where in the journal the first call of "Object.Member" is.
@@ -346,7 +346,7 @@ TEST_F(EntityPickingTest, CaptureRouteReadsTheBoxOfTheUnturnedImageAndTurnsItBac
   const auto trapezoid = AddTrapezoid();
   drawing_.ScriptPick(Pick::Of({photo, trapezoid}));
 
-  const PickResult result = Pick(PickRoute::CaptureRoute);
+  const PickResult result = Pick(PickRoute::CaptureRoute, WindowAfterSelection::kKeepAway);
 
   EXPECT_THAT(
       outlets_.log,
@@ -381,25 +381,84 @@ TEST_F(EntityPickingTest, CaptureRouteReadsTheBoxOfTheUnturnedImageAndTurnsItBac
             "RasterImage.Rotation put(" + Variant(kPi / 2).Describe() + ")");
   EXPECT_EQ(calls[second + 5], "SelectionSet.Item");  // no Update after the turn back
 
-  // The window is left minimised for the capture; the views are emptied before the walk.
+  // The window is left minimised for the window's copy; the views are emptied before the walk.
   EXPECT_TRUE(outlets_.restoredAt.empty());
   EXPECT_THAT(outlets_.viewsClearedAt, ElementsAre(IndexOf("SelectionSet.Count") + 1));
 }
 
-TEST_F(EntityPickingTest, CaptureRouteWindowStaysMinimisedWhenTheSelectionFails) {
-  drawing_.ScriptPick(Pick::Cancel());
-  Pick(PickRoute::CaptureRoute);
-  EXPECT_TRUE(outlets_.restoredAt.empty());
-  EXPECT_TRUE(outlets_.viewsClearedAt.empty());
-  EXPECT_THAT(outlets_.messages, ElementsAre("ポリラインが含まれていません。"));
-  EXPECT_EQ(Journal().Count("SelectionSet.Delete"), 1);
+// Right after the selection the window is back, unless its pixels are still to be copied; either
+// way it is back before the message that no polyline was picked, so the message shows over it.
+TEST_F(EntityPickingTest, CaptureRouteWindowComesBackAfterTheSelectionOrBeforeTheMessage) {
+  struct Case {
+    const char* name;
+    simcad::Pick pick;
+    WindowAfterSelection window;
+    bool restoredAfterSelection;
+  };
+  const auto photo = AddPhoto(0);
+  const auto trapezoid = AddTrapezoid();
+  const Case cases[] = {
+      {"export, picked", Pick::Of({photo, trapezoid}), WindowAfterSelection::kRestore, true},
+      {"export, ended empty", Pick::EndEmpty(), WindowAfterSelection::kRestore, true},
+      {"export, cancelled", Pick::Cancel(), WindowAfterSelection::kRestore, false},
+      {"copy, picked", Pick::Of({photo, trapezoid}), WindowAfterSelection::kKeepAway, false},
+      {"copy, ended empty", Pick::EndEmpty(), WindowAfterSelection::kKeepAway, false},
+      {"copy, cancelled", Pick::Cancel(), WindowAfterSelection::kKeepAway, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drawing_.ScriptPick(c.pick);
+    RecordingOutlets outlets(Journal());
+    Journal().Clear();
+
+    const PickResult result =
+        PickImageAndPolyline(Variant(DispatchPtr(application_->ActiveDocument())),
+                             PickRoute::CaptureRoute, outlets, c.window);
+
+    std::vector<std::size_t> expected;
+    if (c.restoredAfterSelection) expected.push_back(IndexOf("SelectionSet.SelectOnScreen") + 1);
+    if (result.PolylineCount < 1) {
+      EXPECT_THAT(outlets.messages, ElementsAre("ポリラインが含まれていません。"));
+      if (expected.empty()) expected.push_back(Journal().Entries().size());
+    } else {
+      EXPECT_TRUE(outlets.messages.empty());
+    }
+    EXPECT_EQ(outlets.restoredAt, expected);
+    EXPECT_TRUE(outlets.viewsClearedAt.empty() == (result.PolylineCount < 1));
+    EXPECT_EQ(Journal().Count("SelectionSet.Delete"), 1);
+  }
 }
 
-TEST_F(EntityPickingTest, CaptureRouteEmptySelectionLeavesTheViews) {
-  drawing_.ScriptPick(Pick::EndEmpty());
-  Pick(PickRoute::CaptureRoute);
-  EXPECT_TRUE(outlets_.restoredAt.empty());
-  EXPECT_TRUE(outlets_.viewsClearedAt.empty());
+// An image on a locked layer cannot be turned to 0 for the reading: its unturned box is worked out
+// from the box it has as it lies, and the drawing is not touched.
+TEST_F(EntityPickingTest, CaptureRouteWorksOutTheBoxOfAnImageOnALockedLayer) {
+  for (const double rotation : {0.0, kPi / 2, 2.5, 4.0, 5.9}) {
+    SCOPED_TRACE(rotation);
+    const auto photo = AddPhoto(rotation);
+    photo->SetLayer("Photos");
+    application_->LockLayer("Photos");
+    const simcad::Bounds turned = photo->BoundingBox();
+    drawing_.ScriptPick(Pick::Of({photo, AddTrapezoid()}));
+    outlets_.log.clear();
+
+    const PickResult result = Pick(PickRoute::CaptureRoute);
+
+    ASSERT_TRUE(result.ImageFound);
+    const std::vector<double> boxMin = result.BoxMin.AsDoubles();
+    const std::vector<double> boxMax = result.BoxMax.AsDoubles();
+    EXPECT_NEAR(boxMin[0], 120.5, 1e-9);
+    EXPECT_NEAR(boxMin[1], 10, 1e-9);
+    EXPECT_NEAR(boxMax[0], 520.5, 1e-9);
+    EXPECT_NEAR(boxMax[1], 310.25, 1e-9);
+    EXPECT_EQ(photo->Rotation(), simcad::NormalizeAngle(rotation));
+    EXPECT_EQ(photo->BoundingBox(), turned);
+    ASSERT_EQ(outlets_.log.size(), 8u);
+    EXPECT_EQ(
+        outlets_.log[6],
+        "CAD が画像の回転を拒否しました (ロックされた画層?): 回転 0 の範囲を計算で求めました");
+    EXPECT_EQ(Journal().Count("RasterImage.Update"), 0);
+    application_->LockLayer("Photos", false);
+  }
 }
 
 // The user's image must not stay turned to 0 when reading its box fails.
