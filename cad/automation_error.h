@@ -22,6 +22,9 @@ inline constexpr std::int32_t kCallRejected = std::int32_t(0x80010001);    // RP
 inline constexpr std::int32_t kDisconnected = std::int32_t(0x80010108);    // RPC_E_DISCONNECTED
 inline constexpr std::int32_t kOperationUnavailable = std::int32_t(0x800401E3);  // MK_E_UNAVAILABLE
 inline constexpr std::int32_t kInvalidClassString = std::int32_t(0x800401F3);    // CO_E_CLASSSTRING
+inline constexpr std::int32_t kClassNotRegistered =
+    std::int32_t(0x80040154);                                           // REGDB_E_CLASSNOTREG
+inline constexpr std::int32_t kNoInterface = std::int32_t(0x80004002);  // E_NOINTERFACE
 }  // namespace hresult
 
 class AutomationError : public std::runtime_error {

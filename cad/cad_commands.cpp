@@ -44,10 +44,12 @@ bool FileExists(const std::string& path) {
   return std::filesystem::is_regular_file(platform::PathFromUtf8(path), error);
 }
 
-// The window handle as a 32-bit integer, as the connection takes it.
-std::int64_t WindowHandle(Dispatch& application) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(application.Get("HWND").AsInt64() & 0xFFFFFFFF));
+// Attaches to the target CAD application, or tells the user why that failed.
+bool ReachTargetCAD(Variant& app, CommandOutlets& window) {
+  ConnectionFailure failure = ConnectionFailure::kNone;
+  if (GetTargetCAD(app, true, &failure)) return true;
+  ReportConnectionFailure(failure, window, window);
+  return false;
 }
 
 void SendCommand(const Variant& document, const std::string& line) {
@@ -89,13 +91,16 @@ std::optional<std::string> LoadLine(const std::string& path) {
 void AttachCorrectedImage(const std::string& path, CommandOutlets& window) {
   const std::optional<std::string> line = AttachLine(path, TargetProgID);
   Variant app;
-  if (line && FileExists(path) && GetTargetCAD(app, true)) {
+  if (line && FileExists(path) && ReachTargetCAD(app, window)) {
     window.MinimizeMainWindow();
     try {
       const DispatchPtr application = app.AsDispatch();
-      const Variant document = application->Get("ActiveDocument");
-      // The CAD window must have the focus when the user is asked for the insertion point.
-      platform::CurrentDesktop().SetForegroundWindow(WindowHandle(*application));
+      const Variant document = GetActiveDocument(*application, window);
+      // The CAD window must have the focus when the user is asked for the insertion point (the
+      // user gives it where the application does not tell its window).
+      if (const std::optional<std::int64_t> handle = ApplicationWindowHandle(*application)) {
+        platform::CurrentDesktop().SetForegroundWindow(*handle);
+      }
       SendCommand(document, *line);
       WaitUntilCADIdle(app, kAttachMaxPolls, window);
     } catch (const std::exception&) {
@@ -117,10 +122,10 @@ void ChangeImageRealSize(CommandOutlets& window) {
   if (!loadLine) return;
 
   Variant app;
-  if (!GetTargetCAD(app, true)) return;
+  if (!ReachTargetCAD(app, window)) return;
   window.MinimizeMainWindow();
   try {
-    const Variant document = app.AsDispatch()->Get("ActiveDocument");
+    const Variant document = GetActiveDocument(*app.AsDispatch(), window);
     // The CAD application queues both lines: imgSize runs once the file has been loaded.
     SendCommand(document, *loadLine);
     SendCommand(document, kRunImageSizeLine);

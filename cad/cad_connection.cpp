@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "cad/automation_error.h"
 #include "cad/dispatch.h"
 #include "cad/running_objects.h"
 #include "cad/target_cad.h"
@@ -42,7 +43,18 @@ bool AskBusy(const Variant& app, const char* stateMethod) {
 
 }  // namespace
 
-bool GetTargetCAD(Variant& app, bool activate) {
+std::optional<std::int64_t> ApplicationWindowHandle(Dispatch& application) {
+  try {
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(application.Get("HWND").AsInt64() & 0xFFFFFFFF));
+  } catch (const AutomationError& error) {
+    if (ClassifyConnectionFailure(error) == ConnectionFailure::kNotCompatible) return std::nullopt;
+    throw;
+  }
+}
+
+bool GetTargetCAD(Variant& app, bool activate, ConnectionFailure* failure) {
+  if (failure) *failure = ConnectionFailure::kNone;
   try {
     app = Variant(CurrentRunningObjects().GetActiveObject(TargetProgID));
     if (activate) {
@@ -50,18 +62,76 @@ bool GetTargetCAD(Variant& app, bool activate) {
       if (application->Get("WindowState").AsInt() == kMinimized) {
         application->Put("WindowState", Variant(kMaximized));
       }
-      // The window handle as a 32-bit integer: Win32 handles are only 32 bits significant.
-      const auto handle = static_cast<std::int32_t>(
-          static_cast<std::uint32_t>(application->Get("HWND").AsInt64() & 0xFFFFFFFF));
-      platform::CurrentDesktop().SetForegroundWindow(handle);
-      platform::CurrentClock().Sleep(kActivationPauseMs);
+      // Some families do not tell their window: the user brings it forward, nothing else needs it.
+      if (const std::optional<std::int64_t> handle = ApplicationWindowHandle(*application)) {
+        platform::CurrentDesktop().SetForegroundWindow(*handle);
+        platform::CurrentClock().Sleep(kActivationPauseMs);
+      }
     }
     return true;
-  } catch (const std::exception&) {
-    // Not registered, not running or not answering: the command ends without a word.
+  } catch (const std::exception& error) {
+    // The caller tells the user why, from `failure`.
+    if (failure) *failure = ClassifyConnectionFailure(error);
     app = Variant();
     return false;
   }
+}
+
+void ReportConnectionFailure(ConnectionFailure failure, engine::LogList& log, MessageBoxes& boxes) {
+  const std::string line = ConnectionFailureLine(failure);
+  log.AppendLog(line);
+  if (failure == ConnectionFailure::kNotRegistered ||
+      failure == ConnectionFailure::kNotCompatible) {
+    boxes.ShowMessage(line);
+  }
+}
+
+Variant GetActiveDocument(Dispatch& application, engine::LogList& log) {
+  try {
+    return application.Get("ActiveDocument");
+  } catch (const AutomationError& error) {
+    if (ClassifyConnectionFailure(error) == ConnectionFailure::kNotCompatible) {
+      log.AppendLog(ConnectionFailureLine(ConnectionFailure::kNotCompatible));
+    }
+    throw;
+  }
+}
+
+ConnectionFailure ClassifyConnectionFailure(const std::exception& error) {
+  const auto* automation = dynamic_cast<const AutomationError*>(&error);
+  if (!automation) return ConnectionFailure::kNoAnswer;
+  switch (automation->Code()) {
+    case hresult::kInvalidClassString:
+    case hresult::kClassNotRegistered:
+      return ConnectionFailure::kNotRegistered;
+    case hresult::kOperationUnavailable:
+      return ConnectionFailure::kNotRunning;
+    // A member the object model of AutoCAD-compatible applications has, or IDispatch itself,
+    // unknown to the object that runs under the ProgID.
+    case hresult::kUnknownName:
+    case hresult::kMemberNotFound:
+    case hresult::kNoInterface:
+      return ConnectionFailure::kNotCompatible;
+    default:
+      return ConnectionFailure::kNoAnswer;
+  }
+}
+
+std::string ConnectionFailureLine(ConnectionFailure failure) {
+  const std::string target = TargetName + " (" + TargetProgID + ")";
+  switch (failure) {
+    case ConnectionFailure::kNone:
+      break;
+    case ConnectionFailure::kNotRegistered:
+      return "CAD アプリケーションが登録されていません: " + target;
+    case ConnectionFailure::kNotRunning:
+      return "CAD アプリケーションが起動していません: " + target;
+    case ConnectionFailure::kNotCompatible:
+      return "AutoCAD 互換のオートメーションに応答しません: " + target;
+    case ConnectionFailure::kNoAnswer:
+      return "CAD アプリケーションが応答しません: " + target;
+  }
+  return "";
 }
 
 bool IsCADBusy(const Variant& app) {

@@ -1,8 +1,12 @@
 #include "cad/entity_picking.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <numbers>
+#include <vector>
 
+#include "cad/automation_error.h"
 #include "cad/dispatch.h"
 #include "engine/checked_float.h"
 #include "platform/locale_format.h"
@@ -21,6 +25,9 @@ constexpr const char* kRasterImage = "AcDbRasterImage";
 
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
+constexpr const char* kImageNotTurnedLine =
+    "CAD が画像の回転を拒否しました (ロックされた画層?): 回転 0 の範囲を計算で求めました";
+
 // Width and Height are doubles in the object model; the pixel size is their whole part.
 std::int32_t TruncatePixels(const Variant& value) {
   return engine::CheckedTrunc(engine::Extended(value.AsDouble()));
@@ -37,6 +44,7 @@ struct RasterValues {
   double rotation = 0;
   Variant boxMin;
   Variant boxMax;
+  bool boxWorkedOut = false;  // the application refused to turn the image for the reading
 };
 
 void ReadBoundingBox(Dispatch& entity, RasterValues& values) {
@@ -45,6 +53,30 @@ void ReadBoundingBox(Dispatch& entity, RasterValues& values) {
   entity.Call("GetBoundingBox", {Argument::ByRef(boxMin), Argument::ByRef(boxMax)});
   values.boxMin = std::move(boxMin);
   values.boxMax = std::move(boxMax);
+}
+
+// The box of the image as if it were not turned, from the box it has as it lies: the image is a
+// rectangle ImageWidth by ImageHeight turned about its insertion point (its lower-left corner),
+// so each corner of the turned box lies that corner's extreme offset away from the insertion
+// point, and the unturned box runs from the insertion point to the far corner.
+void ComputeUnrotatedBoundingBox(Dispatch& entity, RasterValues& values) {
+  ReadBoundingBox(entity, values);
+  const std::vector<double> boxMin = values.boxMin.AsDoubles();
+  const std::vector<double> boxMax = values.boxMax.AsDoubles();
+  if (boxMin.size() < 3 || boxMax.size() < 3) {
+    throw AutomationError("GetBoundingBox", hresult::kTypeMismatch, "the box is no pair of points");
+  }
+  const double c = std::cos(values.rotation);
+  const double s = std::sin(values.rotation);
+  const double w = values.drawingWidth;
+  const double h = values.drawingHeight;
+  const double lowestX = std::min({0.0, w * c, w * c - h * s, -h * s});
+  const double lowestY = std::min({0.0, w * s, w * s + h * c, h * c});
+  const double x = boxMin[0] - lowestX;
+  const double y = boxMin[1] - lowestY;
+  values.boxMin = Variant::Point(x, y, boxMin[2]);
+  values.boxMax = Variant::Point(x + w, y + h, boxMax[2]);
+  values.boxWorkedOut = true;
 }
 
 // The capture route needs the box of the image as if it were not turned: it turns the image to
@@ -65,7 +97,13 @@ void ReadUnrotatedBoundingBox(Dispatch& entity, RasterValues& values) {
       }
     }
   } turnBack{entity, values.rotation};
-  entity.Put("Rotation", Variant(0.0));
+  try {
+    entity.Put("Rotation", Variant(0.0));
+  } catch (const AutomationError&) {
+    // Refused, as on a locked layer: the image stays as it lies and its box is worked out here.
+    ComputeUnrotatedBoundingBox(entity, values);
+    return;
+  }
   turnBack.pending = true;
   entity.Call("Update");
   ReadBoundingBox(entity, values);
@@ -110,6 +148,7 @@ void LogRasterImage(const RasterValues& values, PickOutlets& outlets) {
                     ", mmH=" + FormatFixed3(values.drawingHeight));
   outlets.AppendLog("CAD 上の回転角度：rotDeg=" + FormatFixed3(values.rotationDegrees));
   outlets.AppendLog("CAD 上の左上原点：" + origin);
+  if (values.boxWorkedOut) outlets.AppendLog(kImageNotTurnedLine);
 }
 
 // The raster fields go into the result together, once the image has been read whole: a read
@@ -161,18 +200,24 @@ Variant GetTempSelectionSet(const Variant& document) {
   return sets->Call("Add", {Argument::ByRef(name)});
 }
 
-PickResult PickImageAndPolyline(const Variant& document, PickRoute route, PickOutlets& outlets) {
+PickResult PickImageAndPolyline(const Variant& document, PickRoute route, PickOutlets& outlets,
+                                WindowAfterSelection window) {
   PickResult result;
   const DispatchPtr selectionSet = GetTempSelectionSet(document).AsDispatch();
   Variant filterTypes = Variant::Int16s({kEntityTypeGroupCode});
   Variant filterData = Variant::Array(VarType::kVariant, {Variant(kEntityTypeFilter)});
 
+  bool restored = false;
   // The selection block: the user may cancel, the CAD application may fail any call. Either
   // way the picking ends quietly with what it has gathered, and the set is still deleted.
   try {
     selectionSet->Call("Clear");
     selectionSet->Call("SelectOnScreen",
                        {Argument::ByRef(filterTypes), Argument::ByRef(filterData)});
+    if (route == PickRoute::CaptureRoute && window == WindowAfterSelection::kRestore) {
+      outlets.RestoreMainWindow();
+      restored = true;
+    }
     const std::int32_t count = selectionSet->Get("Count").AsInt();
     if (count > 0) {
       if (route == PickRoute::CaptureRoute) outlets.ClearImageViews();
@@ -184,8 +229,15 @@ PickResult PickImageAndPolyline(const Variant& document, PickRoute route, PickOu
   }
 
   selectionSet->Call("Delete");
-  if (route == PickRoute::FileRoute) outlets.RestoreMainWindow();
-  if (result.PolylineCount < 1) outlets.ShowMessage(kNoPolylineMessage);
+  if (route == PickRoute::FileRoute) {
+    outlets.RestoreMainWindow();
+    restored = true;
+  }
+  if (result.PolylineCount < 1) {
+    // The message shows over the main window, not where it lay while the user picked.
+    if (!restored) outlets.RestoreMainWindow();
+    outlets.ShowMessage(kNoPolylineMessage);
+  }
   return result;
 }
 

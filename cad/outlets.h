@@ -55,9 +55,13 @@ class PickOutlets : public virtual SourceFields,
   ~PickOutlets() = default;
 };
 
-// The main window as the CAD commands see it: minimised while the CAD application works, and
-// its messages dispatched between the polls of the wait.
-class CommandOutlets : public virtual WindowState, public virtual engine::MessagePump {
+// The main window as the CAD commands see it: minimised while the CAD application works, its
+// messages dispatched between the polls of the wait, and told why when the CAD application
+// cannot be reached.
+class CommandOutlets : public virtual WindowState,
+                       public virtual engine::MessagePump,
+                       public virtual engine::LogList,
+                       public virtual MessageBoxes {
  protected:
   ~CommandOutlets() = default;
 };

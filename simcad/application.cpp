@@ -33,7 +33,17 @@ Application::Application(std::shared_ptr<Context> context, std::string progId,
     if (state < kWindowNormal || state > kWindowMaximized) InvalidArgument("Invalid window state");
     windowState_ = state;
   });
+  // Some AutoCAD-compatible families do not answer the window handle at all.
   DefineGet("HWND", [this](Args args) {
+    switch (personality_.hwnd) {
+      case Availability::kAbsent:
+        throw rectiq::cad::AutomationError("HWND", hresult::kUnknownName, "Unknown name.");
+      case Availability::kFails:
+        throw rectiq::cad::AutomationError("HWND", hresult::kException,
+                                           personality_.product + " has no window handle");
+      case Availability::kWorks:
+        break;
+    }
     ExpectArgs(args, 0);
     return Variant(windowHandle_);
   });
@@ -92,6 +102,19 @@ void Application::FailCall(std::int64_t n, Fault fault) {
   Context& context = GetContext();
   context.failingCall = n > 0 ? context.calls + n : 0;
   context.callFault = std::move(fault);
+}
+
+void Application::LockLayer(const std::string& layer, bool locked) {
+  if (locked) {
+    GetContext().lockedLayers.insert(layer);
+  } else {
+    GetContext().lockedLayers.erase(layer);
+  }
+}
+
+std::vector<std::string> Application::LockedLayers() const {
+  const auto& layers = GetContext().lockedLayers;
+  return {layers.begin(), layers.end()};
 }
 
 StateObject::StateObject(std::shared_ptr<Context> context, std::string name)

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cad/running_objects.h"
 #include "simcad/document.h"
@@ -52,6 +53,9 @@ class Application : public Object {
   // Calls made to its objects so far, failed ones included.
   std::int64_t CallCount() const { return GetContext().calls; }
   const std::map<std::string, Fault, NoCaseLess>& Faults() const { return GetContext().faults; }
+  // Entities on a locked layer refuse every change made through the object model.
+  void LockLayer(const std::string& layer, bool locked = true);
+  std::vector<std::string> LockedLayers() const;
   // The application is gone: every call to any of its objects fails with RPC_E_DISCONNECTED.
   void Disconnect() { GetContext().disconnected = true; }
 

@@ -49,17 +49,43 @@ Entity::Entity(std::shared_ptr<Context> context, std::string objectName, std::st
     args[1].Target() = PointVariant(box.max);
     return Variant();
   });
+  DefineGet("Layer", [this](Args args) {
+    ExpectArgs(args, 0);
+    return Variant(layer_);
+  });
+  DefinePut("Layer", [this](const Variant& value) { layer_ = value.AsString(); });
   DefineMethod("Rotate", [this](Args args) {
     ExpectArgs(args, 2);
+    RequireUnlocked();
     const Point base = PointFromVariant(args[0].Value());
     RotateAbout(base, FiniteNumber(args[1].Value()));
     return Variant();
   });
-  // The drawing is rendered from the entities as they are; there is nothing to regenerate.
-  DefineMethod("Update", [](Args args) {
+  // The drawing is rendered from the entities as they are; there is nothing to regenerate. A
+  // locked layer refuses it all the same, as real applications do.
+  DefineMethod("Update", [this](Args args) {
     ExpectArgs(args, 0);
+    RequireUnlocked();
     return Variant();
   });
+}
+
+bool Entity::OnLockedLayer() const {
+  return GetContext().lockedLayers.contains(layer_);
+}
+
+void Entity::DefinePut(const std::string& member, Putter putter) {
+  Object::DefinePut(member, [this, putter = std::move(putter)](const Variant& value) {
+    RequireUnlocked();
+    putter(value);
+  });
+}
+
+void Entity::RequireUnlocked() const {
+  if (OnLockedLayer()) {
+    throw rectiq::cad::AutomationError("", rectiq::cad::hresult::kException,
+                                       "On locked layer: " + layer_);
+  }
 }
 
 RasterImage::RasterImage(std::shared_ptr<Context> context, Placement placement)
@@ -105,6 +131,7 @@ RasterImage::RasterImage(std::shared_ptr<Context> context, Placement placement)
   DefinePut("Rotation", [this](const Variant& value) { SetRotation(FiniteNumber(value)); });
   DefineMethod("ScaleEntity", [this](Args args) {
     ExpectArgs(args, 2);
+    RequireUnlocked();
     const Point base = PointFromVariant(args[0].Value());
     ScaleAbout(base, FiniteNumber(args[1].Value()));
     return Variant();

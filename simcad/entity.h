@@ -25,14 +25,27 @@ class Entity : public Object {
   // Turns the entity in place by `angle` radians, counter-clockwise about `base`.
   virtual void RotateAbout(const Point& base, double angle) = 0;
 
+  // The layer the entity lies on ("0" unless placed elsewhere).
+  const std::string& Layer() const { return layer_; }
+  void SetLayer(std::string layer) { layer_ = std::move(layer); }
+  // On a locked layer the entity refuses every change made through the object model.
+  bool OnLockedLayer() const;
+
  protected:
-  // Defines the members every entity has: EntityName, ObjectName, GetBoundingBox, Rotate, Update.
+  // Defines the members every entity has: EntityName, ObjectName, Layer, GetBoundingBox, Rotate,
+  // Update.
   Entity(std::shared_ptr<Context> context, std::string objectName, std::string typeName,
          std::string entityName);
+
+  // A property put that a locked layer refuses, like every change to the entity.
+  void DefinePut(const std::string& member, Putter putter);
+  // Throws the automation error a real drawing gives for a change on a locked layer.
+  void RequireUnlocked() const;
 
  private:
   std::string typeName_;
   std::string entityName_;
+  std::string layer_ = "0";
 };
 
 // A raster image: a picture file placed with its lower-left corner at the insertion point,

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 
@@ -61,6 +62,9 @@ struct Context {
   std::int64_t calls = 0;
   std::int64_t failingCall = 0;
   Fault callFault;
+  // Layers whose entities refuse every change (Rotate, Update, property puts), as locked layers
+  // do in a real drawing.
+  std::set<std::string, NoCaseLess> lockedLayers;
   // Asked when the busy script says idle: work that waited for the application to be idle (a
   // command waiting for the user) goes on. True when the application is busy again.
   std::function<bool()> resumeWhenIdle;

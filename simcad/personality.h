@@ -16,6 +16,8 @@ struct Personality {
   Availability acadState = Availability::kWorks;
   Availability gcadState = Availability::kAbsent;
   Availability zcadState = Availability::kAbsent;
+  // The application's window handle (HWND), which some families do not answer.
+  Availability hwnd = Availability::kWorks;
 
   // The product a ProgID names: GstarCAD ("GCAD", any letter case) offers GetGcadState before
   // version 24 (the last two characters; otherwise 20) and GetAcadState from 24 on; ZWCAD offers

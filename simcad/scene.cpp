@@ -57,10 +57,12 @@ std::shared_ptr<Application> BuildApplication(const Scene& scene) {
           entities.push_back(drawing.AddHeavyPolyline(e.vertices, e.closed));
           break;
       }
+      entities.back()->SetLayer(e.layer);
     } catch (const rectiq::cad::AutomationError& error) {
       Fail(what + ": " + error.Text());
     }
   }
+  for (const std::string& layer : scene.lockedLayers) application->LockLayer(layer);
   const auto entityAt = [&](int index) {
     if (index < 0 || std::size_t(index) >= entities.size()) {
       Fail("an index names no entity: " + std::to_string(index));
@@ -126,8 +128,10 @@ Scene CaptureScene(Application& application) {
       e.vertices = polyline->Vertices();
       e.closed = polyline->Closed();
     }
+    e.layer = entity->Layer();
     scene.entities.push_back(std::move(e));
   }
+  scene.lockedLayers = application.LockedLayers();
   for (const Pick& pick : document.GetDrawing().ScriptedPicks()) {
     ScenePick scenePick{pick.outcome, {}};
     for (const auto& entity : pick.entities) {

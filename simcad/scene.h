@@ -32,6 +32,7 @@ struct SceneEntity {
   std::optional<double> imageWidth, imageHeight;  // drawing units
   std::optional<double> pixelWidth, pixelHeight;
   double rotation = 0;  // radians
+  std::string layer = "0";
   // Polylines
   std::vector<Point> vertices;
   bool closed = false;
@@ -59,6 +60,7 @@ struct Scene {
   std::int32_t windowState = kWindowNormal;
   View view;
   std::vector<SceneEntity> entities;
+  std::vector<std::string> lockedLayers;  // their entities refuse every change
   std::vector<ScenePick> picks;
   std::vector<std::optional<Point>> insertionPoints;
   std::vector<std::optional<SceneImageSizeAnswer>> imageSizeAnswers;

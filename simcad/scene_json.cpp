@@ -140,6 +140,7 @@ SceneEntity EntityOf(const json& value, const std::string& what, const std::stri
   const json* type = Find(value, "type");
   if (!type) Fail(what + " has no type");
   const std::string typeName = Text(*type, what + " type");
+  if (const json* layer = Find(value, "layer")) entity.layer = Text(*layer, what + " layer");
   if (typeName == "IMAGE") {
     entity.type = SceneEntity::Type::kImage;
     const json* file = Find(value, "file");
@@ -231,6 +232,7 @@ Scene ParseScene(const std::string& text, const std::string& folder) {
       personality.gcadState = AvailabilityOf(*v, "GetGcadState");
     if (const json* v = Find(*p, "GetZcadState"))
       personality.zcadState = AvailabilityOf(*v, "GetZcadState");
+    if (const json* v = Find(*p, "HWND")) personality.hwnd = AvailabilityOf(*v, "HWND");
     scene.personality = personality;
   }
   if (const json* w = Find(root, "windowState")) {
@@ -257,6 +259,9 @@ Scene ParseScene(const std::string& text, const std::string& folder) {
   }
   ForEach(root, "entities", [&](const json& value, const std::string& what) {
     scene.entities.push_back(EntityOf(value, what, folder));
+  });
+  ForEach(root, "lockedLayers", [&](const json& value, const std::string& what) {
+    scene.lockedLayers.push_back(Text(value, what));
   });
   ForEach(root, "picks", [&](const json& value, const std::string& what) {
     if (!value.is_object()) Fail(what + " is not an object");
@@ -325,7 +330,8 @@ std::string SceneToJson(const Scene& scene, int indent) {
     root["personality"] = {{"product", scene.personality->product},
                            {"GetAcadState", AvailabilityName(scene.personality->acadState)},
                            {"GetGcadState", AvailabilityName(scene.personality->gcadState)},
-                           {"GetZcadState", AvailabilityName(scene.personality->zcadState)}};
+                           {"GetZcadState", AvailabilityName(scene.personality->zcadState)},
+                           {"HWND", AvailabilityName(scene.personality->hwnd)}};
   }
   root["windowState"] = scene.windowState;
   root["view"] = {{"center", PointJson(scene.view.center, false)},
@@ -334,6 +340,7 @@ std::string SceneToJson(const Scene& scene, int indent) {
   json entities = json::array();
   for (const SceneEntity& entity : scene.entities) {
     json e = {{"type", TypeName(entity.type)}};
+    if (entity.layer != "0") e["layer"] = entity.layer;
     if (entity.type == SceneEntity::Type::kImage) {
       e["file"] = entity.file;
       e["insertion"] = PointJson(entity.insertion, entity.insertion.z != 0);
@@ -352,6 +359,7 @@ std::string SceneToJson(const Scene& scene, int indent) {
     entities.push_back(e);
   }
   root["entities"] = entities;
+  if (!scene.lockedLayers.empty()) root["lockedLayers"] = scene.lockedLayers;
   json picks = json::array();
   for (const ScenePick& pick : scene.picks) {
     switch (pick.outcome) {

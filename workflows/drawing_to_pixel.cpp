@@ -34,6 +34,19 @@ Point3 BoxCentre(const Point3& boxMin, const Point3& boxMax) {
           RoundToFourDecimals(boxMin.y + boxMax.y) / 2, boxMin.z};
 }
 
+TDblAry TurnedAbout(std::span<const double> vertices, const Point3& base, double angle) {
+  const double c = std::cos(angle);
+  const double s = std::sin(angle);
+  TDblAry turned(vertices.begin(), vertices.end());
+  for (std::size_t i = 0; i + 1 < turned.size(); i += 2) {
+    const double dx = vertices[i] - base.x;
+    const double dy = vertices[i + 1] - base.y;
+    turned[i] = base.x + dx * c - dy * s;
+    turned[i + 1] = base.y + dx * s + dy * c;
+  }
+  return turned;
+}
+
 PixelMapping MapPolylineToPixels(std::span<const double> vertices, const Point3& centre,
                                  double drawingWidth, double drawingHeight,
                                  std::int32_t pixelHeight, engine::LogList& log) {

@@ -16,6 +16,11 @@ namespace rectiq::workflows {
 // of boxMin.
 Point3 BoxCentre(const Point3& boxMin, const Point3& boxMax);
 
+// The vertices (x0, y0, x1, y1, ...) turned by `angle` radians counter-clockwise about `base`,
+// in double, computed as the CAD application turns an entity: where the application refuses to
+// turn the polyline (a locked layer), these are the coordinates its Rotate would have given.
+TDblAry TurnedAbout(std::span<const double> vertices, const Point3& base, double angle);
+
 struct PixelMapping {
   Point2 imageOrigin;                // upper-left corner of the image in the image frame
   std::array<Point2, 4> relative{};  // vertices from that corner, y downward, drawing units

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "cad/automation_error.h"
 #include "cad/cad_connection.h"
 #include "cad/dispatch.h"
 #include "cad/entity_picking.h"
@@ -19,6 +20,9 @@
 namespace rectiq::workflows {
 
 namespace {
+
+constexpr const char* kTurnedHereLine =
+    "CAD がポリラインの回転を拒否しました (ロックされた画層?): 頂点をこちらで回転して読みました";
 
 // The polyline turned about the image's box centre into the image's own frame, for reading its
 // vertices there. Once the first turn has happened the polyline is turned back on every path:
@@ -47,6 +51,7 @@ class TemporaryTurn {
     turned_ = true;
     polyline_->Call("Update");
   }
+  bool Turned() const { return turned_; }
   void TurnBack() {
     Rotate(angle_);
     turned_ = false;
@@ -65,6 +70,25 @@ class TemporaryTurn {
   bool turned_ = false;
 };
 
+// The polyline's vertices in the image's own frame. The CAD application turns the polyline and
+// turns it back; where it refuses to (a polyline on a locked layer), the vertices are turned here
+// the same way and the drawing is left alone.
+TDblAry ReadInImageFrame(const cad::Variant& polyline, const Point3& centre, double angle,
+                         engine::LogList& log) {
+  TemporaryTurn turn(polyline.AsDispatch(), centre, angle);
+  try {
+    turn.TurnAway();
+  } catch (const cad::AutomationError&) {
+    if (turn.Turned()) throw;
+    TDblAry vertices = TurnedAbout(ReadCoordinates(polyline), centre, -angle);
+    log.AppendLog(kTurnedHereLine);
+    return vertices;
+  }
+  TDblAry vertices = ReadCoordinates(polyline);
+  turn.TurnBack();
+  return vertices;
+}
+
 void Correct(const cad::Variant& document, CorrectionOutlets& window) {
   const cad::PickResult pick =
       cad::PickImageAndPolyline(document, cad::PickRoute::FileRoute, window);
@@ -77,13 +101,7 @@ void Correct(const cad::Variant& document, CorrectionOutlets& window) {
   // centre of the image's box, read, turned back.
   const Point3 centre =
       BoxCentre(PointFromVariant(pick.BoxMin, "BoxMin"), PointFromVariant(pick.BoxMax, "BoxMax"));
-  TDblAry vertices;
-  {
-    TemporaryTurn turn(pick.Polyline.AsDispatch(), centre, pick.ImageRotation);
-    turn.TurnAway();
-    vertices = ReadCoordinates(pick.Polyline);
-    turn.TurnBack();
-  }
+  const TDblAry vertices = ReadInImageFrame(pick.Polyline, centre, pick.ImageRotation, window);
   if (vertices.size() != kTrapezoidCoordinates) {
     window.ShowMessage(kVertexCountMessage);
     return;

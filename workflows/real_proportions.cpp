@@ -61,15 +61,7 @@ engine::PixelQuad PolylineInImagePixels(std::span<const double> vertices,
   const Point3 centre = BoxCentre(corner, PointFromVariant(image.BoxMax, "BoxMax"));
   // Into the image's own frame: turned back about the insertion point, where the unturned box
   // has its lower-left corner.
-  const double c = std::cos(-image.ImageRotation);
-  const double s = std::sin(-image.ImageRotation);
-  TDblAry turned(vertices.begin(), vertices.end());
-  for (std::size_t i = 0; i + 1 < turned.size(); i += 2) {
-    const double dx = vertices[i] - corner.x;
-    const double dy = vertices[i + 1] - corner.y;
-    turned[i] = corner.x + c * dx - s * dy;
-    turned[i + 1] = corner.y + s * dx + c * dy;
-  }
+  const TDblAry turned = TurnedAbout(vertices, corner, -image.ImageRotation);
   NoLog noLog;
   return MapPolylineToPixels(turned, centre, image.DrawingWidth, image.DrawingHeight,
                              image.PixelHeight, noLog)

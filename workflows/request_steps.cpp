@@ -58,18 +58,26 @@ void RunCorrectionRequest(CorrectionOutlets& window,
   window.ClearLog();
 
   cad::Variant application;
-  if (!cad::GetTargetCAD(application, true)) return;
+  cad::ConnectionFailure failure = cad::ConnectionFailure::kNone;
+  if (!cad::GetTargetCAD(application, true, &failure)) {
+    cad::ReportConnectionFailure(failure, window, window);
+    return;
+  }
 
   window.MinimizeMainWindow();
   const RestoreMainWindowOnExit restore(window);
   cad::Variant document;
   try {
-    document = application.AsDispatch()->Get("ActiveDocument");
+    document = cad::GetActiveDocument(*application.AsDispatch(), window);
   } catch (const std::exception& error) {
     // No drawing open, or the CAD application refused: the one failure the user is told of,
-    // with the text the application's default error handling would show, and the window back.
+    // with the text the application's default error handling would show (or what kind of
+    // application it is, when it has no documents at all), and the window back.
     window.RestoreMainWindow();
-    window.ShowMessage(error.what());
+    window.ShowMessage(cad::ClassifyConnectionFailure(error) ==
+                               cad::ConnectionFailure::kNotCompatible
+                           ? cad::ConnectionFailureLine(cad::ConnectionFailure::kNotCompatible)
+                           : std::string(error.what()));
     return;
   }
 

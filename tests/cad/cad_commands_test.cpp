@@ -162,8 +162,12 @@ class RecordingWindow : public CommandOutlets {
   void MinimizeMainWindow() override { Record("minimized"); }
   void RestoreMainWindow() override { Record("normal"); }
   void PumpMessages() override { ++pumps; }
+  void AppendLog(const std::string& line) override { log.push_back(line); }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
 
   int pumps = 0;
+  std::vector<std::string> log;
+  std::vector<std::string> messages;
 
   std::vector<std::string> states;
   std::vector<std::int64_t> ticks;
@@ -317,6 +321,28 @@ TEST_F(CadCommandFlowTest, NoRunningCADApplicationMeansNothingIsSent) {
 
   EXPECT_THAT(window_.states, ElementsAre("normal"));  // the real-size command leaves it alone
   EXPECT_TRUE(desktop_.foreground.empty());
+  // Each says why in the log list; a CAD application not started yet is no reason for a box.
+  const std::string line =
+      "CAD アプリケーションが起動していません: " + TargetName + " (BricscadApp.AcadApplication)";
+  EXPECT_THAT(window_.log, ElementsAre(line, line));
+  EXPECT_TRUE(window_.messages.empty());
+}
+
+// A family that does not tell its window handle: the user gives the CAD window the focus, the
+// line is typed all the same.
+TEST_F(CadCommandFlowTest, AttachGoesOnWhereTheApplicationHasNoWindowHandle) {
+  Start("ZWCAD.Application");
+  application_->GetPersonality().hwnd = simcad::Availability::kAbsent;
+  const std::string path = WriteImage("a.bmp");
+  CommandLine().Script().insertionPoints.push_back(simcad::Point{1, 2, 0});
+
+  AttachCorrectedImage(path, window_);
+
+  EXPECT_THAT(TypedLines(), ElementsAre(*AttachLine(path, "ZWCAD.Application")));
+  EXPECT_EQ(Document().GetDrawing().Entities().size(), 1u);
+  EXPECT_TRUE(desktop_.foreground.empty());
+  EXPECT_TRUE(window_.log.empty());
+  EXPECT_THAT(window_.states, ElementsAre("minimized", "normal"));
 }
 
 TEST_F(CadCommandFlowTest, RealSizeLoadsTheShippedFileAndRunsImgSize) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cad/automation_error.h"
 #include "cad/running_objects.h"
 #include "cad/target_cad.h"
 #include "platform/clock.h"
@@ -161,6 +162,66 @@ TEST_F(CadConnectionTest, ApplicationThatIsGoneGivesFalse) {
   EXPECT_FALSE(GetTargetCAD(app, true));
   EXPECT_TRUE(desktop_.foreground.empty());
   EXPECT_EQ(clock_.SleepCount(), 0);
+}
+
+// Activating the CAD window is a convenience: a family that does not tell its window handle is
+// attached all the same, without a foreground switch or its pause.
+TEST_F(CadConnectionTest, ApplicationWithoutAWindowHandleIsAttachedWithoutActivation) {
+  Personality personality = Personality::ForProgID("ZWCAD.Application");
+  personality.hwnd = kAbsent;
+  auto application = Start("ZWCAD.Application", personality);
+  application->SetWindowState(simcad::kWindowMinimized);
+
+  Variant app;
+  ConnectionFailure failure = ConnectionFailure::kNotRunning;
+  ASSERT_TRUE(GetTargetCAD(app, true, &failure));
+
+  EXPECT_EQ(failure, ConnectionFailure::kNone);
+  EXPECT_EQ(app.AsDispatch(), application);
+  EXPECT_EQ(application->WindowState(), simcad::kWindowMaximized);
+  EXPECT_TRUE(desktop_.foreground.empty());
+  EXPECT_EQ(clock_.SleepCount(), 0);
+}
+
+TEST_F(CadConnectionTest, FailureToAttachTellsWhy) {
+  struct Case {
+    const char* progId;
+    const char* failingMember;  // with DISP_E_UNKNOWNNAME, as an object of another kind answers
+    ConnectionFailure failure;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"Nothing.Application", nullptr, ConnectionFailure::kNotRegistered,
+       "CAD アプリケーションが登録されていません: SimCAD (Nothing.Application)"},
+      {"GCAD.Application", nullptr, ConnectionFailure::kNotRunning,
+       "CAD アプリケーションが起動していません: SimCAD (GCAD.Application)"},
+      {"BricscadApp.AcadApplication", "WindowState", ConnectionFailure::kNotCompatible,
+       "AutoCAD 互換のオートメーションに応答しません: SimCAD (BricscadApp.AcadApplication)"},
+  };
+  runningObjects_.RegisterProgID("GCAD.Application");  // installed, not running
+  const std::string savedName = TargetName;
+  TargetName = "SimCAD";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.progId);
+    auto application = Start("BricscadApp.AcadApplication");
+    if (c.failingMember) {
+      application->FailMember(c.failingMember, {.code = hresult::kUnknownName});
+    }
+    TargetProgID = c.progId;
+    Variant app;
+    ConnectionFailure failure = ConnectionFailure::kNone;
+    EXPECT_FALSE(GetTargetCAD(app, true, &failure));
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(ConnectionFailureLine(failure), c.line);
+  }
+  TargetName = savedName;
+  // A member that fails otherwise says nothing about the kind of application.
+  auto application = Start("BricscadApp.AcadApplication");
+  application->FailMember("WindowState");
+  Variant app;
+  ConnectionFailure failure = ConnectionFailure::kNone;
+  EXPECT_FALSE(GetTargetCAD(app, true, &failure));
+  EXPECT_EQ(failure, ConnectionFailure::kNoAnswer);
 }
 
 // --- IsCADBusy ---

@@ -120,6 +120,47 @@ TEST_F(EntityTest, PolylineRotateTurnsTheSameWayAsImageRotation) {
   EXPECT_NEAR(image->Rotation(), kPi, 1e-12);
 }
 
+// A locked layer refuses every change made through the object model, as in a real drawing; what
+// is read stays readable, and the entity changes nothing.
+TEST_F(EntityTest, EntitiesOnALockedLayerRefuseEveryChange) {
+  const auto image = Image({10, 20, 0}, 64, 48, 0.5);
+  const auto polyline = drawing_.AddLightweightPolyline({{0, 0, 0}, {5, 0, 0}, {5, 5, 0}});
+  image->SetLayer("Photos");
+  polyline->SetLayer("photos");
+  app_->LockLayer("PHOTOS");
+  const Bounds imageBox = image->BoundingBox();
+  const std::vector<Point> vertices = polyline->Vertices();
+  Variant base = Variant::Point(1, 2, 0);
+
+  for (rectiq::cad::Dispatch* entity : {static_cast<rectiq::cad::Dispatch*>(image.get()),
+                                        static_cast<rectiq::cad::Dispatch*>(polyline.get())}) {
+    EXPECT_EQ(FailureOf([&] {
+                entity->Call("Rotate", {Argument::ByRef(base), Variant(0.5)});
+              }),
+              hresult::kException);
+    EXPECT_EQ(FailureOf([&] { entity->Call("Update"); }), hresult::kException);
+    EXPECT_EQ(FailureOf([&] { entity->Put("Layer", Variant("0")); }), hresult::kException);
+    EXPECT_EQ(FailureOf([&] { BoxOf(*entity); }), 0);
+    EXPECT_EQ(entity->Get("Layer").AsString(), entity == image.get() ? "Photos" : "photos");
+  }
+  for (const char* member : {"Rotation", "ImageWidth", "ImageHeight"}) {
+    EXPECT_EQ(FailureOf([&] { image->Put(member, Variant(1.0)); }), hresult::kException) << member;
+  }
+  EXPECT_EQ(FailureOf([&] {
+              image->Call("ScaleEntity", {Argument::ByRef(base), Variant(2.0)});
+            }),
+            hresult::kException);
+  EXPECT_EQ(FailureOf([&] {
+              polyline->Put("Coordinates", Variant::Doubles({0, 0, 1, 1}));
+            }),
+            hresult::kException);
+  EXPECT_EQ(image->BoundingBox(), imageBox);
+  EXPECT_EQ(polyline->Vertices(), vertices);
+
+  app_->LockLayer("photos", false);  // unlocked: changes go through again
+  EXPECT_EQ(FailureOf([&] { polyline->Call("Rotate", {Argument::ByRef(base), Variant(0.5)}); }), 0);
+}
+
 TEST_F(EntityTest, LightweightAndHeavyPolylinesDifferAsInTheCadApplication) {
   const auto light = drawing_.AddLightweightPolyline({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}});
   const auto heavy = drawing_.AddHeavyPolyline({{0, 0, 2}, {4, 0, 2}, {4, 3, 2}});

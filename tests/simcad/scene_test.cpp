@@ -21,16 +21,19 @@ using rectiq::cad::VarType;
 // Every kind of thing a scene holds.
 constexpr const char* kFullScene = R"({
   "progId": "GCAD.Application.23",
-  "personality": {"product": "GstarCAD", "GetAcadState": "fails", "GetGcadState": "works"},
+  "personality": {"product": "GstarCAD", "GetAcadState": "fails", "GetGcadState": "works",
+                  "HWND": "absent"},
   "windowState": 2,
   "view": {"center": [128, 96], "size": 192, "screen": [1024, 768]},
   "entities": [
     {"type": "IMAGE", "file": "/photos/p.jpg", "insertion": [10.5, 20], "rotation": 0.25,
+     "layer": "Photos",
      "imageWidth": 64.07, "imageHeight": 48.02, "width": 640.7, "height": 480.2},
     {"type": "LWPOLYLINE", "vertices": [[32, 160], [224, 160], [224, 32, 7], [32, 32]],
      "closed": true},
-    {"type": "POLYLINE", "vertices": [[0, 0, 1], [5, 5, 1]]}
+    {"type": "POLYLINE", "vertices": [[0, 0, 1], [5, 5, 1]], "layer": "Outline"}
   ],
+  "lockedLayers": ["Outline", "Photos"],
   "picks": [{"entities": [0, 1, 2]}, {"outcome": "cancel"}, {"outcome": "empty"}, {}],
   "insertionPoints": [[10, 20], null, [1, 2, 3]],
   "imageSizeAnswers": [{"image": 0, "width": 200}, null],
@@ -46,10 +49,14 @@ TEST(SceneTest, JsonRoundTrip) {
   ASSERT_TRUE(scene.personality);
   EXPECT_EQ(scene.personality->acadState, Availability::kFails);
   EXPECT_EQ(scene.personality->zcadState, Availability::kAbsent);  // the ProgID's
+  EXPECT_EQ(scene.personality->hwnd, Availability::kAbsent);
   ASSERT_EQ(scene.entities.size(), 3u);
   EXPECT_EQ(scene.entities[0].pixelWidth, 640.7);
   EXPECT_EQ(scene.entities[1].vertices[2], (Point{224, 32, 0}));  // planar, as drawn
   EXPECT_EQ(scene.entities[2].vertices[1], (Point{5, 5, 1}));
+  EXPECT_EQ(scene.entities[0].layer, "Photos");
+  EXPECT_EQ(scene.entities[1].layer, "0");
+  EXPECT_EQ(scene.lockedLayers, (std::vector<std::string>{"Outline", "Photos"}));
   EXPECT_EQ(scene.picks[1].outcome, Pick::Outcome::kCancelled);
   EXPECT_EQ(scene.picks[3].outcome, Pick::Outcome::kPicked);
   EXPECT_FALSE(scene.insertionPoints[1]);

@@ -467,16 +467,88 @@ TEST_F(ImageFileWorkflowTest, AFailedPngWriteKeepsTheEarlierOutputPath) {
   EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
 }
 
-TEST_F(ImageFileWorkflowTest, NoRunningCADApplicationEndsBeforeAnythingElse) {
-  registry.Revoke(cad->ProgID());
+// A CAD application that cannot be reached is named in the log list with the reason; a setup
+// that cannot work is said in a message box too, one that is merely not running is not.
+struct Unreachable {
+  const char* name;
+  std::function<void(WorkflowTest&)> arrange;
+  const char* reason;
+  bool message;
+  bool minimized;  // the reason shows only once the application has been reached
+};
+
+class UnreachableCadTest : public ImageFileWorkflowTest,
+                           public ::testing::WithParamInterface<Unreachable> {};
+
+TEST_P(UnreachableCadTest, IsNamedInTheLogWithTheReason) {
+  GetParam().arrange(*this);
   form.Edit3.SetText("old.png");
   form.Memo1.AddLine("old line");
 
   ClickSelect();
 
+  const std::string line =
+      std::string(GetParam().reason) + ": " + cad::TargetName + " (" + cad::TargetProgID + ")";
   EXPECT_EQ(form.Edit3.Text(), "");
-  EXPECT_TRUE(form.Memo1.Lines().empty());
-  EXPECT_FALSE(WasMinimized());
+  EXPECT_EQ(form.Memo1.Lines(), std::vector<std::string>{line});
+  EXPECT_EQ(WasMinimized(), GetParam().minimized);
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+  EXPECT_EQ(MessageTexts(),
+            GetParam().message ? std::vector<std::string>{line} : std::vector<std::string>{});
+  EXPECT_TRUE(OutputFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, UnreachableCadTest,
+    ::testing::Values(Unreachable{"NotRunning",
+                                  [](WorkflowTest& t) { t.registry.Revoke(t.cad->ProgID()); },
+                                  "CAD アプリケーションが起動していません", false, false},
+                      Unreachable{"NotRegistered",
+                                  [](WorkflowTest&) { cad::TargetProgID = "Nothing.Application"; },
+                                  "CAD アプリケーションが登録されていません", true, false},
+                      Unreachable{"NoWindowState",
+                                  [](WorkflowTest& t) {
+                                    t.cad->FailMember("Application.WindowState",
+                                                      {.code = cad::hresult::kUnknownName});
+                                  },
+                                  "AutoCAD 互換のオートメーションに応答しません", true, false},
+                      Unreachable{"NoDocuments",
+                                  [](WorkflowTest& t) {
+                                    t.cad->FailMember("Application.ActiveDocument",
+                                                      {.code = cad::hresult::kUnknownName});
+                                  },
+                                  "AutoCAD 互換のオートメーションに応答しません", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A polyline on a locked layer cannot be turned: its vertices are turned here the same way, the
+// drawing stays as it was, and the result is that of an unlocked polyline.
+TEST_F(ImageFileWorkflowTest, APolylineOnALockedLayerIsTurnedHereWithTheSameResult) {
+  const double rotation = std::numbers::pi / 6;
+  const auto image = AddPhoto(rotation);
+  const auto polyline = AddTrapezoid(rotation);
+  image->SetLayer("Photo");
+  polyline->SetLayer("Outline");
+  cad->LockLayer("photo");  // layer names compare without letter case
+  cad->LockLayer("OUTLINE");
+  const std::vector<simcad::Point> drawn = polyline->Vertices();
+  Drawing().ScriptPick(simcad::Pick::Of({image, polyline}));
+
+  ClickSelect();
+
+  const std::vector<std::string>& log = form.Memo1.Lines();
+  ASSERT_GE(log.size(), 21u);
+  EXPECT_EQ(
+      log[7],  // after the picking's lines
+      "CAD がポリラインの回転を拒否しました (ロックされた画層?): 頂点をこちらで回転して読みました");
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 17, log.begin() + 21),
+            (std::vector<std::string>{"左上を基点とした台形ポリラインの px 座標= 40,20",
+                                      "左上を基点とした台形ポリラインの px 座標= 160,16",
+                                      "左上を基点とした台形ポリラインの px 座標= 180,90",
+                                      "左上を基点とした台形ポリラインの px 座標= 20,84"}));
+  EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) ==
+              ExpectedResult(kPixelQuad, true).corrected);
+  EXPECT_EQ(polyline->Vertices(), drawn);  // not even turned and back
+  EXPECT_EQ(cad->GetJournal().Count("LWPolyline.Update"), 0);
   EXPECT_TRUE(MessageTexts().empty());
 }
 
