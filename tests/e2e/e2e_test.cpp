@@ -338,6 +338,23 @@ TEST_F(RectiqEndToEnd, ImageFileRouteAndAttach) {
       << journal;
 }
 
+// Traced on a locked layer over a locked photo, as people keep them: the CAD application refuses
+// to turn the polyline, Rectiq turns its vertices itself, and the drawing stays as it was.
+TEST_F(RectiqEndToEnd, ImageFileRouteOnALockedLayer) {
+  SceneOptions options = Drawing(kBricsProgId);
+  options.lockedLayer = "Photos";
+  StartServer(options);
+  StartRectiq(Settings(false, kBricsProgId));
+
+  const std::string name = CorrectOnce();
+  ASSERT_FALSE(name.empty());
+  ExpectSheet(platform::LoadSourceRaster(Path("IMAGE\\" + name)));
+  EXPECT_FALSE(MessageBoxShown());
+  const std::string journal = Journal();
+  EXPECT_EQ(Count(journal, "LWPolyline.Rotate"), 1) << journal;  // refused, not retried
+  EXPECT_EQ(Count(journal, "LWPolyline.Update"), 0) << journal;
+}
+
 // The window-copy route of a BricsCAD-like product: the drawing window's pixels are corrected.
 TEST_F(RectiqEndToEnd, CaptureRouteCopiesTheDrawingWindow) {
   StartServer(Drawing(kBricsProgId));

@@ -43,18 +43,23 @@ std::string SceneJson(const SceneOptions& options) {
   // The view shows the whole photo; the window is small enough to leave room for rectiq.exe's
   // main window on the 1280 x 1024 test screen.
   json << "  \"view\": {\"center\": [200, 150], \"size\": 330, \"screen\": [600, 480]},\n";
+  const std::string layer =
+      options.lockedLayer.empty() ? "" : ", \"layer\": \"" + options.lockedLayer + "\"";
   json << "  \"entities\": [\n";
   json << "    {\"type\": \"IMAGE\", \"file\": \"" << options.photoFile
        << "\", \"insertion\": [0, 0], \"rotation\": 0, \"imageWidth\": " << kPhotoWidth
        << ", \"imageHeight\": " << kPhotoHeight << ", \"width\": " << kPhotoWidth
-       << ", \"height\": " << kPhotoHeight << "},\n";
+       << ", \"height\": " << kPhotoHeight << layer << "},\n";
   // Drawing y runs up, photo rows down; the image's lower-left corner is the origin.
   json << "    {\"type\": \"LWPOLYLINE\", \"closed\": true, \"vertices\": [";
   for (int i = 0; i < 4; ++i) {
     json << (i ? ", " : "") << "[" << kSheet[i].column << ", " << kPhotoHeight - kSheet[i].row
          << "]";
   }
-  json << "]}\n  ],\n";
+  json << "]" << layer << "}\n  ],\n";
+  if (!options.lockedLayer.empty()) {
+    json << "  \"lockedLayers\": [\"" << options.lockedLayer << "\"],\n";
+  }
   json << "  \"picks\": [";
   for (int i = 0; i < options.scriptedPicks; ++i)
     json << (i ? ", " : "") << "{\"entities\": [0, 1]}";

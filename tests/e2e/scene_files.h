@@ -35,6 +35,8 @@ struct SceneOptions {
   int scriptedPicks = 1;  // picks of the image and the polyline; 0: the user picks in the window
   // A member that fails on every call ("" for none), as the application's faults say.
   std::string failingMember;
+  // The layer the photo and the polyline lie on, locked ("" for neither: layer 0, unlocked).
+  std::string lockedLayer;
 };
 std::string SceneJson(const SceneOptions& options);
 
