@@ -263,6 +263,38 @@ TEST_F(CaptureWorkflowTest, RealProportionsComeFromTheImagesOwnPixels) {
   EXPECT_EQ(form.Edit2.Text(), std::to_string(kOutW + 1) + " x " + std::to_string(kOutH + 1));
 }
 
+// An image on a locked layer cannot be turned to 0 for the reading of its box: the box is worked
+// out instead, the proportions and the picture come out as for an unlocked image, and the image
+// stays as the user placed it.
+TEST_F(CaptureWorkflowTest, RealProportionsOfAnImageOnALockedLayer) {
+  form.CheckBox4.SetChecked(true);
+  image->SetRotation(0.5);
+  image->SetOrigin({10, -60, 0});
+  Drawing().ScriptPick(simcad::Pick::Of({image, polyline}));
+  ClickSelect();
+  const std::vector<std::string> unlockedLog = form.Memo1.Lines();
+  const engine::Raster unlocked = platform::LoadSourceRaster(ExpectedOutputPath());
+
+  image->SetLayer("Photos");
+  cad->LockLayer("Photos");
+  const simcad::Bounds box = image->BoundingBox();
+  Drawing().ScriptPick(simcad::Pick::Of({image, polyline}));
+  clock.Advance(1000);
+  ClickSelect();
+
+  std::vector<std::string> expectedLog = unlockedLog;
+  expectedLog.insert(
+      expectedLog.begin() + 6,
+      "CAD が画像の回転を拒否しました (ロックされた画層?): 回転 0 の範囲を計算で求めました");
+  EXPECT_EQ(form.Memo1.Lines(), expectedLog);
+  const std::vector<std::string> files = OutputFiles();
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_TRUE(platform::LoadSourceRaster(File("IMAGE/" + files[1])) == unlocked);
+  EXPECT_EQ(image->BoundingBox(), box);
+  EXPECT_EQ(image->Rotation(), 0.5);
+  EXPECT_TRUE(MessageTexts().empty());
+}
+
 // The route by product: the export route for ProgIDs that begin with AUTOCAD, PCAD or DRAFTSIGHT
 // in any letter case, the window copy otherwise; the zoom by ZoomWindow (twice for "Gcad") or,
 // for a ProgID containing "PCAD", by the command line. Every form captures the same pixels. The
