@@ -87,6 +87,13 @@ std::shared_ptr<Application> BuildApplication(const Scene& scene) {
   script.attachBusyPolls = scene.attachBusyPolls;
   script.imageSizeBusyPolls = scene.imageSizeBusyPolls;
   application->Busy().BusyForPolls(scene.busyPolls);
+  if (!scene.waitingCommand.empty()) {
+    try {
+      document.GetCommandLine().LeaveCommandWaiting(scene.waitingCommand);
+    } catch (const std::invalid_argument& error) {
+      Fail(error.what());
+    }
+  }
   for (const auto& [member, fault] : scene.faults) application->FailMember(member, fault);
   return application;
 }
@@ -150,6 +157,7 @@ Scene CaptureScene(Application& application) {
   scene.attachBusyPolls = script.attachBusyPolls;
   scene.imageSizeBusyPolls = script.imageSizeBusyPolls;
   scene.faults = application.Faults();
+  scene.waitingCommand = document.GetCommandLine().WaitingCommand();
   return scene;
 }
 

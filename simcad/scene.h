@@ -66,6 +66,8 @@ struct Scene {
   int attachBusyPolls = 0;
   int imageSizeBusyPolls = 0;
   std::map<std::string, Fault, NoCaseLess> faults;  // by "Member" or "Object.Member"
+  // A command the user started and left waiting for input ("LINE"); empty: none.
+  std::string waitingCommand;
 
   friend bool operator==(const Scene&, const Scene&) = default;
 };

@@ -88,6 +88,19 @@ Availability AvailabilityOf(const json& value, const std::string& what) {
   Fail(what + " is not \"works\", \"fails\" or \"absent\"");
 }
 
+// Command languages by their ISO 639-1 codes.
+const char* LanguageCode(CommandLanguage language) {
+  return language == CommandLanguage::kGerman ? "de" : "en";
+}
+
+CommandLanguage LanguageOf(const json& value) {
+  const std::string code = Text(value, "personality language");
+  for (const CommandLanguage l : {CommandLanguage::kEnglish, CommandLanguage::kGerman}) {
+    if (code == LanguageCode(l)) return l;
+  }
+  Fail("personality language is not \"en\" or \"de\"");
+}
+
 // An HRESULT as "0x80010001" or as a (signed or unsigned) number.
 std::int32_t HresultOf(const json& value) {
   if (value.is_string()) {
@@ -231,6 +244,7 @@ Scene ParseScene(const std::string& text, const std::string& folder) {
       personality.gcadState = AvailabilityOf(*v, "GetGcadState");
     if (const json* v = Find(*p, "GetZcadState"))
       personality.zcadState = AvailabilityOf(*v, "GetZcadState");
+    if (const json* v = Find(*p, "language")) personality.language = LanguageOf(*v);
     scene.personality = personality;
   }
   if (const json* w = Find(root, "windowState")) {
@@ -307,6 +321,9 @@ Scene ParseScene(const std::string& text, const std::string& folder) {
     polls("attachPolls", scene.attachBusyPolls);
     polls("imageSizePolls", scene.imageSizeBusyPolls);
   }
+  if (const json* w = Find(root, "waitingCommand")) {
+    scene.waitingCommand = Text(*w, "waitingCommand");
+  }
   ForEach(root, "faults", [&](const json& value, const std::string& what) {
     if (!value.is_object() || !Find(value, "member")) Fail(what + " has no member");
     Fault fault;
@@ -326,6 +343,9 @@ std::string SceneToJson(const Scene& scene, int indent) {
                            {"GetAcadState", AvailabilityName(scene.personality->acadState)},
                            {"GetGcadState", AvailabilityName(scene.personality->gcadState)},
                            {"GetZcadState", AvailabilityName(scene.personality->zcadState)}};
+    if (scene.personality->language != CommandLanguage::kEnglish) {
+      root["personality"]["language"] = LanguageCode(scene.personality->language);
+    }
   }
   root["windowState"] = scene.windowState;
   root["view"] = {{"center", PointJson(scene.view.center, false)},
@@ -387,6 +407,7 @@ std::string SceneToJson(const Scene& scene, int indent) {
                       {"times", fault.times}});
   }
   root["faults"] = faults;
+  if (!scene.waitingCommand.empty()) root["waitingCommand"] = scene.waitingCommand;
   return root.dump(indent) + (indent < 0 ? "" : "\n");
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "cad/cad_commands.h"
 #include "cad/cad_connection.h"
 #include "cad/dispatch.h"
 #include "cad/entity_picking.h"
@@ -93,7 +94,7 @@ std::optional<engine::Raster> ExportedView(const cad::Variant& document,
   if (FileExists(exportPath)) DeleteFile(exportPath);
   {
     FileDialogsOff fileDialogs(document.AsDispatch());
-    document.AsDispatch()->Call("SendCommand", {cad::Variant(command)});
+    cad::TypeCommandLine(document, command);
     fileDialogs.Restore();
   }
   platform::CurrentClock().Sleep(kExportPauseMs);
@@ -206,9 +207,9 @@ std::string BitmapExportCommand(const std::string& path) {
       throw WorkflowError("the export file's path cannot be typed as one argument: " + path);
     }
   }
-  // The command, the file name in quotes, and two returns: one ends the file name, the other
-  // accepts the whole view as what to export.
-  return "_BMPOUT\r\"" + path + "\"\r\r";
+  // The command (its global, built-in form), the file name in quotes, and two returns: one ends
+  // the file name, the other accepts the whole view as what to export.
+  return "_.BMPOUT\r\"" + path + "\"\r\r";
 }
 
 engine::Raster CropRaster(const engine::Raster& picture, int left, int top, int width, int height) {
