@@ -13,8 +13,7 @@ struct CommandName {
   const char* german;
 };
 constexpr CommandName kCommands[] = {
-    {"-IMAGE", "-BILD"},    {"-IMAGEATTACH", "-BILDZUORDNEN"},
-    {"ZOOM", "ZOOM"},       {"BMPOUT", "BMPAUS"},
+    {"-IMAGE", "-BILD"}, {"-IMAGEATTACH", "-BILDZUORDNEN"}, {"ZOOM", "ZOOM"}, {"BMPOUT", "BMPAUS"},
     {"LINE", "LINIE"},
 };
 

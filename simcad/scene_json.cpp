@@ -324,6 +324,10 @@ Scene ParseScene(const std::string& text, const std::string& folder) {
   if (const json* w = Find(root, "waitingCommand")) {
     scene.waitingCommand = Text(*w, "waitingCommand");
   }
+  if (const json* f = Find(root, "FILEDIA")) {
+    scene.fileDia = Integer(*f, "FILEDIA");
+    if (scene.fileDia != 0 && scene.fileDia != 1) Fail("FILEDIA is not 0 or 1");
+  }
   ForEach(root, "faults", [&](const json& value, const std::string& what) {
     if (!value.is_object() || !Find(value, "member")) Fail(what + " has no member");
     Fault fault;
@@ -408,6 +412,7 @@ std::string SceneToJson(const Scene& scene, int indent) {
   }
   root["faults"] = faults;
   if (!scene.waitingCommand.empty()) root["waitingCommand"] = scene.waitingCommand;
+  if (scene.fileDia != 1) root["FILEDIA"] = scene.fileDia;
   return root.dump(indent) + (indent < 0 ? "" : "\n");
 }
 

@@ -18,7 +18,8 @@
 //     "imageSizeAnswers": [{"image": 0, "width": 200}, null],
 //     "busy": {"polls": 0, "attachPolls": 3, "imageSizePolls": 2},
 //     "faults": [{"member": "GetAcadState", "code": "0x80010001", "text": "...", "times": -1}],
-//     "waitingCommand": "LINE"
+//     "waitingCommand": "LINE",
+//     "FILEDIA": 0
 //   }
 //
 // Every key but "progId" may be left out. An image's "width" and "height" (its pixel size) come
@@ -26,7 +27,7 @@
 // per pixel); a relative "file" is relative to the scene file's folder. Picks and imgSize answers
 // name entities by their index in "entities"; null in "insertionPoints" and "imageSizeAnswers"
 // is the user pressing Esc. "waitingCommand" is a command the user left waiting for input, into
-// which typed text goes until a cancel.
+// which typed text goes until a cancel; "FILEDIA" the system variable's value at the start (1).
 
 #include <string>
 

@@ -39,7 +39,8 @@ constexpr const char* kFullScene = R"({
   "faults": [{"member": "AcadState.IsQuiescent", "code": "0x80010001", "text": "Rejected",
               "times": 2},
              {"member": "ZoomWindow", "code": 2147942487}],
-  "waitingCommand": "LINE"
+  "waitingCommand": "LINE",
+  "FILEDIA": 0
 })";
 
 TEST(SceneTest, JsonRoundTrip) {
@@ -59,6 +60,7 @@ TEST(SceneTest, JsonRoundTrip) {
   EXPECT_EQ(scene.faults.at("acadstate.isquiescent").times, 2);
   EXPECT_EQ(scene.personality->language, CommandLanguage::kGerman);
   EXPECT_EQ(scene.waitingCommand, "LINE");
+  EXPECT_EQ(scene.fileDia, 0);
 
   const std::string json = SceneToJson(scene);
   EXPECT_EQ(ParseScene(json), scene);
@@ -150,6 +152,7 @@ TEST(SceneTest, BrokenScenesAreRefusedWithSceneError) {
       R"({"progId": "X", "faults": [{"member": "Rotate", "code": "0xZZ"}]})",
       R"({"progId": "X", "busy": {"polls": -1}})",
       R"({"progId": "X", "personality": {"language": "German"}})",
+      R"({"progId": "X", "FILEDIA": 2})",
       // Beyond 64 signed bits: kept unsigned by the parser, and not to be read as -1.
       R"({"progId": "X", "faults": [{"member": "Rotate", "code": 18446744073709551615}]})",
   };

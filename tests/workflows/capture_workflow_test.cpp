@@ -396,6 +396,29 @@ TEST_F(CaptureWorkflowTest, ARefusedExportCommandStillTurnsTheFileDialogsBackOn)
   EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
 }
 
+// FILEDIA is the user's setting: switched off for the export and put back as found; found off,
+// it is left alone.
+TEST_F(CaptureWorkflowTest, TheExportPutsFileDiaBackAsItFoundIt) {
+  for (const int found : {1, 0}) {
+    SCOPED_TRACE(found);
+    SetTargetWithScene("AutoCAD.Application.24");
+    Document().DefineVariable("FILEDIA", simcad::Variant(std::int16_t(found)));
+    Drawing().ScriptPick(simcad::Pick::Of({polyline}));
+
+    ClickSelect();
+
+    std::vector<std::string> settings;
+    for (const simcad::JournalEntry& e : cad->GetJournal().Entries()) {
+      if (e.member == "SetVariable") settings.push_back(e.args.at(1));
+    }
+    const std::vector<std::string> switched = {"I4(0)", "I4(1)"};
+    EXPECT_EQ(settings, found ? switched : std::vector<std::string>());
+    EXPECT_EQ(Document().Variable("FILEDIA").AsInt(), found);
+    ASSERT_EQ(OutputFiles().size(), 1u);
+    std::filesystem::remove(folder / "IMAGE" / OutputFiles()[0]);
+  }
+}
+
 // The user left a command waiting for input: each typed line (here the zoom and the export)
 // cancels it first, so the capture runs as usual.
 TEST_F(CaptureWorkflowTest, ACommandLeftWaitingIsCancelledBeforeTheTypedLines) {
