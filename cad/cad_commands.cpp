@@ -21,11 +21,13 @@ namespace {
 constexpr int kAttachMaxPolls = 601;
 constexpr int kImageSizeMaxPolls = 1201;
 
-// BricsCAD's command-line image attachment is its own command; the others take the "A" option
-// of -IMAGE.
+// BricsCAD's command-line image attachment is its own command; the others take the Attach option
+// of -IMAGE. Command names and keywords are typed in their global forms: localized versions
+// translate the plain ones ("_" asks for the English name or keyword, "." for the built-in
+// command even where an add-on has redefined it).
 constexpr const char* kBricsCADMark = "Brics";
-constexpr const char* kAttachPrefixBricsCAD = "(vl-cmdf \"-IMAGEATTACH\" \"";
-constexpr const char* kAttachPrefixOthers = "(vl-cmdf \"-IMAGE\" \"A\" \"";
+constexpr const char* kAttachPrefixBricsCAD = "(vl-cmdf \"_.-IMAGEATTACH\" \"";
+constexpr const char* kAttachPrefixOthers = "(vl-cmdf \"_.-IMAGE\" \"_Attach\" \"";
 // PAUSE lets the user pick the insertion point; then scale 1 and rotation 0. (princ) keeps the
 // expression's value off the command line.
 constexpr const char* kAttachSuffix = "\" PAUSE 1 0)(princ)";
@@ -52,11 +54,11 @@ bool ReachTargetCAD(Variant& app, CommandOutlets& window) {
   return false;
 }
 
-void SendCommand(const Variant& document, const std::string& line) {
-  document.AsDispatch()->Call("SendCommand", {Variant(line)});
-}
-
 }  // namespace
+
+void TypeCommandLine(const Variant& document, const std::string& line) {
+  document.AsDispatch()->Call("SendCommand", {Variant(kCancelRunningCommand + line)});
+}
 
 // AutoLISP reads \\ as one backslash and \" as a quote inside a string; every other character
 // stands for itself except the control characters (and the escapes \n, \r, \t, \e, \nnn, which
@@ -101,7 +103,7 @@ void AttachCorrectedImage(const std::string& path, CommandOutlets& window) {
       if (const std::optional<std::int64_t> handle = ApplicationWindowHandle(*application)) {
         platform::CurrentDesktop().SetForegroundWindow(*handle);
       }
-      SendCommand(document, *line);
+      TypeCommandLine(document, *line);
       WaitUntilCADIdle(app, kAttachMaxPolls, window);
     } catch (const std::exception&) {
       // No document, a rejected call: the command ends without a word.
@@ -127,8 +129,8 @@ void ChangeImageRealSize(CommandOutlets& window) {
   try {
     const Variant document = GetActiveDocument(*app.AsDispatch(), window);
     // The CAD application queues both lines: imgSize runs once the file has been loaded.
-    SendCommand(document, *loadLine);
-    SendCommand(document, kRunImageSizeLine);
+    TypeCommandLine(document, *loadLine);
+    TypeCommandLine(document, kRunImageSizeLine);
     WaitUntilCADIdle(app, kImageSizeMaxPolls, window);
   } catch (const std::exception&) {
     // The command ends without a word.

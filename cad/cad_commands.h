@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cad/outlets.h"
+#include "cad/variant.h"
 
 namespace rectiq::cad {
 
@@ -16,11 +17,22 @@ namespace rectiq::cad {
 std::optional<std::string> EscapeLispPath(const std::string& path);
 
 // The typed lines, each ending in a carriage return. `progId` chooses the attach command's form
-// ("Brics" in it, exact case: "-IMAGEATTACH"; otherwise "-IMAGE" "A"). Nothing when the path
-// cannot be escaped.
+// ("Brics" in it, exact case: "_.-IMAGEATTACH"; otherwise "_.-IMAGE" "_Attach"). Nothing when the
+// path cannot be escaped.
 std::optional<std::string> AttachLine(const std::string& path, const std::string& progId);
 std::optional<std::string> LoadLine(const std::string& path);
+// imgSize is defined in AutoLISP (c:imgSize): it has the one name in every language version, and
+// it is no built-in command that "." could ask for, so it is typed as it is defined.
 inline constexpr const char* kRunImageSizeLine = "imgSize\r";
+
+// Two cancels (Esc) before every typed line, as menu macros begin with ^C^C: a command the user
+// left waiting for input ends rather than taking the line as its input; with nothing running,
+// they do nothing.
+inline constexpr const char* kCancelRunningCommand = "\x1B\x1B";
+
+// Types `line` into the command line of `document` (SendCommand), after kCancelRunningCommand.
+// Throws AutomationError.
+void TypeCommandLine(const Variant& document, const std::string& line);
 
 // The AutoLISP file beside the executable that defines imgSize.
 inline constexpr const char* kImageSizeLispFile = "imageSize.lsp";

@@ -24,6 +24,7 @@ Application::Application(std::shared_ptr<Context> context, std::string progId,
       progId_(std::move(progId)),
       personality_(std::move(personality)),
       document_(std::make_shared<Document>(context)) {
+  document_->GetCommandLine().SetLanguage(personality_.language);
   DefineGet("WindowState", [this](Args args) {
     ExpectArgs(args, 0);
     return Variant(windowState_);

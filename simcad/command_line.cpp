@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 #include "simcad/document.h"
 
@@ -14,6 +15,22 @@ std::string PointText(const Point& point) {
   char text[80];
   std::snprintf(text, sizeof text, "%.4f,%.4f", point.x, point.y);
   return text;
+}
+
+// A prompt and the answer given to it, as the command line echoes them.
+std::string Echo(const Prompt& prompt, const PersonAnswer& answer) {
+  std::string echo;
+  switch (answer.kind) {
+    case PersonAnswer::Kind::kPoint:
+      echo = PointText(answer.point);
+      break;
+    case PersonAnswer::Kind::kText:
+      echo = answer.text;
+      break;
+    case PersonAnswer::Kind::kCancel:
+      break;
+  }
+  return prompt.text + (echo.empty() ? "" : " " + echo);
 }
 
 }  // namespace
@@ -36,6 +53,8 @@ const char* ToString(CommandStatus status) {
       return "queued";
     case CommandStatus::kNotEntered:
       return "not entered";
+    case CommandStatus::kIntoPrompt:
+      return "into a prompt";
   }
   return "?";
 }
@@ -76,7 +95,20 @@ void CommandLine::Run() {
   while (!pending_.empty() && !Busy()) {
     const Input input = std::move(pending_.front());
     pending_.pop_front();
+    if (input.kind == Input::Kind::kCancel) {
+      // Ends the person's command; with nothing waiting, a cancel does nothing.
+      if (personCommand_) AnswerPersonCommand({}, current_);
+      continue;
+    }
+    if (personCommand_ && input.kind == Input::Kind::kText) {
+      // Taken by the waiting command's prompt, a bare return too.
+      history_[current_].status = CommandStatus::kIntoPrompt;
+      AnswerPersonCommand({PersonAnswer::Kind::kText, {}, nullptr, input.text}, current_);
+      continue;
+    }
     if (input.kind == Input::Kind::kText && input.text.empty()) continue;  // a bare return
+    // AutoLISP typed at the prompt of the person's command is evaluated transparently.
+    if (personCommand_) Note(personCommand_->prompt.text + " " + input.text);
     ranCommand_ = true;
     Conclude(Guarded([&] {
       return input.kind == Input::Kind::kLisp ? EvaluateLisp(input.text)
@@ -100,9 +132,13 @@ CommandLine::Outcome CommandLine::Ask(Prompt::Kind kind, std::string text, Answe
 }
 
 void CommandLine::Note(const std::string& line) {
-  CommandRecord& record = history_[current_];
-  if (!record.message.empty()) record.message += "\n";
-  record.message += line;
+  Note(current_, line);
+}
+
+void CommandLine::Note(std::size_t record, const std::string& line) {
+  std::string& message = history_[record].message;
+  if (!message.empty()) message += "\n";
+  message += line;
 }
 
 void CommandLine::Conclude(Outcome outcome) {
@@ -140,35 +176,56 @@ void CommandLine::RunQueuedLines() {
 
 bool CommandLine::Resume() {
   if (asking_) return true;
-  if (!waiting_) return false;
-  const std::function<Outcome()> finish = std::move(waiting_);
-  waiting_ = nullptr;
-  Conclude(Guarded(finish));
-  Run();
-  RunQueuedLines();
-  return Busy();
+  if (waiting_) {
+    const std::function<Outcome()> finish = std::move(waiting_);
+    waiting_ = nullptr;
+    Conclude(Guarded(finish));
+    Run();
+    RunQueuedLines();
+  }
+  return Busy() || personCommand_;
+}
+
+const Prompt* CommandLine::CurrentPrompt() const {
+  if (asking_) return &prompt_;
+  return personCommand_ ? &personCommand_->prompt : nullptr;
 }
 
 void CommandLine::Answer(const PersonAnswer& answer) {
-  if (!asking_) return;
+  if (!asking_) {
+    // The person answers their own command at the window: the echo goes to its record.
+    if (personCommand_) AnswerPersonCommand(answer, personCommand_->record);
+    return;
+  }
   const AnswerTaker take = std::move(asking_);
   asking_ = nullptr;
-  // The prompt and what the person gave, as the command line echoes them.
-  std::string echo;
-  switch (answer.kind) {
-    case PersonAnswer::Kind::kPoint:
-      echo = PointText(answer.point);
-      break;
-    case PersonAnswer::Kind::kText:
-      echo = answer.text;
-      break;
-    case PersonAnswer::Kind::kCancel:
-      break;
-  }
-  Note(prompt_.text + (echo.empty() ? "" : " " + echo));
+  Note(Echo(prompt_, answer));
   Conclude(Guarded([&] { return take(answer); }));
   Run();
   RunQueuedLines();
+}
+
+void CommandLine::LeaveCommandWaiting(const std::string& name) {
+  if (name != "LINE") throw std::invalid_argument("no command " + name + " to leave waiting");
+  history_.push_back({name + "\r", CommandStatus::kBusy, ""});
+  personCommand_ = PersonCommand{name, history_.size() - 1, {}, {}};
+  Outcome asks = AskLinePoint(true);
+  personCommand_->prompt = std::move(asks.prompt);
+  personCommand_->answer = std::move(asks.answer);
+}
+
+void CommandLine::AnswerPersonCommand(const PersonAnswer& answer, std::size_t record) {
+  PersonCommand& command = *personCommand_;
+  Note(record, Echo(command.prompt, answer));
+  Outcome outcome = Guarded([&] { return command.answer(answer); });
+  if (!outcome.message.empty()) Note(record, outcome.message);
+  if (outcome.answer) {
+    command.prompt = std::move(outcome.prompt);
+    command.answer = std::move(outcome.answer);
+    return;
+  }
+  history_[command.record].status = outcome.status;
+  personCommand_.reset();
 }
 
 void CommandLine::FinishAll() {

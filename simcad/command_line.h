@@ -2,10 +2,11 @@
 // The CAD application's command line, as SendCommand types into it: exactly the lines the tool
 // types, and what a user would answer at the prompts, scripted.
 //
-// A line is split into inputs as typed_input.h tells. The first input names a command ("_" "." "'"
-// prefixes and letter case ignored) or is an AutoLISP expression. Understood:
-//   -IMAGEATTACH file point scale rotation     attach a raster image (also -IMAGE A ...)
-//   ZOOM W corner corner                       zoom the view to a window
+// A line is split into inputs as typed_input.h tells. The first input names a command (letter case
+// ignored; names and keywords as command_names.h reads them in the product's language) or is an
+// AutoLISP expression. Understood, by their global names:
+//   -IMAGEATTACH file point scale rotation     attach a raster image (also -IMAGE Attach ...)
+//   ZOOM Window corner corner                  zoom the view to a window
 //   BMPOUT file <return>                       write the view as a bitmap file (FILEDIA 0)
 //   IMGSIZE                                    once imageSize.lsp is loaded
 //   (vl-cmdf "cmd" args ...)  (command ...)    a command with AutoLISP arguments; PAUSE waits
@@ -22,6 +23,11 @@
 // prompts and waits for the person's answer instead: a click, typed text or Esc; without either
 // it is cancelled. While a command waits for the user, further lines queue up and run once it has
 // finished.
+//
+// A command the person started at the drawing window and left waiting for input (LINE, from a
+// scene) is another matter: what SendCommand types goes into its prompt, as in a real CAD
+// application, until a cancel (Esc, Ctrl+C) ends it; the rest of the line then runs. The
+// application is busy while it waits.
 
 #include <deque>
 #include <functional>
@@ -30,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "simcad/command_names.h"
 #include "simcad/entity.h"
 #include "simcad/geometry.h"
 #include "simcad/typed_input.h"
@@ -47,6 +54,7 @@ enum class CommandStatus {
   kBusy,            // waiting for the user (a PAUSE, imgSize's questions)
   kQueued,          // typed while another command waits; runs after it
   kNotEntered,      // typed without a final return: nothing runs
+  kIntoPrompt,      // went into the prompt of a command the person left waiting
 };
 
 const char* ToString(CommandStatus status);
@@ -109,13 +117,22 @@ class CommandLine {
 
   const std::vector<CommandRecord>& History() const { return history_; }
   CommandScript& Script() { return script_; }
+  // The language its command names and option keywords are read in.
+  void SetLanguage(CommandLanguage language) { names_ = CommandNames(language); }
   bool ImageSizeLoaded() const { return imageSizeLoaded_; }
   void SetImageSizeLoaded(bool loaded) { imageSizeLoaded_ = loaded; }
 
   // A person at the drawing window answers the prompts that the script does not.
   void SetPersonPresent(bool present) { personPresent_ = present; }
+  // The person has started `name` at the drawing window and left it at its first prompt. Only
+  // "LINE" (its points show on the command line; the drawing keeps no lines). Throws
+  // std::invalid_argument for another name.
+  void LeaveCommandWaiting(const std::string& name);
+  // The command the person left waiting, while it waits; empty otherwise.
+  std::string WaitingCommand() const { return personCommand_ ? personCommand_->name : ""; }
+
   // What the waiting command asks the person; null when it asks nothing.
-  const Prompt* CurrentPrompt() const { return asking_ ? &prompt_ : nullptr; }
+  const Prompt* CurrentPrompt() const;
   // The person answers the current prompt (nothing happens when there is none); the command goes
   // on, and once it has ended the lines queued meanwhile run. The echo of the answer goes to the
   // command's record.
@@ -155,6 +172,9 @@ class CommandLine {
   void Conclude(Outcome outcome);
   void RunQueuedLines();               // once nothing waits any more
   void Note(const std::string& line);  // a line of the current record's message
+  void Note(std::size_t record, const std::string& line);
+  // The person's command takes `answer`; its echo and messages go to `record`.
+  void AnswerPersonCommand(const PersonAnswer& answer, std::size_t record);
 
   template <class F>
   static Outcome Guarded(F command);
@@ -171,8 +191,10 @@ class CommandLine {
   Outcome AskWidth(std::shared_ptr<RasterImage> image, std::optional<Point> firstPoint);
   Outcome ScaleToWidth(std::shared_ptr<RasterImage> image, double width);
   Outcome Load(const std::string& path);
+  static Outcome AskLinePoint(bool first);
 
   Document& document_;
+  CommandNames names_;
   CommandScript script_;
   std::vector<CommandRecord> history_;
   bool imageSizeLoaded_ = false;
@@ -188,6 +210,15 @@ class CommandLine {
   std::string notEntered_;
   bool ranCommand_ = false;
   std::deque<std::size_t> queued_;  // records of lines typed while a command waited
+
+  // The command the person left waiting: its record and what it asks.
+  struct PersonCommand {
+    std::string name;
+    std::size_t record = 0;
+    Prompt prompt;
+    AnswerTaker answer;
+  };
+  std::optional<PersonCommand> personCommand_;
 };
 
 }  // namespace simcad

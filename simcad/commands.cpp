@@ -1,5 +1,6 @@
 // The commands the command line knows: image attach (both forms), zoom to a window, bitmap
-// export, imgSize once loaded, and the AutoLISP forms that load a file and run commands.
+// export, imgSize once loaded, and the AutoLISP forms that load a file and run commands; and
+// LINE, as a person leaves it waiting.
 #include "simcad/command_line.h"
 
 #include <cmath>
@@ -46,21 +47,21 @@ bool DefinesImageSize(const std::string& source) {
 }  // namespace
 
 CommandLine::Outcome CommandLine::RunCommand(const std::string& typedName, Inputs& inputs) {
-  const std::string name = CommandName(typedName);
+  const std::optional<std::string> name = names_.Command(typedName);
   if (name == "-IMAGEATTACH") return Attach(inputs);
   if (name == "-IMAGE") {
     if (inputs.empty() || inputs.front().kind != Input::Kind::kText) {
       return {CommandStatus::kCancelled, "*Cancel*"};
     }
-    const std::string option = Keyword(inputs.front().text);
+    const auto option = names_.Keyword(*name, inputs.front().text);
     inputs.pop_front();
-    if (option == "A" || option == "ATTACH") return Attach(inputs);
-    return {CommandStatus::kFailed, "Invalid option keyword."};
+    if (option == "ATTACH") return Attach(inputs);
+    return {CommandStatus::kFailed, names_.InvalidKeyword()};
   }
   if (name == "ZOOM") return Zoom(inputs);
   if (name == "BMPOUT") return BitmapOut(inputs);
   if (name == "IMGSIZE" && imageSizeLoaded_) return ImageSize();
-  return {CommandStatus::kUnknownCommand, "Unknown command \"" + name + "\".  Press F1 for help."};
+  return {CommandStatus::kUnknownCommand, names_.UnknownCommand(typedName)};
 }
 
 CommandLine::Outcome CommandLine::EvaluateLisp(const std::string& text) {
@@ -95,6 +96,11 @@ CommandLine::Outcome CommandLine::EvaluateLisp(const std::string& text) {
       continue;
     }
     if (head.IsSymbol("vl-cmdf") || head.IsSymbol("command")) {
+      if (personCommand_) {
+        // Evaluated transparently at another command's prompt: no command can start there.
+        return {CommandStatus::kFailed,
+                "; error: " + personCommand_->name + " waits for input: no command can start"};
+      }
       Inputs commandInputs;
       for (const lisp::Expression& arg : args) {
         using Kind = lisp::Expression::Kind;
@@ -140,6 +146,7 @@ CommandLine::Outcome CommandLine::Attach(Inputs& inputs) {
   if (inputs.empty()) return cancel;
   const Input pointInput = inputs.front();
   inputs.pop_front();
+  if (pointInput.kind == Input::Kind::kCancel) return cancel;
   const bool paused = pointInput.kind == Input::Kind::kPause;
   std::optional<Point> typedOrigin;
   if (!paused) {
@@ -219,15 +226,14 @@ CommandLine::Outcome CommandLine::Zoom(Inputs& inputs) {
   const auto option = nextText();
   if (!option) return cancel;
   std::optional<Point> first;
-  const std::string keyword = Keyword(*option);
-  if (keyword == "W" || keyword == "WINDOW") {
+  if (names_.Keyword("ZOOM", *option) == "WINDOW") {
     const auto corner = nextText();
     if (!corner) return cancel;
     first = ParsePoint(*corner);
   } else {
     // A point right away is the first corner of a window.
     first = ParsePoint(*option);
-    if (!first) return {CommandStatus::kFailed, "Invalid option keyword."};
+    if (!first) return {CommandStatus::kFailed, names_.InvalidKeyword()};
   }
   if (!first) return {CommandStatus::kFailed, "Invalid point."};
   const auto secondText = nextText();
@@ -359,6 +365,27 @@ CommandLine::Outcome CommandLine::ScaleToWidth(std::shared_ptr<RasterImage> imag
   image->ScaleAbout(image->Origin(), width / image->ImageWidth());
   return {CommandStatus::kDone, "Image width: " + DistanceText(image->ImageWidth()) +
                                     ", height: " + DistanceText(image->ImageHeight())};
+}
+
+// LINE as the person left it: each point typed or clicked ends a segment (the drawing keeps no
+// lines: they show on the command line), Enter ends the command.
+CommandLine::Outcome CommandLine::AskLinePoint(bool first) {
+  return Ask(Prompt::Kind::kPoint, first ? "Specify first point:" : "Specify next point:",
+             [first](const PersonAnswer& answer) -> Outcome {
+               switch (answer.kind) {
+                 case PersonAnswer::Kind::kCancel:
+                   return {CommandStatus::kCancelled, "*Cancel*"};
+                 case PersonAnswer::Kind::kPoint:
+                   return AskLinePoint(false);
+                 case PersonAnswer::Kind::kText:
+                   break;
+               }
+               if (answer.text.empty()) return {};
+               if (ParsePoint(answer.text)) return AskLinePoint(false);
+               Outcome again = AskLinePoint(first);
+               again.message = "Invalid point.";
+               return again;
+             });
 }
 
 CommandLine::Outcome CommandLine::Load(const std::string& path) {

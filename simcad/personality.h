@@ -1,7 +1,10 @@
 #pragma once
-// What sets one CAD product apart for the tool: which state object methods it offers.
+// What sets one CAD product apart for the tool: which state object methods it offers, and the
+// language of its command names.
 
 #include <string>
+
+#include "simcad/command_names.h"
 
 namespace simcad {
 
@@ -18,6 +21,9 @@ struct Personality {
   Availability zcadState = Availability::kAbsent;
   // The application's window handle (HWND), which some families do not answer.
   Availability hwnd = Availability::kWorks;
+  // A localized version knows its commands and options by their local names and by the global
+  // forms ("_" prefixed) only. No ProgID tells the language: a scene gives it.
+  CommandLanguage language = CommandLanguage::kEnglish;
 
   // The product a ProgID names: GstarCAD ("GCAD", any letter case) offers GetGcadState before
   // version 24 (the last two characters; otherwise 20) and GetAcadState from 24 on; ZWCAD offers

@@ -1,5 +1,8 @@
 #include "simcad/scene.h"
 
+#include <cstdint>
+#include <exception>
+
 namespace simcad {
 
 namespace {
@@ -89,6 +92,14 @@ std::shared_ptr<Application> BuildApplication(const Scene& scene) {
   script.attachBusyPolls = scene.attachBusyPolls;
   script.imageSizeBusyPolls = scene.imageSizeBusyPolls;
   application->Busy().BusyForPolls(scene.busyPolls);
+  document.DefineVariable("FILEDIA", Variant(std::int16_t(scene.fileDia)));
+  if (!scene.waitingCommand.empty()) {
+    try {
+      document.GetCommandLine().LeaveCommandWaiting(scene.waitingCommand);
+    } catch (const std::invalid_argument& error) {
+      Fail(error.what());
+    }
+  }
   for (const auto& [member, fault] : scene.faults) application->FailMember(member, fault);
   return application;
 }
@@ -154,6 +165,12 @@ Scene CaptureScene(Application& application) {
   scene.attachBusyPolls = script.attachBusyPolls;
   scene.imageSizeBusyPolls = script.imageSizeBusyPolls;
   scene.faults = application.Faults();
+  scene.waitingCommand = document.GetCommandLine().WaitingCommand();
+  try {
+    scene.fileDia = document.Variable("FILEDIA").AsInt();
+  } catch (const std::exception&) {
+    // A broken setting (a test's) is no scene's: the default stays.
+  }
   return scene;
 }
 

@@ -68,6 +68,9 @@ struct Scene {
   int attachBusyPolls = 0;
   int imageSizeBusyPolls = 0;
   std::map<std::string, Fault, NoCaseLess> faults;  // by "Member" or "Object.Member"
+  // A command the user started and left waiting for input ("LINE"); empty: none.
+  std::string waitingCommand;
+  int fileDia = 1;  // FILEDIA: 1 the file commands open dialogs, 0 they read names typed
 
   friend bool operator==(const Scene&, const Scene&) = default;
 };

@@ -88,6 +88,19 @@ Availability AvailabilityOf(const json& value, const std::string& what) {
   Fail(what + " is not \"works\", \"fails\" or \"absent\"");
 }
 
+// Command languages by their ISO 639-1 codes.
+const char* LanguageCode(CommandLanguage language) {
+  return language == CommandLanguage::kGerman ? "de" : "en";
+}
+
+CommandLanguage LanguageOf(const json& value) {
+  const std::string code = Text(value, "personality language");
+  for (const CommandLanguage l : {CommandLanguage::kEnglish, CommandLanguage::kGerman}) {
+    if (code == LanguageCode(l)) return l;
+  }
+  Fail("personality language is not \"en\" or \"de\"");
+}
+
 // An HRESULT as "0x80010001" or as a (signed or unsigned) number.
 std::int32_t HresultOf(const json& value) {
   if (value.is_string()) {
@@ -233,6 +246,7 @@ Scene ParseScene(const std::string& text, const std::string& folder) {
     if (const json* v = Find(*p, "GetZcadState"))
       personality.zcadState = AvailabilityOf(*v, "GetZcadState");
     if (const json* v = Find(*p, "HWND")) personality.hwnd = AvailabilityOf(*v, "HWND");
+    if (const json* v = Find(*p, "language")) personality.language = LanguageOf(*v);
     scene.personality = personality;
   }
   if (const json* w = Find(root, "windowState")) {
@@ -312,6 +326,13 @@ Scene ParseScene(const std::string& text, const std::string& folder) {
     polls("attachPolls", scene.attachBusyPolls);
     polls("imageSizePolls", scene.imageSizeBusyPolls);
   }
+  if (const json* w = Find(root, "waitingCommand")) {
+    scene.waitingCommand = Text(*w, "waitingCommand");
+  }
+  if (const json* f = Find(root, "FILEDIA")) {
+    scene.fileDia = Integer(*f, "FILEDIA");
+    if (scene.fileDia != 0 && scene.fileDia != 1) Fail("FILEDIA is not 0 or 1");
+  }
   ForEach(root, "faults", [&](const json& value, const std::string& what) {
     if (!value.is_object() || !Find(value, "member")) Fail(what + " has no member");
     Fault fault;
@@ -332,6 +353,9 @@ std::string SceneToJson(const Scene& scene, int indent) {
                            {"GetGcadState", AvailabilityName(scene.personality->gcadState)},
                            {"GetZcadState", AvailabilityName(scene.personality->zcadState)},
                            {"HWND", AvailabilityName(scene.personality->hwnd)}};
+    if (scene.personality->language != CommandLanguage::kEnglish) {
+      root["personality"]["language"] = LanguageCode(scene.personality->language);
+    }
   }
   root["windowState"] = scene.windowState;
   root["view"] = {{"center", PointJson(scene.view.center, false)},
@@ -395,6 +419,8 @@ std::string SceneToJson(const Scene& scene, int indent) {
                       {"times", fault.times}});
   }
   root["faults"] = faults;
+  if (!scene.waitingCommand.empty()) root["waitingCommand"] = scene.waitingCommand;
+  if (scene.fileDia != 1) root["FILEDIA"] = scene.fileDia;
   return root.dump(indent) + (indent < 0 ? "" : "\n");
 }
 

@@ -4,7 +4,8 @@
 //   {
 //     "progId": "BricscadApp.AcadApplication",
 //     "personality": {"product": "BricsCAD", "GetAcadState": "works",
-//                     "GetGcadState": "absent", "GetZcadState": "fails"},   (default: by ProgID)
+//                     "GetGcadState": "absent", "GetZcadState": "fails",
+//                     "language": "de"},                      (default: by ProgID, in English)
 //     "windowState": 1,
 //     "view": {"center": [128, 96], "size": 192, "screen": [1024, 768]},
 //     "entities": [
@@ -16,14 +17,17 @@
 //     "insertionPoints": [[10, 20], null],
 //     "imageSizeAnswers": [{"image": 0, "width": 200}, null],
 //     "busy": {"polls": 0, "attachPolls": 3, "imageSizePolls": 2},
-//     "faults": [{"member": "GetAcadState", "code": "0x80010001", "text": "...", "times": -1}]
+//     "faults": [{"member": "GetAcadState", "code": "0x80010001", "text": "...", "times": -1}],
+//     "waitingCommand": "LINE",
+//     "FILEDIA": 0
 //   }
 //
 // Every key but "progId" may be left out. An image's "width" and "height" (its pixel size) come
 // from its file when left out, and "imageWidth"/"imageHeight" then equal them (one drawing unit
 // per pixel); a relative "file" is relative to the scene file's folder. Picks and imgSize answers
 // name entities by their index in "entities"; null in "insertionPoints" and "imageSizeAnswers"
-// is the user pressing Esc.
+// is the user pressing Esc. "waitingCommand" is a command the user left waiting for input, into
+// which typed text goes until a cancel; "FILEDIA" the system variable's value at the start (1).
 
 #include <string>
 

@@ -20,19 +20,6 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-std::string CommandName(const std::string& typed) {
-  std::size_t start = 0;
-  while (start < typed.size() &&
-         (typed[start] == '_' || typed[start] == '.' || typed[start] == '\'')) {
-    ++start;
-  }
-  return UpperCase(typed.substr(start));
-}
-
-std::string Keyword(const std::string& typed) {
-  return UpperCase(typed.size() > 1 && typed[0] == '_' ? typed.substr(1) : typed);
-}
-
 std::optional<double> ParseNumber(const std::string& text) {
   const char* first = text.data();
   const char* last = text.data() + text.size();
@@ -88,7 +75,10 @@ std::string DistanceText(double value) {
   return text;
 }
 
-TypedInputs SplitTypedLine(const std::string& line, std::string& notEntered) {
+namespace {
+
+// The inputs of text without cancels.
+TypedInputs SplitEnteredText(const std::string& line, std::string& notEntered) {
   using Input = TypedInput;
   TypedInputs inputs;
   std::size_t i = 0;
@@ -146,6 +136,25 @@ TypedInputs SplitTypedLine(const std::string& line, std::string& notEntered) {
     inputs.push_back({Input::Kind::kText, line.substr(start, i - start)});
     ++i;  // the return or space that ended it
   }
+  return inputs;
+}
+
+}  // namespace
+
+TypedInputs SplitTypedLine(const std::string& line, std::string& notEntered) {
+  static constexpr const char* kCancels = "\x1B\x03";
+  TypedInputs inputs;
+  std::size_t start = 0;
+  for (std::size_t at = line.find_first_of(kCancels); at != std::string::npos;
+       at = line.find_first_of(kCancels, start)) {
+    std::string cancelled;  // typed without a return before the cancel: gone
+    TypedInputs entered = SplitEnteredText(line.substr(start, at - start), cancelled);
+    inputs.insert(inputs.end(), entered.begin(), entered.end());
+    inputs.push_back({TypedInput::Kind::kCancel, ""});
+    start = at + 1;
+  }
+  TypedInputs entered = SplitEnteredText(line.substr(start), notEntered);
+  inputs.insert(inputs.end(), entered.begin(), entered.end());
   return inputs;
 }
 

@@ -4,7 +4,9 @@
 //
 // A line is split as the command line reads typed text: a return or a space ends an input (but
 // not inside double quotes or inside an AutoLISP expression), and an empty input is a bare
-// return. Points are typed "x,y" or "x,y,z" with a point as the decimal separator.
+// return. Esc (character 27) and Ctrl+C (character 3, the ^C of menu macros) cancel wherever they
+// come: what was typed of the input they interrupt is dropped. Points are typed "x,y" or "x,y,z"
+// with a point as the decimal separator.
 
 #include <deque>
 #include <optional>
@@ -15,7 +17,7 @@
 namespace simcad {
 
 struct TypedInput {
-  enum class Kind { kText, kLisp, kPause };
+  enum class Kind { kText, kLisp, kPause, kCancel };
   Kind kind = Kind::kText;
   std::string text;
 };
@@ -25,10 +27,6 @@ using TypedInputs = std::deque<TypedInput>;
 TypedInputs SplitTypedLine(const std::string& line, std::string& notEntered);
 
 std::string UpperCase(std::string text);  // ASCII letters only
-// "_ZOOM", ".zoom", "'_Zoom": the command ZOOM (international, built-in and transparent forms).
-std::string CommandName(const std::string& typed);
-// An option keyword without its international "_" prefix, in capitals.
-std::string Keyword(const std::string& typed);
 // A finite number with a point as the decimal separator.
 std::optional<double> ParseNumber(const std::string& text);
 // "x,y" or "x,y,z".

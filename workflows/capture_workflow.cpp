@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "cad/cad_commands.h"
 #include "cad/cad_connection.h"
 #include "cad/dispatch.h"
 #include "cad/entity_picking.h"
@@ -53,16 +54,21 @@ void DeleteFile(const std::string& path) {
   }
 }
 
-// FILEDIA is the user's setting: after the export it is 1 again, also when the export command
-// fails or setting it back fails once (best effort then), so that the CAD application's file
-// dialogs come back.
+// FILEDIA is the user's setting: the export switches the file dialogs off for its command and
+// puts back the value it found, also when the export command fails or putting it back fails once
+// (best effort then). Found off already: nothing to switch and nothing to put back.
 class FileDialogsOff {
  public:
-  explicit FileDialogsOff(cad::DispatchPtr document) : document_(std::move(document)) { Set(0); }
+  explicit FileDialogsOff(cad::DispatchPtr document)
+      : document_(std::move(document)),
+        found_(document_->Call("GetVariable", {cad::Variant("FILEDIA")}).AsInt()),
+        restored_(found_ == 0) {
+    if (!restored_) Set(0);
+  }
   ~FileDialogsOff() {
     if (restored_) return;
     try {
-      Set(1);
+      Set(found_);
     } catch (const std::exception&) {
       // The request is failing already.
     }
@@ -71,7 +77,8 @@ class FileDialogsOff {
   FileDialogsOff& operator=(const FileDialogsOff&) = delete;
 
   void Restore() {
-    Set(1);
+    if (restored_) return;
+    Set(found_);
     restored_ = true;
   }
 
@@ -81,7 +88,8 @@ class FileDialogsOff {
   }
 
   cad::DispatchPtr document_;
-  bool restored_ = false;
+  std::int32_t found_;
+  bool restored_;
 };
 
 // Has the CAD application write its view as a bitmap file beside the executable and crops the
@@ -93,7 +101,7 @@ std::optional<engine::Raster> ExportedView(const cad::Variant& document,
   if (FileExists(exportPath)) DeleteFile(exportPath);
   {
     FileDialogsOff fileDialogs(document.AsDispatch());
-    document.AsDispatch()->Call("SendCommand", {cad::Variant(command)});
+    cad::TypeCommandLine(document, command);
     fileDialogs.Restore();
   }
   platform::CurrentClock().Sleep(kExportPauseMs);
@@ -206,9 +214,9 @@ std::string BitmapExportCommand(const std::string& path) {
       throw WorkflowError("the export file's path cannot be typed as one argument: " + path);
     }
   }
-  // The command, the file name in quotes, and two returns: one ends the file name, the other
-  // accepts the whole view as what to export.
-  return "_BMPOUT\r\"" + path + "\"\r\r";
+  // The command (its global, built-in form), the file name in quotes, and two returns: one ends
+  // the file name, the other accepts the whole view as what to export.
+  return "_.BMPOUT\r\"" + path + "\"\r\r";
 }
 
 engine::Raster CropRaster(const engine::Raster& picture, int left, int top, int width, int height) {

@@ -11,7 +11,7 @@ namespace rectiq::workflows {
 
 enum class CaptureRoute {
   kWindowCopy,  // the drawing window's pixels, copied from its device context
-  kExport,      // a bitmap of the view that the CAD application writes ("_BMPOUT")
+  kExport,      // a bitmap of the view that the CAD application writes ("_.BMPOUT")
 };
 
 // The export route for ProgIDs that begin (in any letter case) with "AUTOCAD", "PCAD" or

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cad/automation_error.h"
+#include "cad/cad_commands.h"
 #include "cad/dispatch.h"
 #include "engine/checked_float.h"
 #include "engine/size_estimate.h"
@@ -109,7 +110,8 @@ std::string ZoomWindowCommand(const ZoomBox& box) {
   auto pair = [](const Point3& p) {
     return platform::FormatFixed3(p.x, '.') + "," + platform::FormatFixed3(p.y, '.');
   };
-  return "ZOOM W\r" + pair(box.UpperLeft) + "\r" + pair(box.LowerRight) + "\r";
+  // Global command name and keyword, which localized versions understand as well.
+  return "_.ZOOM _W\r" + pair(box.UpperLeft) + "\r" + pair(box.LowerRight) + "\r";
 }
 
 void ZoomToBox(const cad::Variant& application, const cad::Variant& document, const ZoomBox& box,
@@ -125,7 +127,7 @@ void ZoomToBox(const cad::Variant& application, const cad::Variant& document, co
     }
     platform::CurrentClock().Sleep(kZoomWindowPauseMs);
   } else {
-    document.AsDispatch()->Call("SendCommand", {cad::Variant(ZoomWindowCommand(box))});
+    cad::TypeCommandLine(document, ZoomWindowCommand(box));
     platform::CurrentClock().Sleep(kZoomCommandPauseMs);
   }
 }

@@ -70,13 +70,13 @@ CaptureLayout ComputeCaptureLayout(const ZoomBox& expanded, const ViewGeometry& 
                                    std::span<const double> vertices, const QuadSize& size);
 
 // Zooms the CAD view to the box: ZoomWindow (twice for a product whose ProgID contains "Gcad")
-// and a 100 ms pause, or, for a ProgID containing "PCAD", the "ZOOM W" command line and a
+// and a 100 ms pause, or, for a ProgID containing "PCAD", the "_.ZOOM _W" command line and a
 // 500 ms pause. `progId` is TargetProgID as stored; pauses go through the clock seam. Throws
 // AutomationError when the CAD application refuses.
 void ZoomToBox(const cad::Variant& application, const cad::Variant& document, const ZoomBox& box,
                const std::string& progId);
 
-// The "ZOOM W" command line for the box.
+// The "_.ZOOM _W" command line for the box.
 std::string ZoomWindowCommand(const ZoomBox& box);
 
 // Reads "VIEWCTR", "VIEWSIZE" and "SCREENSIZE" of the document, in that order (the derived

@@ -103,9 +103,13 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
       const std::size_t imagesBefore = drawing.Entities().size();
       backend.Click(form.Button7);
       for (std::size_t i = before; i < history.size(); ++i) {
-        std::string line = history[i].line;
-        for (char& c : line)
-          if (c == '\r') c = ' ';
+        // Returns as spaces, and the cancels that begin every typed line shown as keys.
+        std::string line;
+        for (const char c : history[i].line) {
+          line += c == '\r'     ? std::string(" ")
+                  : c == '\x1B' ? std::string("<Esc>")
+                                : std::string(1, c);
+        }
         out << "typed into the CAD command line: " << line << "\n  "
             << simcad::ToString(history[i].status);
         if (!history[i].message.empty()) out << ": " << history[i].message;

@@ -63,8 +63,9 @@ TEST_F(CadCommandButtonsTest, ButtonsRunTheirCommandsWithTheWindowMinimisedMeanw
   backend.Click(form_.Button9);
 
   ASSERT_EQ(CommandLine().History().size(), 3u);
-  EXPECT_EQ(TypedLines()[0], cad::AttachLine(File("corrected.bmp"), TargetProgID));
-  EXPECT_EQ(TypedLines()[2], "imgSize\r");
+  EXPECT_EQ(TypedLines()[0],
+            cad::kCancelRunningCommand + *cad::AttachLine(File("corrected.bmp"), TargetProgID));
+  EXPECT_EQ(TypedLines()[2], "\x1B\x1BimgSize\r");
   EXPECT_THAT(backend.WindowStates(form_),
               ElementsAre(State::kMinimized, State::kNormal, State::kMinimized, State::kNormal));
   EXPECT_FALSE(CommandInProgress::Running());

@@ -112,7 +112,7 @@ TEST(CadCommandsTest, PathsAreEscapedSoThatTheTypedLineReadsThemBackUnchanged) {
     const std::optional<std::string> line = AttachLine(c.path, "AutoCAD.Application");
     ASSERT_EQ(line.has_value(), c.escaped.has_value());
     if (!line) continue;
-    const std::string prefix = "(vl-cmdf \"-IMAGE\" \"A\" ";
+    const std::string prefix = "(vl-cmdf \"_.-IMAGE\" \"_Attach\" ";
     ASSERT_EQ(line->substr(0, prefix.size()), prefix);
     std::size_t end = 0;
     const std::optional<std::string> read = ReadLispString(line->substr(prefix.size()), end);
@@ -128,15 +128,15 @@ TEST(CadCommandsTest, AttachLineFormFollowsTheProduct) {
     const char* prefix;
   };
   const Case cases[] = {
-      {"BricscadApp.AcadApplication", "(vl-cmdf \"-IMAGEATTACH\" \""},
-      {"BricscadApp.AcadApplication.24", "(vl-cmdf \"-IMAGEATTACH\" \""},
-      {"MyBricsCAD.Application", "(vl-cmdf \"-IMAGEATTACH\" \""},       // at any position
-      {"bricscadapp.acadapplication", "(vl-cmdf \"-IMAGE\" \"A\" \""},  // exact case only
-      {"BRICSCADAPP.ACADAPPLICATION", "(vl-cmdf \"-IMAGE\" \"A\" \""},
-      {"AutoCAD.Application.24", "(vl-cmdf \"-IMAGE\" \"A\" \""},
-      {"Gcad.Application", "(vl-cmdf \"-IMAGE\" \"A\" \""},
-      {"ZWCAD.Application", "(vl-cmdf \"-IMAGE\" \"A\" \""},
-      {"", "(vl-cmdf \"-IMAGE\" \"A\" \""},
+      {"BricscadApp.AcadApplication", "(vl-cmdf \"_.-IMAGEATTACH\" \""},
+      {"BricscadApp.AcadApplication.24", "(vl-cmdf \"_.-IMAGEATTACH\" \""},
+      {"MyBricsCAD.Application", "(vl-cmdf \"_.-IMAGEATTACH\" \""},             // at any position
+      {"bricscadapp.acadapplication", "(vl-cmdf \"_.-IMAGE\" \"_Attach\" \""},  // exact case only
+      {"BRICSCADAPP.ACADAPPLICATION", "(vl-cmdf \"_.-IMAGE\" \"_Attach\" \""},
+      {"AutoCAD.Application.24", "(vl-cmdf \"_.-IMAGE\" \"_Attach\" \""},
+      {"Gcad.Application", "(vl-cmdf \"_.-IMAGE\" \"_Attach\" \""},
+      {"ZWCAD.Application", "(vl-cmdf \"_.-IMAGE\" \"_Attach\" \""},
+      {"", "(vl-cmdf \"_.-IMAGE\" \"_Attach\" \""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.progId);
@@ -184,9 +184,12 @@ class CadCommandFlowTest : public ::testing::Test {
  protected:
   ~CadCommandFlowTest() override { TargetProgID = savedProgID_; }
 
-  void Start(const std::string& progId) {
+  void Start(const std::string& progId,
+             simcad::CommandLanguage language = simcad::CommandLanguage::kEnglish) {
     TargetProgID = progId;
-    application_ = simcad::Application::Create(progId);
+    simcad::Personality personality = simcad::Personality::ForProgID(progId);
+    personality.language = language;
+    application_ = simcad::Application::Create(progId, personality);
     application_->RegisterIn(runningObjects_);
   }
   simcad::Document& Document() { return *application_->ActiveDocument(); }
@@ -260,7 +263,7 @@ TEST_F(CadCommandFlowTest, AttachTypesOneLineAndWaitsWhileTheUserPlacesTheImage)
 
     AttachCorrectedImage(path, window);
 
-    EXPECT_THAT(TypedLines(), ElementsAre(*AttachLine(path, progId)));
+    EXPECT_THAT(TypedLines(), ElementsAre(kCancelRunningCommand + *AttachLine(path, progId)));
     ASSERT_EQ(CommandLine().History().size(), 1u);
     EXPECT_EQ(CommandLine().History()[0].status, simcad::CommandStatus::kDone);
     const auto& entities = Document().GetDrawing().Entities();
@@ -338,7 +341,8 @@ TEST_F(CadCommandFlowTest, AttachGoesOnWhereTheApplicationHasNoWindowHandle) {
 
   AttachCorrectedImage(path, window_);
 
-  EXPECT_THAT(TypedLines(), ElementsAre(*AttachLine(path, "ZWCAD.Application")));
+  EXPECT_THAT(TypedLines(),
+              ElementsAre(kCancelRunningCommand + *AttachLine(path, "ZWCAD.Application")));
   EXPECT_EQ(Document().GetDrawing().Entities().size(), 1u);
   EXPECT_TRUE(desktop_.foreground.empty());
   EXPECT_TRUE(window_.log.empty());
@@ -354,7 +358,8 @@ TEST_F(CadCommandFlowTest, RealSizeLoadsTheShippedFileAndRunsImgSize) {
 
   ChangeImageRealSize(window_);
 
-  EXPECT_THAT(TypedLines(), ElementsAre(*LoadLine(File("imageSize.lsp")), "imgSize\r"));
+  EXPECT_THAT(TypedLines(), ElementsAre(kCancelRunningCommand + *LoadLine(File("imageSize.lsp")),
+                                        "\x1B\x1BimgSize\r"));
   for (const simcad::CommandRecord& record : CommandLine().History()) {
     EXPECT_EQ(record.status, simcad::CommandStatus::kDone) << record.line << record.message;
   }
@@ -368,6 +373,49 @@ TEST_F(CadCommandFlowTest, RealSizeLoadsTheShippedFileAndRunsImgSize) {
   EXPECT_EQ(Journal().Count("Document.SendCommand"), 2);
   EXPECT_THAT(window_.states, ElementsAre("minimized", "normal"));
   EXPECT_THAT(window_.ticks, ElementsAre(100, 100 + 200 + 5 * 100));
+}
+
+// The typed lines work where the plain English ones would not: in a localized version, which
+// knows commands and options by their global names (and local ones of its own), and with a
+// command the user left waiting for input, which the lines cancel first.
+TEST_F(CadCommandFlowTest, BothCommandsWorkLocalizedAndAfterACommandLeftWaiting) {
+  ShipImageSizeLisp();
+  const std::string path = WriteImage("a.bmp");
+  struct Case {
+    const char* progId;
+    simcad::CommandLanguage language;
+    bool lineWaiting;
+  };
+  const Case cases[] = {
+      {"BricscadApp.AcadApplication", simcad::CommandLanguage::kGerman, false},
+      {"AutoCAD.Application.24", simcad::CommandLanguage::kGerman, false},
+      {"BricscadApp.AcadApplication", simcad::CommandLanguage::kEnglish, true},
+      {"AutoCAD.Application.24", simcad::CommandLanguage::kGerman, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.progId) + (c.lineWaiting ? ", LINE waiting" : ""));
+    Start(c.progId, c.language);
+    const auto image = AddImage(640, 480);
+    CommandLine().Script().insertionPoints.push_back(simcad::Point{10, 20, 0});
+    CommandLine().Script().imageSizeAnswers.push_back(simcad::ImageSizeAnswer{image, 800});
+    if (c.lineWaiting) CommandLine().LeaveCommandWaiting("LINE");
+    const std::size_t before = CommandLine().History().size();
+
+    AttachCorrectedImage(path, window_);
+    ChangeImageRealSize(window_);
+
+    ASSERT_EQ(CommandLine().History().size(), before + 3);
+    for (std::size_t i = before; i < before + 3; ++i) {
+      const simcad::CommandRecord& record = CommandLine().History()[i];
+      EXPECT_EQ(record.status, simcad::CommandStatus::kDone) << record.line << record.message;
+    }
+    if (c.lineWaiting) {
+      EXPECT_EQ(CommandLine().History()[0].status, simcad::CommandStatus::kCancelled);
+    }
+    ASSERT_EQ(Document().GetDrawing().Entities().size(), 2u);
+    EXPECT_EQ(Document().GetDrawing().Entities()[1]->Get("ImageFile"), simcad::Variant(path));
+    EXPECT_DOUBLE_EQ(image->ImageWidth(), 800);
+  }
 }
 
 TEST_F(CadCommandFlowTest, RealSizeWithoutTheLispFileDoesNothing) {

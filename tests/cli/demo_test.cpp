@@ -104,7 +104,8 @@ TEST(Demo, CorrectedPhotoMatchesTheSheetOnEveryRoute) {
     EXPECT_GT(Similarity(pattern, corrected, false), 0.9) << route.name;
     EXPECT_LT(Similarity(pattern, corrected, true), 0.8) << route.name;
     // The attach command typed its line for the file just written.
-    EXPECT_NE(out.str().find("typed into the CAD command line: (vl-cmdf"), std::string::npos)
+    EXPECT_NE(out.str().find("typed into the CAD command line: <Esc><Esc>(vl-cmdf \"_.-IMAGE"),
+              std::string::npos)
         << route.name;
   }
 }

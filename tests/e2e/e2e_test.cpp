@@ -328,12 +328,13 @@ TEST_F(RectiqEndToEnd, ImageFileRouteAndAttach) {
   })) << Diagnosis();
   PostLeftClick(drawing, 300, 240);
   EXPECT_TRUE(PollUntil([&] {
-    return Journal().find("# command done: (vl-cmdf \"-IMAGEATTACH\"") != std::string::npos &&
+    return Journal().find("# command done: \x1B\x1B(vl-cmdf \"_.-IMAGEATTACH\"") !=
+               std::string::npos &&
            MainNormal();
   })) << Diagnosis();
   const std::string journal = Journal();
-  EXPECT_NE(journal.find("SendCommand call(BSTR(\"(vl-cmdf \"-IMAGEATTACH\" \"" + escaped +
-                         "\" PAUSE 1 0)(princ)\r\"))"),
+  EXPECT_NE(journal.find("SendCommand call(BSTR(\"\x1B\x1B(vl-cmdf \"_.-IMAGEATTACH\" \"" +
+                         escaped + "\" PAUSE 1 0)(princ)\r\"))"),
             std::string::npos)
       << journal;
 }
@@ -406,7 +407,7 @@ TEST_F(RectiqEndToEnd, CaptureRouteExportsTheViewForAutoCad) {
   ASSERT_FALSE(name.empty());
   ExpectSheet(platform::LoadSourceRaster(Path("IMAGE\\" + name)));
   const std::string journal = Journal();
-  EXPECT_NE(journal.find("_BMPOUT"), std::string::npos) << journal;
+  EXPECT_NE(journal.find("_.BMPOUT"), std::string::npos) << journal;
   EXPECT_TRUE(FileExists(Path("rectiq.bmp")));
 }
 
@@ -644,7 +645,7 @@ TEST_F(RectiqEndToEnd, TryFolderByClicksAndKeysOnly) {
   PostLeftClick(drawing, 100, 400);
   const simcad::Point insertion = atAttach.DrawingPoint(100.5, 400.5);
   ASSERT_TRUE(PollUntil([&] {
-    return Journal().find("# command done: (vl-cmdf \"-IMAGE\"") != std::string::npos &&
+    return Journal().find("# command done: \x1B\x1B(vl-cmdf \"_.-IMAGE\"") != std::string::npos &&
            MainNormal();
   })) << Diagnosis();
   // Zoomed out about the view's middle by six notches: the attached picture, a unit a pixel, is
@@ -665,7 +666,7 @@ TEST_F(RectiqEndToEnd, TryFolderByClicksAndKeysOnly) {
   PostKey(drawing, VK_RETURN);
   // Back from the taskbar, the main window paints its children after the request returns.
   ASSERT_TRUE(PollUntil([&] {
-    return Journal().find("# command done: imgSize") != std::string::npos && MainNormal() &&
+    return Journal().find("# command done: \x1B\x1BimgSize") != std::string::npos && MainNormal() &&
            Painted(MainWindow());
   })) << Diagnosis();
   shot("7-resized");

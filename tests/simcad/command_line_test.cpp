@@ -8,6 +8,7 @@
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,36 @@ std::string LispEscaped(const std::string& path) {
     escaped += c;
   }
   return escaped;
+}
+
+// Esc and Ctrl+C cancel wherever they come, and what was typed of the input they interrupt goes.
+TEST(SplitTypedLineTest, CancelsAreInputsOfTheirOwn) {
+  struct Case {
+    std::string line;
+    std::vector<std::string> inputs;  // "^" for a cancel
+    std::string notEntered;
+  };
+  const Case cases[] = {
+      {"\x1B\x1BZOOM W\r", {"^", "^", "ZOOM", "W"}, ""},
+      {"\x03\x03imgSize\r", {"^", "^", "imgSize"}, ""},
+      {"ZO\x1BZOOM\r", {"^", "ZOOM"}, ""},
+      {"(load \"a\x1B\")(princ)\r", {"^"}, "\")(princ)\r"},
+      {"ZOOM\r\x1B", {"ZOOM", "^"}, ""},
+      {"\x1B"
+       "BMPOUT",
+       {"^"},
+       "BMPOUT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string notEntered;
+    std::vector<std::string> inputs;
+    for (const TypedInput& input : SplitTypedLine(c.line, notEntered)) {
+      inputs.push_back(input.kind == TypedInput::Kind::kCancel ? "^" : input.text);
+    }
+    EXPECT_EQ(inputs, c.inputs);
+    EXPECT_EQ(notEntered, c.notEntered);
+  }
 }
 
 // imgSize's sizes as rtos writes them: the drawing's four places, no trailing zeros.
@@ -372,6 +403,175 @@ TEST_F(CommandLineTest, FailuresShowOnTheCommandLineOnly) {
   EXPECT_FALSE(commands_.ImageSizeLoaded());
   EXPECT_EQ(app_->GetJournal().Count("Document.SendCommand"), int(std::size(cases)));
   for (const JournalEntry& entry : app_->GetJournal().Entries()) EXPECT_EQ(entry.error, 0);
+}
+
+// A localized version knows its commands and options by their local names and by the global
+// forms: the English names typed plainly fail there, the global forms work in every language.
+TEST_F(CommandLineTest, GlobalNamesWorkInEveryLanguageLocalOnesInTheirOwn) {
+  const std::string picture = LispEscaped(WritePicture("photo.png", 8, 6));
+  const std::string bitmap = folder_.File("view.bmp");
+  const auto attach = [&](const std::string& command) {
+    return "(vl-cmdf " + command + " \"" + picture + "\" PAUSE 1 0)(princ)\r";
+  };
+  using S = CommandStatus;
+  struct Case {
+    std::string line;
+    CommandStatus english, german;
+    const char* germanMessage;  // how the German command line refuses it
+  };
+  const Case cases[] = {
+      {attach("\"-IMAGE\" \"A\""), S::kDone, S::kUnknownCommand, "Unbekannter Befehl \"-IMAGE\""},
+      {attach("\"-IMAGEATTACH\""), S::kDone, S::kUnknownCommand, "Unbekannter Befehl"},
+      {attach("\"_.-IMAGE\" \"_Attach\""), S::kDone, S::kDone, ""},
+      {attach("\"_-image\" \"_a\""), S::kDone, S::kDone, ""},
+      {attach("\"_.-IMAGEATTACH\""), S::kDone, S::kDone, ""},
+      {attach("\"-BILD\" \"Z\""), S::kUnknownCommand, S::kDone, ""},
+      {attach("\".-bildzuordnen\""), S::kUnknownCommand, S::kDone, ""},
+      {attach("\"_.-IMAGE\" \"A\""), S::kDone, S::kFailed, "Ungültiges Optionsschlüsselwort."},
+      {attach("\"_.-IMAGE\" \"Zuordnen\""), S::kFailed, S::kDone, ""},
+      {"ZOOM W\r0,6\r8,0\r", S::kDone, S::kFailed, "Ungültiges Optionsschlüsselwort."},
+      {"_.ZOOM _W\r0,6\r8,0\r", S::kDone, S::kDone, ""},
+      {"_.ZOOM _Window\r0,6\r8,0\r", S::kDone, S::kDone, ""},
+      {"ZOOM F\r0,6\r8,0\r", S::kFailed, S::kDone, ""},
+      {"BMPOUT\r\"" + bitmap + "\"\r\r", S::kDone, S::kUnknownCommand, "Unbekannter Befehl"},
+      {"_.BMPOUT\r\"" + bitmap + "\"\r\r", S::kDone, S::kDone, ""},
+      {"BMPAUS\r\"" + bitmap + "\"\r\r", S::kUnknownCommand, S::kDone, ""},
+      // Defined in AutoLISP: one name in every language.
+      {"imgSize\r", S::kDone, S::kDone, ""},
+  };
+  for (const CommandLanguage language : {CommandLanguage::kEnglish, CommandLanguage::kGerman}) {
+    Personality personality = Personality::ForProgID("AutoCAD.Application");
+    personality.language = language;
+    const auto app = Application::Create("AutoCAD.Application", personality);
+    Document& document = *app->ActiveDocument();
+    CommandLine& commands = document.GetCommandLine();
+    const auto image = document.GetDrawing().AddRasterImage({"a.png", {}, 64, 48, 64, 48, 0});
+    commands.SetImageSizeLoaded(true);
+    document.Call("SetVariable", {Variant("FILEDIA"), Variant(0)});
+    for (const Case& c : cases) {
+      const bool german = language == CommandLanguage::kGerman;
+      SCOPED_TRACE((german ? "German: " : "English: ") + c.line);
+      commands.Script().insertionPoints = {Point{1, 2, 0}};
+      commands.Script().imageSizeAnswers = {ImageSizeAnswer{image, 32}};
+      document.SetView({{0, 0, 0}, 100, 40, 30});
+      const std::size_t entitiesBefore = document.GetDrawing().Entities().size();
+      document.Call("SendCommand", {Variant(c.line)});
+      const CommandRecord& record = commands.History().back();
+      const CommandStatus expected = german ? c.german : c.english;
+      EXPECT_EQ(record.status, expected) << record.message;
+      if (expected != S::kDone) {
+        // Refused on the command line only: nothing attached, zoomed or scaled.
+        EXPECT_EQ(document.GetDrawing().Entities().size(), entitiesBefore);
+        EXPECT_EQ(document.GetView().size, 100);
+        EXPECT_EQ(image->ImageWidth(), 64);
+        if (german) EXPECT_EQ(record.message.rfind(c.germanMessage, 0), 0u) << record.message;
+      }
+      image->ScaleAbout(image->Origin(), 64 / image->ImageWidth());
+    }
+  }
+}
+
+// A command the user left waiting takes typed text as its input: the tool's command never runs
+// unless the line cancels it first. A cancel with nothing to cancel changes nothing.
+TEST_F(CommandLineTest, ACommandLeftWaitingTakesTheLineUnlessItIsCancelledFirst) {
+  const std::string picture = LispEscaped(WritePicture("photo.png", 8, 6));
+  const std::string lisp = folder_.File("imageSize.lsp");
+  rectiq::platform::WriteBytes(lisp, "(defun c:imgSize () (princ))\n");
+  const std::string bitmap = folder_.File("view.bmp");
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;  // as the tool types them, without the cancels
+  };
+  const Case cases[] = {
+      {"attach", {"(vl-cmdf \"_.-IMAGE\" \"_Attach\" \"" + picture + "\" PAUSE 1 0)(princ)\r"}},
+      {"real size", {"(load \"" + LispEscaped(lisp) + "\")(princ)\r", "imgSize\r"}},
+      {"zoom", {"_.ZOOM _W\r0.000,6.000\r8.000,0.000\r"}},
+      {"export", {"_.BMPOUT\r\"" + bitmap + "\"\r\r"}},
+  };
+  struct Situation {
+    const char* name;
+    bool lineWaiting;
+    const char* cancel;
+  };
+  const Situation situations[] = {
+      {"LINE waiting, no cancel", true, ""},           {"LINE waiting, Esc Esc", true, "\x1B\x1B"},
+      {"LINE waiting, ^C^C", true, "\x03\x03"},        {"nothing waiting, no cancel", false, ""},
+      {"nothing waiting, Esc Esc", false, "\x1B\x1B"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> messagesWithoutCancel;
+    for (const Situation& situation : situations) {
+      SCOPED_TRACE(std::string(c.name) + ", " + situation.name);
+      const auto app = Application::Create("AutoCAD.Application");
+      Document& document = *app->ActiveDocument();
+      CommandLine& commands = document.GetCommandLine();
+      const auto image = document.GetDrawing().AddRasterImage({"a.png", {}, 64, 48, 64, 48, 0});
+      commands.Script().insertionPoints = {Point{1, 2, 0}};
+      commands.Script().imageSizeAnswers = {ImageSizeAnswer{image, 32}};
+      document.DefineVariable("FILEDIA", Variant(std::int16_t{0}));
+      std::filesystem::remove(rectiq::platform::PathFromUtf8(bitmap));
+      if (situation.lineWaiting) commands.LeaveCommandWaiting("LINE");
+      const std::size_t firstLine = commands.History().size();
+      for (const std::string& line : c.lines) {
+        document.Call("SendCommand", {Variant(situation.cancel + line)});
+      }
+
+      // What the tool's command does, when it runs.
+      const bool attached = document.GetDrawing().Entities().size() == 2;
+      const bool scaled = image->ImageWidth() == 32;
+      const bool zoomed = document.GetView().center == (Point{4, 3, 0});
+      const bool exported = std::filesystem::exists(rectiq::platform::PathFromUtf8(bitmap));
+      const int done = int(attached) + int(scaled) + int(zoomed) + int(exported);
+      const bool swallowed = situation.lineWaiting && !*situation.cancel;
+      EXPECT_EQ(done, swallowed ? 0 : 1);
+      const CommandRecord& last = commands.History().back();
+      if (!swallowed) EXPECT_EQ(last.status, CommandStatus::kDone) << last.message;
+      if (situation.lineWaiting) {
+        // The user's LINE: still at its prompt (or ended by a return the line brought), or
+        // cancelled, as the command history shows.
+        const CommandRecord& line = commands.History()[0];
+        std::string message;
+        for (std::size_t i = firstLine; i < commands.History().size(); ++i) {
+          message += commands.History()[i].message + "\n";
+        }
+        if (swallowed) {
+          EXPECT_NE(line.status, CommandStatus::kCancelled);
+          EXPECT_NE(message.find("Specify first point:"), std::string::npos) << message;
+        } else {
+          EXPECT_EQ(line.status, CommandStatus::kCancelled);
+          EXPECT_EQ(message.rfind("Specify first point:\n*Cancel*", 0), 0u) << message;
+          EXPECT_EQ(commands.WaitingCommand(), "");
+        }
+      } else {
+        std::vector<std::string> messages;
+        for (const CommandRecord& record : commands.History()) messages.push_back(record.message);
+        if (!*situation.cancel) messagesWithoutCancel = messages;
+        EXPECT_EQ(messages, messagesWithoutCancel);
+      }
+    }
+  }
+}
+
+// The user's LINE waits at its prompt: the application is busy until it ends, and a person at
+// the window answers it there.
+TEST_F(CommandLineTest, ACommandLeftWaitingKeepsTheApplicationBusyUntilItEnds) {
+  commands_.LeaveCommandWaiting("LINE");
+  EXPECT_FALSE(Quiescent());
+  ASSERT_NE(commands_.CurrentPrompt(), nullptr);
+  EXPECT_EQ(commands_.CurrentPrompt()->text, "Specify first point:");
+  commands_.Answer({PersonAnswer::Kind::kPoint, {1, 2, 0}, nullptr, ""});
+  commands_.Answer({PersonAnswer::Kind::kText, {}, nullptr, "x"});
+  commands_.Answer({PersonAnswer::Kind::kText, {}, nullptr, "3,4"});
+  EXPECT_EQ(commands_.WaitingCommand(), "LINE");
+  EXPECT_FALSE(Quiescent());
+  commands_.Answer({PersonAnswer::Kind::kText, {}, nullptr, ""});
+  EXPECT_EQ(commands_.CurrentPrompt(), nullptr);
+  EXPECT_TRUE(Quiescent());
+  EXPECT_EQ(Last().status, CommandStatus::kDone);
+  EXPECT_EQ(Last().message,
+            "Specify first point: 1.0000,2.0000\nSpecify next point: x\nInvalid point.\n"
+            "Specify next point: 3,4\nSpecify next point:");
+  EXPECT_THROW(commands_.LeaveCommandWaiting("MOVE"), std::invalid_argument);
 }
 
 TEST_F(CommandLineTest, ZoomWindowLineZoomsAsZoomWindowDoes) {

@@ -22,7 +22,7 @@ using rectiq::cad::VarType;
 constexpr const char* kFullScene = R"({
   "progId": "GCAD.Application.23",
   "personality": {"product": "GstarCAD", "GetAcadState": "fails", "GetGcadState": "works",
-                  "HWND": "absent"},
+                  "HWND": "absent", "language": "de"},
   "windowState": 2,
   "view": {"center": [128, 96], "size": 192, "screen": [1024, 768]},
   "entities": [
@@ -40,7 +40,9 @@ constexpr const char* kFullScene = R"({
   "busy": {"polls": 2, "attachPolls": 3, "imageSizePolls": 4},
   "faults": [{"member": "AcadState.IsQuiescent", "code": "0x80010001", "text": "Rejected",
               "times": 2},
-             {"member": "ZoomWindow", "code": 2147942487}]
+             {"member": "ZoomWindow", "code": 2147942487}],
+  "waitingCommand": "LINE",
+  "FILEDIA": 0
 })";
 
 TEST(SceneTest, JsonRoundTrip) {
@@ -62,6 +64,9 @@ TEST(SceneTest, JsonRoundTrip) {
   EXPECT_FALSE(scene.insertionPoints[1]);
   EXPECT_EQ(scene.faults.at("ZoomWindow").code, hresult::kInvalidArg);
   EXPECT_EQ(scene.faults.at("acadstate.isquiescent").times, 2);
+  EXPECT_EQ(scene.personality->language, CommandLanguage::kGerman);
+  EXPECT_EQ(scene.waitingCommand, "LINE");
+  EXPECT_EQ(scene.fileDia, 0);
 
   const std::string json = SceneToJson(scene);
   EXPECT_EQ(ParseScene(json), scene);
@@ -152,6 +157,8 @@ TEST(SceneTest, BrokenScenesAreRefusedWithSceneError) {
       R"({"progId": "X", "view": {"screen": [1024]}})",
       R"({"progId": "X", "faults": [{"member": "Rotate", "code": "0xZZ"}]})",
       R"({"progId": "X", "busy": {"polls": -1}})",
+      R"({"progId": "X", "personality": {"language": "German"}})",
+      R"({"progId": "X", "FILEDIA": 2})",
       // Beyond 64 signed bits: kept unsigned by the parser, and not to be read as -1.
       R"({"progId": "X", "faults": [{"member": "Rotate", "code": 18446744073709551615}]})",
   };
@@ -164,6 +171,9 @@ TEST(SceneTest, BrokenScenesAreRefusedWithSceneError) {
   const Scene scene = ParseScene(
       R"({"progId": "X", "entities": [{"type": "IMAGE", "file": "/no/such/photo.png"}]})");
   EXPECT_THROW(BuildApplication(scene), SceneError);
+  // So is a command left waiting that the simulated application cannot leave waiting.
+  EXPECT_THROW(BuildApplication(ParseScene(R"({"progId": "X", "waitingCommand": "MOVE"})")),
+               SceneError);
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ TEST(CaptureStepsTest, RouteByTheStartOfTheProgIDInAnyLetterCase) {
 }
 
 TEST(CaptureStepsTest, ExportCommandQuotesThePathAndRefusesWhatWouldBreakTheLine) {
-  EXPECT_EQ(BitmapExportCommand("C:\\Tools\\rectiq.bmp"), "_BMPOUT\r\"C:\\Tools\\rectiq.bmp\"\r\r");
+  EXPECT_EQ(BitmapExportCommand("C:\\Tools\\rectiq.bmp"),
+            "_.BMPOUT\r\"C:\\Tools\\rectiq.bmp\"\r\r");
   for (const char* path : {"C:\\a\"b.bmp", "C:\\a\rb.bmp", "C:\\a\nb.bmp"}) {
     EXPECT_THROW(BitmapExportCommand(path), WorkflowError);
   }

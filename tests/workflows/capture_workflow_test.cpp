@@ -331,12 +331,14 @@ TEST_P(CaptureRouteTest, EveryRouteCapturesTheSamePixels) {
   std::vector<std::string> expectedCommands;
   for (const char* box : {"20.000,189.000\r220.000,11.000", "13.000,196.000\r227.000,4.000"}) {
     if (GetParam().zoomCommands > 0) {
-      expectedCommands.push_back(std::string("SendCommand BSTR(\"ZOOM W\r") + box + "\r\")");
+      expectedCommands.push_back(std::string("SendCommand BSTR(\"\x1B\x1B_.ZOOM _W\r") + box +
+                                 "\r\")");
     }
   }
   if (GetParam().exportRoute) {
     expectedCommands.push_back("SetVariable BSTR(\"FILEDIA\") I4(0)");
-    expectedCommands.push_back("SendCommand BSTR(\"_BMPOUT\r\"" + File("rectiq.bmp") + "\"\r\r\")");
+    expectedCommands.push_back("SendCommand BSTR(\"\x1B\x1B_.BMPOUT\r\"" + File("rectiq.bmp") +
+                               "\"\r\r\")");
     expectedCommands.push_back("SetVariable BSTR(\"FILEDIA\") I4(1)");
   }
   EXPECT_EQ(commands, expectedCommands);
@@ -417,12 +419,56 @@ TEST_F(CaptureWorkflowTest, ARefusedExportCommandStillTurnsTheFileDialogsBackOn)
                       (line.find(" -> ") != std::string::npos ? " failed" : ""));
     }
   }
-  EXPECT_EQ(calls, (std::vector<std::string>{"Document.SetVariable", "Document.SendCommand failed",
-                                             "Document.SetVariable"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"Document.GetVariable", "Document.SetVariable",
+                                      "Document.SendCommand failed", "Document.SetVariable"}));
   EXPECT_EQ(Document().Variable("FILEDIA").AsInt(), 1);
   EXPECT_TRUE(OutputFiles().empty());
   EXPECT_EQ(screen.released, screen.taken);
   EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+}
+
+// FILEDIA is the user's setting: switched off for the export and put back as found; found off,
+// it is left alone.
+TEST_F(CaptureWorkflowTest, TheExportPutsFileDiaBackAsItFoundIt) {
+  for (const int found : {1, 0}) {
+    SCOPED_TRACE(found);
+    SetTargetWithScene("AutoCAD.Application.24");
+    Document().DefineVariable("FILEDIA", simcad::Variant(std::int16_t(found)));
+    Drawing().ScriptPick(simcad::Pick::Of({polyline}));
+
+    ClickSelect();
+
+    std::vector<std::string> settings;
+    for (const simcad::JournalEntry& e : cad->GetJournal().Entries()) {
+      if (e.member == "SetVariable") settings.push_back(e.args.at(1));
+    }
+    const std::vector<std::string> switched = {"I4(0)", "I4(1)"};
+    EXPECT_EQ(settings, found ? switched : std::vector<std::string>());
+    EXPECT_EQ(Document().Variable("FILEDIA").AsInt(), found);
+    ASSERT_EQ(OutputFiles().size(), 1u);
+    std::filesystem::remove(folder / "IMAGE" / OutputFiles()[0]);
+  }
+}
+
+// The user left a command waiting for input: each typed line (here the zoom and the export)
+// cancels it first, so the capture runs as usual.
+TEST_F(CaptureWorkflowTest, ACommandLeftWaitingIsCancelledBeforeTheTypedLines) {
+  SetTargetWithScene("PCAD.Application");
+  simcad::CommandLine& commandLine = Document().GetCommandLine();
+  commandLine.LeaveCommandWaiting("LINE");
+  Drawing().ScriptPick(simcad::Pick::Of({polyline}));
+
+  ClickSelect();
+
+  EXPECT_EQ(commandLine.History()[0].status, simcad::CommandStatus::kCancelled);
+  ASSERT_EQ(commandLine.History().size(), 4u);  // LINE, two zooms, the export
+  for (std::size_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(commandLine.History()[i].status, simcad::CommandStatus::kDone)
+        << commandLine.History()[i].message;
+  }
+  EXPECT_EQ(OutputFiles().size(), 1u);
+  EXPECT_EQ(Document().Variable("FILEDIA").AsInt(), 1);
 }
 
 struct CaptureFailureCase {

@@ -103,7 +103,7 @@ TEST(ViewToScreenTest, ZoomCommandUsesADecimalPointWhateverTheLocale) {
   platform::FixedLocale comma(',');
   platform::LocaleSeam::ScopedOverride locale(comma);
   const ZoomBox box{{24, 168, 0}, {232.5, 24, 0}};
-  EXPECT_EQ(ZoomWindowCommand(box), "ZOOM W\r24.000,168.000\r232.500,24.000\r");
+  EXPECT_EQ(ZoomWindowCommand(box), "_.ZOOM _W\r24.000,168.000\r232.500,24.000\r");
 }
 
 }  // namespace

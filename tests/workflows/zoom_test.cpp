@@ -34,7 +34,7 @@ TEST(ZoomToBoxTest, ZoomFormByProduct) {
       // "PCAD" anywhere: the command line, with a decimal point although the user's separator
       // is a comma.
       {"XPCAD.Application",
-       {"Document.SendCommand call(BSTR(\"ZOOM W\r24.000,168.000\r232.000,24.000\r\"))"},
+       {"Document.SendCommand call(BSTR(\"\x1B\x1B_.ZOOM _W\r24.000,168.000\r232.000,24.000\r\"))"},
        500},
   };
   platform::FixedLocale comma(',');
