@@ -12,6 +12,7 @@
 #include "platform/image_codec.h"
 #include "platform/read_file.h"
 #include "workflows/drawing_to_pixel.h"
+#include "workflows/image_location.h"
 #include "workflows/output_file.h"
 #include "workflows/real_proportions.h"
 #include "workflows/request_steps.h"
@@ -65,7 +66,8 @@ class TemporaryTurn {
   bool turned_ = false;
 };
 
-void Correct(const cad::Variant& document, CorrectionOutlets& window) {
+void Correct(const cad::Variant& application, const cad::Variant& document,
+             CorrectionOutlets& window) {
   const cad::PickResult pick =
       cad::PickImageAndPolyline(document, cad::PickRoute::FileRoute, window);
   if (!IsLightweightPolyline(pick.Polyline) || !pick.ImageFound) return;
@@ -92,7 +94,11 @@ void Correct(const cad::Variant& document, CorrectionOutlets& window) {
   const PixelMapping mapping = MapPolylineToPixels(vertices, centre, pick.DrawingWidth,
                                                    pick.DrawingHeight, pick.PixelHeight, window);
 
-  engine::Raster source = LoadSourcePicture(pick.ImagePath);
+  // Edit3 and the picking's log line keep the path as the drawing holds it; the file read is
+  // named once when it is another text.
+  const std::string imageFile = LocateImageFile(pick.ImagePath, application, document);
+  if (imageFile != pick.ImagePath) window.AppendLog(kImageFileReadLog + imageFile);
+  engine::Raster source = LoadSourcePicture(imageFile);
   if (window.DrawOutlineChecked()) {
     engine::DrawQuadOutline(source, mapping.quad, engine::OutlinePenWidth(source.Width()));
   }
@@ -112,7 +118,7 @@ void Correct(const cad::Variant& document, CorrectionOutlets& window) {
   // from there, so it changes once the file is written, not before.
   const std::string path = MakeOutputPath();
   // A picture corrected again within the second its own file was made would replace it.
-  if (platform::IsSameFile(pick.ImagePath, path)) {
+  if (platform::IsSameFile(imageFile, path)) {
     throw platform::FileError("cannot write " + path + ": it is the source image");
   }
   SaveCorrectedPng(path, window.CorrectedPicture());
@@ -122,9 +128,10 @@ void Correct(const cad::Variant& document, CorrectionOutlets& window) {
 }  // namespace
 
 void UseImageFile(CorrectionOutlets& window) {
-  RunCorrectionRequest(window, [&window](const cad::Variant&, const cad::Variant& document) {
-    Correct(document, window);
-  });
+  RunCorrectionRequest(window,
+                       [&window](const cad::Variant& application, const cad::Variant& document) {
+                         Correct(application, document, window);
+                       });
 }
 
 }  // namespace rectiq::workflows
