@@ -16,57 +16,19 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// An APP1 "Exif" segment whose first directory holds `entries` entries, the orientation (SHORT,
-// one value) among them, in the byte order of `littleEndian`.
-Bytes ExifSegment(std::uint16_t orientation, bool littleEndian, std::uint16_t type = 3,
-                  std::uint32_t count = 1) {
-  Bytes tiff;
-  const auto u16 = [&](std::uint16_t v) {
-    if (littleEndian) {
-      tiff.insert(tiff.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
-    } else {
-      tiff.insert(tiff.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
-    }
-  };
-  const auto u32 = [&](std::uint32_t v) {
-    if (littleEndian) {
-      u16(std::uint16_t(v));
-      u16(std::uint16_t(v >> 16));
-    } else {
-      u16(std::uint16_t(v >> 16));
-      u16(std::uint16_t(v));
-    }
-  };
-  tiff.insert(tiff.end(), littleEndian ? "II" : "MM", (littleEndian ? "II" : "MM") + 2);
-  u16(42);
-  u32(8);
-  u16(2);  // two entries: the camera's make (ASCII "AAA"), then the orientation
-  u16(0x010F);
-  u16(2);
-  u32(4);
-  u32(0x41414100);
-  u16(0x0112);
-  u16(type);
-  u32(count);
-  u16(orientation);
-  u16(0);
-  u32(0);  // no next directory
-  Bytes segment = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-  segment.insert(segment.end(), tiff.begin(), tiff.end());
-  const std::size_t length = segment.size() - 2;
-  segment[2] = std::uint8_t(length >> 8);
-  segment[3] = std::uint8_t(length);
-  return segment;
+Bytes ExifSegment(int orientation, bool littleEndian, int type = 3, std::uint32_t count = 1) {
+  const std::string segment =
+      testing::ExifOrientationSegment(orientation, littleEndian, type, count);
+  return Bytes(segment.begin(), segment.end());
 }
 
 // A real JPEG file of the platform's encoder with `segments` after its start marker.
 Bytes JpegWith(const std::vector<Bytes>& segments) {
-  const std::string encoded = testing::JpegBytes(engine::Raster(4, 2));
-  Bytes file(encoded.begin(), encoded.end());
-  Bytes inserted;
-  for (const Bytes& s : segments) inserted.insert(inserted.end(), s.begin(), s.end());
-  file.insert(file.begin() + 2, inserted.begin(), inserted.end());
-  return file;
+  std::string inserted;
+  for (const Bytes& s : segments) inserted.append(s.begin(), s.end());
+  const std::string file =
+      testing::WithSegmentsAfterStart(testing::JpegBytes(engine::Raster(4, 2)), inserted);
+  return Bytes(file.begin(), file.end());
 }
 
 TEST(ExifOrientationTest, ReadsTheTagInEitherByteOrderAfterOtherSegments) {

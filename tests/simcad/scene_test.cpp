@@ -11,6 +11,7 @@
 #include "platform/image_codec.h"
 #include "platform/utf8_path.h"
 #include "tests/simcad/failure_of.h"
+#include "tests/support/jpeg_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace simcad {
@@ -178,6 +179,34 @@ TEST(SceneTest, SavedDrawingKeepsItsFolderAndTheImagePathsAsSaved) {
       ParseScene(R"({"progId": "AutoCAD.Application", "personality": {"Preferences": "absent"}})"));
   EXPECT_EQ(FailureOf([&] { without->Get("Preferences"); }), hresult::kUnknownName);
   EXPECT_EQ(CaptureScene(*without).personality->preferences, Availability::kAbsent);
+}
+
+// A product that applies a photograph's EXIF orientation reports the turned size and shows the
+// picture turned; others the pixels as stored.
+TEST(SceneTest, ExifOrientationIsAppliedOnlyByAProductThatDoesSo) {
+  rectiq::platform::TempFolder folder;
+  rectiq::engine::Raster stored(4, 2);
+  stored.SetPixel(0, 1, 250, 250, 250);  // bottom left: top left once turned a quarter clockwise
+  rectiq::platform::WriteBytes(
+      folder.File("p.jpg"),
+      rectiq::testing::WithSegmentsAfterStart(rectiq::testing::JpegBytes(stored, 100),
+                                              rectiq::testing::ExifOrientationSegment(6)));
+  for (const bool applies : {true, false}) {
+    SCOPED_TRACE(applies);
+    Scene scene;
+    scene.progId = "AutoCAD.Application";
+    scene.personality = Personality::ForProgID(scene.progId);
+    scene.personality->appliesExifOrientation = applies;
+    scene.entities.push_back({.file = folder.File("p.jpg")});
+    const auto application = BuildApplication(ParseScene(SceneToJson(scene)));
+    const auto image = application->ActiveDocument()->GetDrawing().Entities().at(0);
+    EXPECT_EQ(image->Get("Width"), Variant(applies ? 2.0 : 4.0));
+    EXPECT_EQ(image->Get("Height"), Variant(applies ? 4.0 : 2.0));
+    const auto shown = application->ActiveDocument()->Renderer().Picture(folder.File("p.jpg"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->Width(), applies ? 2 : 4);
+    EXPECT_EQ(shown->Pixel(0, 0)[0] > 128, applies);
+  }
 }
 
 TEST(SceneTest, BrokenScenesAreRefusedWithSceneError) {

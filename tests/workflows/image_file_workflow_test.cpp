@@ -17,9 +17,12 @@
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
 #include "engine/proportions.h"
+#include "platform/exif_orientation.h"
 #include "simcad/drawing.h"
 #include "simcad/entity.h"
+#include "tests/support/jpeg_file.h"
 #include "tests/workflows/workflow_fixture.h"
+#include "workflows/image_file_workflow.h"
 #include "workflows/image_location.h"
 #include "workflows/outlets.h"
 #include "workflows/real_proportions.h"
@@ -622,6 +625,92 @@ TEST_P(SavedImagePathTest, ReadsTheFileTheApplicationFinds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SavedImagePathTest, ::testing::ValuesIn(kSavedPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The picture in the file must be the one the CAD application shows, whose reported pixel size
+// the mapping went by. A photograph stored turned, whose EXIF orientation the application applied
+// (it reports the turned size), is turned so before the outline and the warp; any other size
+// stops the request with a message naming both sizes, and nothing is written.
+struct PictureSizeCase {
+  const char* name;
+  const char* file;  // in the executable's folder
+  int storedWidth, storedHeight;
+  int orientation;  // of the JPEG file; 0: none written
+  bool turned;      // read turned by its orientation; otherwise as stored when the size agrees
+  friend void PrintTo(const PictureSizeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// The orientation that undoes each one (5 and 7 undo themselves).
+int Inverse(int orientation) {
+  return orientation == 6 ? 8 : orientation == 8 ? 6 : orientation;
+}
+
+const PictureSizeCase kPictureSizeCases[] = {
+    {"TurnedAQuarterClockwise", "turned.jpg", 100, 200, 6, true},
+    {"TurnedAQuarterAnticlockwise", "turned.jpg", 100, 200, 8, true},
+    {"Transposed", "turned.jpg", 100, 200, 5, true},
+    {"Transverse", "turned.jpg", 100, 200, 7, true},
+    {"SameSizeWithAnOrientationIsReadAsStored", "same.jpg", 200, 100, 6, false},
+    {"TransposedWithoutOrientation", "turned.png", 100, 200, 0, false},
+    {"TransposedButTheOrientationDoesNotTurn", "turned.jpg", 100, 200, 3, false},
+    {"AnotherSize", "replaced.png", 300, 150, 0, false},
+};
+
+class PictureSizeTest : public ImageFileWorkflowTest,
+                        public ::testing::WithParamInterface<PictureSizeCase> {};
+
+TEST_P(PictureSizeTest, TheFileIsReadAsTheApplicationShowsItOrRefused) {
+  const PictureSizeCase& c = GetParam();
+  const std::string path = File(c.file);
+  // The photograph as the drawing shows it, stored turned the other way.
+  const engine::Raster stored = c.turned ? platform::OrientedRaster(photo, Inverse(c.orientation))
+                                         : MakePhoto(c.storedWidth, c.storedHeight);
+  ASSERT_EQ(stored.Width(), c.storedWidth);
+  if (c.orientation == 0) {
+    platform::SaveCorrectedPng(stored, path);
+  } else {
+    platform::WriteBytes(
+        path, testing::WithSegmentsAfterStart(testing::JpegBytes(stored),
+                                              testing::ExifOrientationSegment(c.orientation)));
+  }
+  const auto image = Drawing().AddRasterImage({.file = path,
+                                               .origin = kOrigin,
+                                               .imageWidth = 100,
+                                               .imageHeight = 50,
+                                               .pixelWidth = 200,
+                                               .pixelHeight = 100});
+  Drawing().ScriptPick(simcad::Pick::Of({image, AddTrapezoid()}));
+
+  ClickSelect();
+
+  const std::vector<std::string>& log = form.Memo1.Lines();
+  const bool sizeAgrees = c.storedWidth == 200 && c.storedHeight == 100;
+  if (c.turned || sizeAgrees) {
+    EXPECT_TRUE(MessageTexts().empty());
+    const engine::Raster decoded = platform::LoadSourceRaster(path);
+    engine::Raster expected = c.turned ? platform::OrientedRaster(decoded, c.orientation) : decoded;
+    ASSERT_EQ(expected.Width(), 200);
+    engine::DrawQuadOutline(expected, kPixelQuad, engine::OutlinePenWidth(200));
+    EXPECT_TRUE(form.Image1.Picture() == expected);
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"240315142530.png"});
+    ASSERT_GE(log.size(), 21u);
+    EXPECT_EQ(log[20] == kExifOrientationLog + std::to_string(c.orientation), c.turned);
+    EXPECT_EQ(log.size(), c.turned ? 25u : 24u);
+  } else {
+    EXPECT_EQ(
+        MessageTexts(),
+        std::vector<std::string>{kSizeMismatchMessage + std::string("CAD 上 200 x 100, ファイル ") +
+                                 std::to_string(c.storedWidth) + " x " +
+                                 std::to_string(c.storedHeight) + " (" + path + ")"});
+    EXPECT_EQ(log.size(), 20u);  // the picking's and the mapping's lines
+    EXPECT_TRUE(OutputFiles().empty());
+    EXPECT_EQ(form.Edit4.Text(), kEarlierOutput);
+    EXPECT_TRUE(form.Image1.Picture().Empty());
+    EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureSizeTest, ::testing::ValuesIn(kPictureSizeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
