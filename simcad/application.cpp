@@ -25,6 +25,7 @@ Application::Application(std::shared_ptr<Context> context, std::string progId,
       personality_(std::move(personality)),
       document_(std::make_shared<Document>(context)) {
   document_->GetCommandLine().SetLanguage(personality_.language);
+  document_->Renderer().SetAppliesExifOrientation(personality_.appliesExifOrientation);
   DefineGet("WindowState", [this](Args args) {
     ExpectArgs(args, 0);
     return Variant(windowState_);
@@ -63,6 +64,20 @@ Application::Application(std::shared_ptr<Context> context, std::string progId,
       InvalidArgument(error.what());
     }
     return Variant();
+  });
+  DefineGet("Preferences", [this](Args args) -> Variant {
+    switch (personality_.preferences) {
+      case Availability::kAbsent:
+        throw rectiq::cad::AutomationError("Preferences", hresult::kUnknownName, "Unknown name.");
+      case Availability::kFails:
+        throw rectiq::cad::AutomationError("Preferences", hresult::kException,
+                                           personality_.product + " has no Preferences");
+      case Availability::kWorks:
+        break;
+    }
+    ExpectArgs(args, 0);
+    return Variant(DispatchPtr(std::make_shared<PreferencesObject>(
+        SharedContext(), std::static_pointer_cast<Application>(shared_from_this()))));
   });
   DefineStateMethod("GetAcadState", &Personality::acadState, "AcadState");
   DefineStateMethod("GetGcadState", &Personality::gcadState, "GcadState");
@@ -116,6 +131,35 @@ void Application::LockLayer(const std::string& layer, bool locked) {
 std::vector<std::string> Application::LockedLayers() const {
   const auto& layers = GetContext().lockedLayers;
   return {layers.begin(), layers.end()};
+}
+
+namespace {
+
+class PreferencesFiles : public Object {
+ public:
+  PreferencesFiles(std::shared_ptr<Context> context, std::shared_ptr<Application> application)
+      : Object(std::move(context), "PreferencesFiles"), application_(std::move(application)) {
+    DefineGet("SupportPath", [this](Args args) {
+      ExpectArgs(args, 0);
+      return Variant(application_->SupportPath());
+    });
+    DefinePut("SupportPath",
+              [this](const Variant& value) { application_->SetSupportPath(value.AsString()); });
+  }
+
+ private:
+  std::shared_ptr<Application> application_;
+};
+
+}  // namespace
+
+PreferencesObject::PreferencesObject(std::shared_ptr<Context> context,
+                                     std::shared_ptr<Application> application)
+    : Object(context, "Preferences") {
+  DefineGet("Files", [context, application](Args args) {
+    ExpectArgs(args, 0);
+    return Variant(DispatchPtr(std::make_shared<PreferencesFiles>(context, application)));
+  });
 }
 
 StateObject::StateObject(std::shared_ptr<Context> context, std::string name)

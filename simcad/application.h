@@ -39,6 +39,10 @@ class Application : public Object {
   void SetWindowState(std::int32_t state) { windowState_ = state; }
   std::int64_t WindowHandle() const { return windowHandle_; }
   void SetWindowHandle(std::int64_t handle) { windowHandle_ = handle; }
+  // The support file search path, folders separated by ";": where the application looks for a
+  // file a drawing names without a folder it can find it in.
+  const std::string& SupportPath() const { return supportPath_; }
+  void SetSupportPath(std::string folders) { supportPath_ = std::move(folders); }
 
   BusyScript& Busy() { return GetContext().busy; }
   Journal& GetJournal() { return GetContext().journal; }
@@ -68,6 +72,14 @@ class Application : public Object {
   std::shared_ptr<Document> document_;
   std::int32_t windowState_ = kWindowNormal;
   std::int64_t windowHandle_ = 0x20A3C;
+  std::string supportPath_;
+};
+
+// Preferences and its Files object, which holds the support path; both read it from the
+// application, so that a change there shows at once.
+class PreferencesObject : public Object {
+ public:
+  PreferencesObject(std::shared_ptr<Context> context, std::shared_ptr<Application> application);
 };
 
 // The object GetAcadState (and its kin) returns: IsQuiescent follows the busy script.

@@ -37,6 +37,20 @@ Document::Document(std::shared_ptr<Context> context)
     ExpectArgs(args, 0);
     return Variant(windowHandle_);
   });
+  DefineGet("Path", [this](Args args) {
+    ExpectArgs(args, 0);
+    return Variant(folder_);
+  });
+  DefineGet("Name", [this](Args args) {
+    ExpectArgs(args, 0);
+    return Variant(name_);
+  });
+  DefineGet("FullName", [this](Args args) {
+    ExpectArgs(args, 0);
+    if (folder_.empty()) return Variant(std::string());
+    const bool separated = folder_.back() == '\\' || folder_.back() == '/';
+    return Variant(folder_ + (separated ? "" : "\\") + name_);
+  });
   DefineGet("SelectionSets", [this](Args args) {
     ExpectArgs(args, 0);
     return Variant(DispatchPtr(selectionSets_));
@@ -62,6 +76,11 @@ Document::Document(std::shared_ptr<Context> context)
     found->second = args[1].Value().ChangeType(found->second.Type());
     return Variant();
   });
+}
+
+void Document::SetSavedAs(std::string folder, std::string name) {
+  folder_ = std::move(folder);
+  name_ = name.empty() ? kUnsavedDrawingName : std::move(name);
 }
 
 void Document::DefineVariable(const std::string& name, Variant value) {

@@ -18,6 +18,9 @@
 
 namespace simcad {
 
+// The name of a drawing not yet saved.
+inline constexpr const char* kUnsavedDrawingName = "Drawing1.dwg";
+
 class Document : public Object {
  public:
   explicit Document(std::shared_ptr<Context> context);
@@ -25,6 +28,12 @@ class Document : public Object {
   // Each document's window has a handle of its own.
   std::int64_t WindowHandle() const { return windowHandle_; }
   void SetWindowHandle(std::int64_t handle) { windowHandle_ = handle; }
+
+  // Where the drawing is saved: its folder (Path, without a trailing separator; empty until the
+  // drawing is saved) and its file name (Name). FullName joins them, empty when Path is.
+  const std::string& Folder() const { return folder_; }
+  const std::string& Name() const { return name_; }
+  void SetSavedAs(std::string folder, std::string name);
 
   // The system variables; SetVariable keeps a variable's type, and only known ones can be set.
   // The view's variables ("VIEWCTR", "VIEWSIZE", "SCREENSIZE") follow the view and are read-only
@@ -53,6 +62,8 @@ class Document : public Object {
 
  private:
   std::int64_t windowHandle_;
+  std::string folder_;
+  std::string name_ = kUnsavedDrawingName;
   std::map<std::string, Variant, NoCaseLess> variables_;
   std::set<std::string, NoCaseLess> readOnly_;
   View view_;

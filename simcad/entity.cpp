@@ -96,7 +96,7 @@ RasterImage::RasterImage(std::shared_ptr<Context> context, Placement placement)
 
   DefineGet("ImageFile", [this](Args args) {
     ExpectArgs(args, 0);
-    return Variant(placement_.file);
+    return Variant(SavedPath());
   });
   DefineGet("Origin", [this](Args args) {
     ExpectArgs(args, 0);

@@ -53,7 +53,7 @@ class Entity : public Object {
 class RasterImage : public Entity {
  public:
   struct Placement {
-    std::string file;       // full path of the image file
+    std::string file;       // where the application found the image file (what it shows)
     Point origin;           // insertion point: the lower-left corner
     double imageWidth = 1;  // size in drawing units
     double imageHeight = 1;
@@ -66,6 +66,10 @@ class RasterImage : public Entity {
 
   const Placement& GetPlacement() const { return placement_; }
   const std::string& File() const { return placement_.file; }
+  // What ImageFile reports: the path as saved in the drawing, which need not be where the file
+  // was found (File); empty: File.
+  const std::string& SavedPath() const { return savedPath_.empty() ? placement_.file : savedPath_; }
+  void SetSavedPath(std::string path) { savedPath_ = std::move(path); }
   const Point& Origin() const { return placement_.origin; }
   double ImageWidth() const { return placement_.imageWidth; }
   double ImageHeight() const { return placement_.imageHeight; }
@@ -89,6 +93,7 @@ class RasterImage : public Entity {
 
  private:
   Placement placement_;
+  std::string savedPath_;
 };
 
 // What the two kinds of polyline share: vertices, Coordinates, Closed, rotation and box.

@@ -24,6 +24,11 @@ struct Personality {
   // A localized version knows its commands and options by their local names and by the global
   // forms ("_" prefixed) only. No ProgID tells the language: a scene gives it.
   CommandLanguage language = CommandLanguage::kEnglish;
+  // The application's Preferences object (its support paths): some families do not offer it.
+  Availability preferences = Availability::kWorks;
+  // Photographs are shown as their EXIF orientation says, and Width and Height report the size
+  // so turned; otherwise the pixels as stored.
+  bool appliesExifOrientation = false;
 
   // The product a ProgID names: GstarCAD ("GCAD", any letter case) offers GetGcadState before
   // version 24 (the last two characters; otherwise 20) and GetAcadState from 24 on; ZWCAD offers

@@ -18,7 +18,9 @@ std::shared_ptr<Application> BuildApplication(const Scene& scene) {
   const auto application = scene.personality ? Application::Create(scene.progId, *scene.personality)
                                              : Application::Create(scene.progId);
   application->SetWindowState(scene.windowState);
+  application->SetSupportPath(scene.supportPath);
   Document& document = *application->ActiveDocument();
+  document.SetSavedAs(scene.drawingFolder, scene.drawingName);
   try {
     document.SetView(scene.view);
   } catch (const std::invalid_argument&) {
@@ -50,7 +52,9 @@ std::shared_ptr<Application> BuildApplication(const Scene& scene) {
           }
           placement.imageWidth = e.imageWidth.value_or(placement.pixelWidth);
           placement.imageHeight = e.imageHeight.value_or(placement.pixelHeight);
-          entities.push_back(drawing.AddRasterImage(std::move(placement)));
+          const auto image = drawing.AddRasterImage(std::move(placement));
+          image->SetSavedPath(e.savedPath);
+          entities.push_back(image);
           break;
         }
         case SceneEntity::Type::kLightweightPolyline:
@@ -118,7 +122,10 @@ Scene CaptureScene(Application& application) {
     scene.personality = application.GetPersonality();
   }
   scene.windowState = application.WindowState();
+  scene.supportPath = application.SupportPath();
   Document& document = *application.ActiveDocument();
+  scene.drawingFolder = document.Folder();
+  if (document.Name() != kUnsavedDrawingName) scene.drawingName = document.Name();
   scene.view = document.GetView();
 
   const Drawing& drawing = document.GetDrawing();
@@ -127,6 +134,7 @@ Scene CaptureScene(Application& application) {
     if (const auto* image = dynamic_cast<const RasterImage*>(entity.get())) {
       e.type = SceneEntity::Type::kImage;
       e.file = image->File();
+      if (image->SavedPath() != image->File()) e.savedPath = image->SavedPath();
       e.insertion = image->Origin();
       e.imageWidth = image->ImageWidth();
       e.imageHeight = image->ImageHeight();

@@ -27,7 +27,8 @@ struct SceneEntity {
   enum class Type { kImage, kLightweightPolyline, kHeavyPolyline };
   Type type = Type::kImage;
   // Raster image
-  std::string file;
+  std::string file;       // where the file is
+  std::string savedPath;  // the path saved in the drawing, if it differs from `file`
   Point insertion;
   std::optional<double> imageWidth, imageHeight;  // drawing units
   std::optional<double> pixelWidth, pixelHeight;
@@ -58,6 +59,10 @@ struct Scene {
   std::string progId;
   std::optional<Personality> personality;  // none: the ProgID's
   std::int32_t windowState = kWindowNormal;
+  // Where the drawing is saved (the document's Path and Name); no folder: not saved yet.
+  std::string drawingFolder;
+  std::string drawingName;
+  std::string supportPath;  // ";"-separated folders, as Preferences.Files.SupportPath gives them
   View view;
   std::vector<SceneEntity> entities;
   std::vector<std::string> lockedLayers;  // their entities refuse every change

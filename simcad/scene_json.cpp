@@ -135,6 +135,26 @@ bool IsAbsolutePath(const std::string& path) {
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
+// A file the scene names relative to its own folder.
+std::string InFolder(const std::string& folder, const std::string& path) {
+  if (folder.empty() || IsAbsolutePath(path)) return path;
+  return rectiq::platform::Utf8FromPath(rectiq::platform::PathFromUtf8(folder) /
+                                        rectiq::platform::PathFromUtf8(path));
+}
+
+// The folder a drawing is saved in, as the application reports it: an absolute one as written,
+// a relative one taken from the scene's own folder, made absolute, without a trailing separator.
+std::string DrawingFolderOf(const std::string& folder, const std::string& path) {
+  if (path.empty() || IsAbsolutePath(path)) return path;
+  std::error_code error;
+  std::filesystem::path full =
+      std::filesystem::absolute(rectiq::platform::PathFromUtf8(InFolder(folder, path)), error);
+  if (error) Fail("drawing path " + path + " cannot be made absolute");
+  full = full.lexically_normal();
+  if (full.has_relative_path() && full.filename().empty()) full = full.parent_path();
+  return rectiq::platform::Utf8FromPath(full);
+}
+
 const char* TypeName(SceneEntity::Type type) {
   switch (type) {
     case SceneEntity::Type::kImage:
@@ -158,10 +178,10 @@ SceneEntity EntityOf(const json& value, const std::string& what, const std::stri
     entity.type = SceneEntity::Type::kImage;
     const json* file = Find(value, "file");
     if (!file) Fail(what + " has no file");
-    entity.file = Text(*file, what + " file");
-    if (!folder.empty() && !IsAbsolutePath(entity.file)) {
-      entity.file = rectiq::platform::Utf8FromPath(rectiq::platform::PathFromUtf8(folder) /
-                                                   rectiq::platform::PathFromUtf8(entity.file));
+    entity.file = InFolder(folder, Text(*file, what + " file"));
+    // Kept as written: it is the text the drawing holds, whatever folder the scene lies in.
+    if (const json* saved = Find(value, "savedPath")) {
+      entity.savedPath = Text(*saved, what + " savedPath");
     }
     if (const json* p = Find(value, "insertion"))
       entity.insertion = PointOf(*p, what + " insertion");
@@ -247,6 +267,12 @@ Scene ParseScene(const std::string& text, const std::string& folder) {
       personality.zcadState = AvailabilityOf(*v, "GetZcadState");
     if (const json* v = Find(*p, "HWND")) personality.hwnd = AvailabilityOf(*v, "HWND");
     if (const json* v = Find(*p, "language")) personality.language = LanguageOf(*v);
+    if (const json* v = Find(*p, "Preferences"))
+      personality.preferences = AvailabilityOf(*v, "Preferences");
+    if (const json* v = Find(*p, "appliesExifOrientation")) {
+      if (!v->is_boolean()) Fail("appliesExifOrientation is not true or false");
+      personality.appliesExifOrientation = v->get<bool>();
+    }
     scene.personality = personality;
   }
   if (const json* w = Find(root, "windowState")) {
@@ -255,6 +281,14 @@ Scene ParseScene(const std::string& text, const std::string& folder) {
       Fail("windowState is not 1, 2 or 3");
     }
   }
+  if (const json* d = Find(root, "drawing")) {
+    if (!d->is_object()) Fail("drawing is not an object");
+    if (const json* p = Find(*d, "path")) {
+      scene.drawingFolder = DrawingFolderOf(folder, Text(*p, "drawing path"));
+    }
+    if (const json* n = Find(*d, "name")) scene.drawingName = Text(*n, "drawing name");
+  }
+  if (const json* s = Find(root, "supportPath")) scene.supportPath = Text(*s, "supportPath");
   if (const json* v = Find(root, "view")) {
     if (!v->is_object()) Fail("view is not an object");
     if (const json* c = Find(*v, "center")) scene.view.center = PointOf(*c, "view center");
@@ -352,12 +386,19 @@ std::string SceneToJson(const Scene& scene, int indent) {
                            {"GetAcadState", AvailabilityName(scene.personality->acadState)},
                            {"GetGcadState", AvailabilityName(scene.personality->gcadState)},
                            {"GetZcadState", AvailabilityName(scene.personality->zcadState)},
-                           {"HWND", AvailabilityName(scene.personality->hwnd)}};
+                           {"HWND", AvailabilityName(scene.personality->hwnd)},
+                           {"Preferences", AvailabilityName(scene.personality->preferences)},
+                           {"appliesExifOrientation", scene.personality->appliesExifOrientation}};
     if (scene.personality->language != CommandLanguage::kEnglish) {
       root["personality"]["language"] = LanguageCode(scene.personality->language);
     }
   }
   root["windowState"] = scene.windowState;
+  // Only what a scene sets: an unsaved drawing and no support path write as before.
+  if (!scene.drawingFolder.empty() || !scene.drawingName.empty()) {
+    root["drawing"] = {{"path", scene.drawingFolder}, {"name", scene.drawingName}};
+  }
+  if (!scene.supportPath.empty()) root["supportPath"] = scene.supportPath;
   root["view"] = {{"center", PointJson(scene.view.center, false)},
                   {"size", scene.view.size},
                   {"screen", json::array({scene.view.screenWidth, scene.view.screenHeight})}};
@@ -367,6 +408,7 @@ std::string SceneToJson(const Scene& scene, int indent) {
     if (entity.layer != "0") e["layer"] = entity.layer;
     if (entity.type == SceneEntity::Type::kImage) {
       e["file"] = entity.file;
+      if (!entity.savedPath.empty()) e["savedPath"] = entity.savedPath;
       e["insertion"] = PointJson(entity.insertion, entity.insertion.z != 0);
       if (entity.imageWidth) e["imageWidth"] = *entity.imageWidth;
       if (entity.imageHeight) e["imageHeight"] = *entity.imageHeight;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <system_error>
 
+#include "platform/exif_orientation.h"
 #include "platform/image_codec.h"
 #include "platform/utf8_path.h"
 
@@ -151,6 +152,11 @@ Raster ViewRenderer::Render(const View& view, const Drawing& drawing) {
   return raster;
 }
 
+void ViewRenderer::SetAppliesExifOrientation(bool applies) {
+  if (applies != appliesExifOrientation_) pictures_.clear();
+  appliesExifOrientation_ = applies;
+}
+
 std::shared_ptr<const Raster> ViewRenderer::Picture(const std::string& file) {
   std::error_code error;
   const std::filesystem::path path = rectiq::platform::PathFromUtf8(file);
@@ -161,7 +167,13 @@ std::shared_ptr<const Raster> ViewRenderer::Picture(const std::string& file) {
   CachedPicture& cached = pictures_[file];
   if (cached.raster && cached.time == time && cached.size == size) return cached.raster;
   try {
-    cached.raster = std::make_shared<const Raster>(rectiq::platform::LoadSourceRaster(file));
+    Raster picture = rectiq::platform::LoadSourceRaster(file);
+    if (appliesExifOrientation_ &&
+        rectiq::platform::SourceFormatOf(file) == rectiq::platform::SourceFormat::kJpeg) {
+      picture = rectiq::platform::OrientedRaster(picture,
+                                                 rectiq::platform::JpegFileExifOrientation(file));
+    }
+    cached.raster = std::make_shared<const Raster>(std::move(picture));
   } catch (const std::exception&) {
     // As the CAD application shows an image whose file it cannot read: its frame only.
     cached.raster = nullptr;

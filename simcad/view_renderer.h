@@ -34,6 +34,9 @@ class ViewRenderer {
   // be read.
   std::shared_ptr<const rectiq::engine::Raster> Picture(const std::string& file);
 
+  // JPEG photographs shown turned as their EXIF orientation says (a personality's choice).
+  void SetAppliesExifOrientation(bool applies);
+
  private:
   struct CachedPicture {
     std::filesystem::file_time_type time;
@@ -41,6 +44,7 @@ class ViewRenderer {
     std::shared_ptr<const rectiq::engine::Raster> raster;
   };
   std::map<std::string, CachedPicture> pictures_;
+  bool appliesExifOrientation_ = false;
 };
 
 }  // namespace simcad

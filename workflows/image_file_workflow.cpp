@@ -9,10 +9,12 @@
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
 #include "engine/raster.h"
+#include "platform/exif_orientation.h"
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
 #include "platform/read_file.h"
 #include "workflows/drawing_to_pixel.h"
+#include "workflows/image_location.h"
 #include "workflows/output_file.h"
 #include "workflows/real_proportions.h"
 #include "workflows/request_steps.h"
@@ -89,7 +91,43 @@ TDblAry ReadInImageFrame(const cad::Variant& polyline, const Point3& centre, dou
   return vertices;
 }
 
-void Correct(const cad::Variant& document, CorrectionOutlets& window) {
+// The EXIF orientation of a JPEG file; as stored for any other file, or one whose head cannot
+// be read again.
+int FileOrientation(const std::string& file) {
+  if (platform::SourceFormatOf(file) != platform::SourceFormat::kJpeg) {
+    return platform::kOrientationAsStored;
+  }
+  try {
+    return platform::JpegFileExifOrientation(file);
+  } catch (const platform::FileError&) {
+    return platform::kOrientationAsStored;
+  }
+}
+
+// The picture as the CAD application shows it, whose pixel size the mapping went by. Pixels as
+// stored where the sizes agree. A photograph whose stored size is the reported one transposed
+// was turned by the application as its EXIF orientation says: it is turned so here too. Any
+// other size is not the picture in the drawing (a file replaced since it was attached): the
+// trapezoid would map to the wrong pixels, so the request stops with both sizes named.
+engine::Raster AsShownInTheDrawing(engine::Raster picture, const std::string& file,
+                                   const cad::PickResult& pick, engine::LogList& log) {
+  const int w = picture.Width();
+  const int h = picture.Height();
+  if (w == pick.PixelWidth && h == pick.PixelHeight) return picture;
+  if (w == pick.PixelHeight && h == pick.PixelWidth) {
+    const int orientation = FileOrientation(file);
+    if (platform::OrientationTransposes(orientation)) {
+      log.AppendLog(kExifOrientationLog + std::to_string(orientation));
+      return platform::OrientedRaster(picture, orientation);
+    }
+  }
+  throw SourceUnreadable(
+      kSizeMismatchMessage + std::string("CAD 上 ") + std::to_string(pick.PixelWidth) + " x " +
+      std::to_string(pick.PixelHeight) + ", ファイル " + SizeText(picture) + " (" + file + ")");
+}
+
+void Correct(const cad::Variant& application, const cad::Variant& document,
+             CorrectionOutlets& window) {
   const cad::PickResult pick =
       cad::PickImageAndPolyline(document, cad::PickRoute::FileRoute, window);
   if (!IsLightweightPolyline(pick.Polyline) || !pick.ImageFound) return;
@@ -110,7 +148,12 @@ void Correct(const cad::Variant& document, CorrectionOutlets& window) {
   const PixelMapping mapping = MapPolylineToPixels(vertices, centre, pick.DrawingWidth,
                                                    pick.DrawingHeight, pick.PixelHeight, window);
 
-  engine::Raster source = LoadSourcePicture(pick.ImagePath);
+  // Edit3 and the picking's log line keep the path as the drawing holds it; the file read is
+  // named once when it is another text.
+  const std::string imageFile = LocateImageFile(pick.ImagePath, application, document);
+  if (imageFile != pick.ImagePath) window.AppendLog(kImageFileReadLog + imageFile);
+  engine::Raster source =
+      AsShownInTheDrawing(LoadSourcePicture(imageFile), imageFile, pick, window);
   if (window.DrawOutlineChecked()) {
     engine::DrawQuadOutline(source, mapping.quad, engine::OutlinePenWidth(source.Width()));
   }
@@ -130,7 +173,7 @@ void Correct(const cad::Variant& document, CorrectionOutlets& window) {
   // from there, so it changes once the file is written, not before.
   const std::string path = MakeOutputPath();
   // A picture corrected again within the second its own file was made would replace it.
-  if (platform::IsSameFile(pick.ImagePath, path)) {
+  if (platform::IsSameFile(imageFile, path)) {
     throw platform::FileError("cannot write " + path + ": it is the source image");
   }
   SaveCorrectedPng(path, window.CorrectedPicture());
@@ -140,9 +183,10 @@ void Correct(const cad::Variant& document, CorrectionOutlets& window) {
 }  // namespace
 
 void UseImageFile(CorrectionOutlets& window) {
-  RunCorrectionRequest(window, [&window](const cad::Variant&, const cad::Variant& document) {
-    Correct(document, window);
-  });
+  RunCorrectionRequest(window,
+                       [&window](const cad::Variant& application, const cad::Variant& document) {
+                         Correct(application, document, window);
+                       });
 }
 
 }  // namespace rectiq::workflows

@@ -9,7 +9,16 @@ namespace rectiq::workflows {
 // the trapezoid polyline, maps the polyline to pixels of the image file, warps the trapezoid
 // upright, shows source and result and writes the result into the output folder. Failures of the
 // CAD conversation end the request silently with the window back to normal; a failure to get the
-// active document and an image file that cannot be read are shown in a message box.
+// active document, an image file that cannot be found or read, and one whose picture is not the
+// size the CAD application shows are shown in a message box.
 void UseImageFile(CorrectionOutlets& window);
+
+// The log line when the image file's picture is turned as its EXIF orientation says, because the
+// CAD application shows it so; the orientation (5 to 8) follows.
+inline constexpr const char* kExifOrientationLog = "EXIF の向きを適用：orientation=";
+// The start of the message when the image file's picture has another size than the CAD
+// application reports for it; both sizes and the file follow.
+inline constexpr const char* kSizeMismatchMessage =
+    "画像ファイルの大きさが CAD 上の画像と違います: ";
 
 }  // namespace rectiq::workflows

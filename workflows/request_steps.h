@@ -35,7 +35,8 @@ void RunCorrectionRequest(CorrectionOutlets& window,
                                                    const cad::Variant& document)>& correct);
 
 // A picture file the request cannot take its pixels from: refused by the decoders' policy,
-// corrupt, missing or not a regular file. what() is the line the message box shows.
+// corrupt, missing or not a regular file, not found where the drawing says it is, or not the
+// picture the drawing shows. what() is the line the message box shows.
 class SourceUnreadable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -41,8 +41,10 @@ void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
 }  // namespace
 
 int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
+  // Absolute, so that the drawing names its photo by a path that does not depend on the
+  // folder the demo runs in.
   const fs::path folder =
-      options.dir.empty() ? NewDemoFolder() : platform::PathFromUtf8(options.dir);
+      options.dir.empty() ? NewDemoFolder() : fs::absolute(platform::PathFromUtf8(options.dir));
   fs::create_directories(folder);
   const std::string folderText = platform::Utf8FromPath(folder);
   out << "Demo folder: " << folderText << "\n\n";

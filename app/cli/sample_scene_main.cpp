@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
         rectiq::app::MakeSampleScene(sample, "sample-photo.png", args[2], 600, 450);
     scene.personality = simcad::Personality::ForProgID(args[2]);
     scene.personality->product = "simulated CAD";
+    // Saved in the try folder, as a drawing that names its photo beside it: the application
+    // reports the photo's path relative to it, wherever rectiq.exe is started from.
+    scene.drawingFolder = ".";
     simcad::SaveSceneFile(scene, rectiq::platform::Utf8FromPath(folder / "sample-scene.json"));
   } catch (const std::exception& e) {
     std::cerr << "rectiq-sample-scene: error: " << e.what() << '\n';

@@ -569,6 +569,7 @@ TEST_F(RectiqEndToEnd, TryFolderByClicksAndKeysOnly) {
   const app::SamplePhoto sample = app::MakeSamplePhoto(app::MakeSamplePattern());
   platform::SaveCorrectedPng(sample.photo, Path("try\\sample-photo.png"));
   simcad::Scene scene = app::MakeSampleScene(sample, "sample-photo.png", "Rectiq.SimCAD", 600, 450);
+  scene.drawingFolder = ".";  // as rectiq-sample-scene writes it
   simcad::SaveSceneFile(scene, Path("try\\sample-scene.json"));
   journalName_ = "try\\simcad-journal.txt";
   outputFolder_ = "try\\IMAGE";

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/image_codec.h"
+#include "platform/utf8_path.h"
 #include "tests/simcad/failure_of.h"
+#include "tests/support/jpeg_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace simcad {
@@ -141,6 +144,81 @@ TEST(SceneTest, SceneFilesFindImagesBesideThem) {
   const std::string saved = folder.File("saved.json");
   SaveSceneFile(CaptureScene(*application), saved);
   EXPECT_EQ(LoadSceneFile(saved), CaptureScene(*application));
+}
+
+// A drawing saved in a folder reports that folder and its images' paths as saved, while the
+// picture shown comes from where the file is; the support path is the application's. Without
+// these the drawing is unsaved: no folder, the default name.
+TEST(SceneTest, SavedDrawingKeepsItsFolderAndTheImagePathsAsSaved) {
+  rectiq::platform::TempFolder folder;
+  std::filesystem::create_directories(folder.Path() / "photos");
+  rectiq::platform::SaveCorrectedPng(rectiq::engine::Raster(12, 9), folder.File("photos/p.png"));
+  const std::string path = folder.File("plan.json");
+  rectiq::platform::WriteBytes(path, R"({"progId": "AutoCAD.Application",
+    "drawing": {"path": ".", "name": "plan.dwg"}, "supportPath": "C:\\lib;D:\\img",
+    "entities": [{"type": "IMAGE", "file": "photos/p.png", "savedPath": ".\\photos\\p.png"}]})");
+
+  const Scene scene = LoadSceneFile(path);
+  EXPECT_EQ(scene.drawingFolder, rectiq::platform::Utf8FromPath(folder.Path()));
+  const auto application = BuildApplication(scene);
+  const auto document = application->Get("ActiveDocument").AsDispatch();
+  EXPECT_EQ(document->Get("Path"), Variant(scene.drawingFolder));
+  EXPECT_EQ(document->Get("Name"), Variant("plan.dwg"));
+  EXPECT_EQ(document->Get("FullName"), Variant(scene.drawingFolder + "\\plan.dwg"));
+  const auto image = application->ActiveDocument()->GetDrawing().Entities().at(0);
+  EXPECT_EQ(image->Get("ImageFile"), Variant(".\\photos\\p.png"));
+  EXPECT_EQ(image->Get("Width"), Variant(12.0));  // read from where the file is
+  EXPECT_EQ(
+      application->Get("Preferences").AsDispatch()->Get("Files").AsDispatch()->Get("SupportPath"),
+      Variant("C:\\lib;D:\\img"));
+  EXPECT_EQ(ParseScene(SceneToJson(scene)), scene);
+  const Scene captured = CaptureScene(*application);
+  EXPECT_EQ(captured.drawingFolder, scene.drawingFolder);
+  EXPECT_EQ(captured.drawingName, "plan.dwg");
+  EXPECT_EQ(captured.supportPath, scene.supportPath);
+  EXPECT_EQ(captured.entities.at(0).savedPath, ".\\photos\\p.png");
+  EXPECT_EQ(captured.entities.at(0).file, scene.entities.at(0).file);
+
+  const auto unsaved = BuildApplication(ParseScene(R"({"progId": "AutoCAD.Application"})"));
+  const auto unsavedDocument = unsaved->Get("ActiveDocument").AsDispatch();
+  EXPECT_EQ(unsavedDocument->Get("Path"), Variant(""));
+  EXPECT_EQ(unsavedDocument->Get("Name"), Variant("Drawing1.dwg"));
+  EXPECT_EQ(unsavedDocument->Get("FullName"), Variant(""));
+  EXPECT_EQ(SceneToJson(CaptureScene(*unsaved)).find("drawing"), std::string::npos);
+
+  // A product without Preferences.
+  const auto without = BuildApplication(
+      ParseScene(R"({"progId": "AutoCAD.Application", "personality": {"Preferences": "absent"}})"));
+  EXPECT_EQ(FailureOf([&] { without->Get("Preferences"); }), hresult::kUnknownName);
+  EXPECT_EQ(CaptureScene(*without).personality->preferences, Availability::kAbsent);
+}
+
+// A product that applies a photograph's EXIF orientation reports the turned size and shows the
+// picture turned; others the pixels as stored.
+TEST(SceneTest, ExifOrientationIsAppliedOnlyByAProductThatDoesSo) {
+  rectiq::platform::TempFolder folder;
+  rectiq::engine::Raster stored(4, 2);
+  stored.SetPixel(0, 1, 250, 250, 250);  // bottom left: top left once turned a quarter clockwise
+  rectiq::platform::WriteBytes(
+      folder.File("p.jpg"),
+      rectiq::testing::WithSegmentsAfterStart(rectiq::testing::JpegBytes(stored, 100),
+                                              rectiq::testing::ExifOrientationSegment(6)));
+  for (const bool applies : {true, false}) {
+    SCOPED_TRACE(applies);
+    Scene scene;
+    scene.progId = "AutoCAD.Application";
+    scene.personality = Personality::ForProgID(scene.progId);
+    scene.personality->appliesExifOrientation = applies;
+    scene.entities.push_back({.file = folder.File("p.jpg")});
+    const auto application = BuildApplication(ParseScene(SceneToJson(scene)));
+    const auto image = application->ActiveDocument()->GetDrawing().Entities().at(0);
+    EXPECT_EQ(image->Get("Width"), Variant(applies ? 2.0 : 4.0));
+    EXPECT_EQ(image->Get("Height"), Variant(applies ? 4.0 : 2.0));
+    const auto shown = application->ActiveDocument()->Renderer().Picture(folder.File("p.jpg"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->Width(), applies ? 2 : 4);
+    EXPECT_EQ(shown->Pixel(0, 0)[0] > 128, applies);
+  }
 }
 
 TEST(SceneTest, BrokenScenesAreRefusedWithSceneError) {

@@ -17,9 +17,13 @@
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
 #include "engine/proportions.h"
+#include "platform/exif_orientation.h"
 #include "simcad/drawing.h"
 #include "simcad/entity.h"
+#include "tests/support/jpeg_file.h"
 #include "tests/workflows/workflow_fixture.h"
+#include "workflows/image_file_workflow.h"
+#include "workflows/image_location.h"
 #include "workflows/outlets.h"
 #include "workflows/real_proportions.h"
 #include "workflows/request_steps.h"
@@ -132,6 +136,9 @@ TEST_F(ImageFileWorkflowTest, CorrectsThePickedTrapezoidAndWritesThePng) {
                                 "LWPolyline.Rotate", "LWPolyline.Update", "LWPolyline.Coordinates",
                                 "LWPolyline.Rotate", "LWPolyline.Update"}));
   EXPECT_EQ(polyline->Vertices(), kTrapezoid);
+  // An absolute path is the file: neither the drawing's folder nor the support path is asked for.
+  EXPECT_EQ(cad->GetJournal().Count("Document.Path"), 0);
+  EXPECT_EQ(cad->GetJournal().Count("Application.Preferences"), 0);
 }
 
 // With "実際の縦横比で補正" on, one more log line before the warp's, and the warp runs with the
@@ -579,6 +586,204 @@ TEST_F(ImageFileWorkflowTest, AClickDuringTheWarpStartsNoSecondRequest) {
   EXPECT_EQ(cad->GetJournal().Count("SelectionSet.SelectOnScreen"), 1);
   EXPECT_EQ(OutputFiles(), std::vector<std::string>{"240315142530.png"});
 }
+
+// ImageFile as the drawing saved it, relative or a bare name: the file is found through the
+// drawing's folder and then the application's support folders, as the CAD application finds it,
+// whatever folder the tool runs in. Folders are under the test's folder.
+struct SavedPathCase {
+  const char* name;
+  const char* saved;                 // ImageFile
+  const char* drawingFolder;         // nullptr: the drawing is not saved
+  std::vector<const char*> support;  // Preferences.Files.SupportPath
+  const char* file;                  // where the photo is
+  const char* decoy = nullptr;       // another picture of that name, which must not be read
+  bool preferences = true;           // the application answers Preferences
+  bool found = true;
+  std::vector<const char*> tried = {};  // the folders the message names when not found
+  friend void PrintTo(const SavedPathCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const SavedPathCase kSavedPathCases[] = {
+    {"DotRelative", ".\\photo.png", "dwg", {"lib"}, "dwg/photo.png", "lib/photo.png"},
+    {"ParentRelativeBeforeTheBareName",
+     "..\\photos\\photo.png",
+     "dwg/site",
+     {},
+     "dwg/photos/photo.png",
+     "dwg/site/photo.png"},
+    {"ForwardSlashes", "./sub/photo.png", "dwg", {}, "dwg/sub/photo.png"},
+    {"BareNameInTheDrawingFolderFirst",
+     "photo.png",
+     "dwg",
+     {"lib"},
+     "dwg/photo.png",
+     "lib/photo.png"},
+    {"StaleFolderFallsBackToTheBareName", "..\\old\\photo.png", "dwg", {}, "dwg/photo.png"},
+    {"SupportFolderOfAnUnsavedDrawing", "photo.png", nullptr, {"lib1", "lib2"}, "lib2/photo.png"},
+    {"SupportFolderByTheBareName", ".\\img\\photo.png", "dwg", {"lib"}, "lib/photo.png"},
+    {"Nowhere",
+     "photo.png",
+     "dwg",
+     {"lib1", "lib2"},
+     "elsewhere/photo.png",
+     nullptr,
+     true,
+     false,
+     {"dwg", "lib1", "lib2"}},
+    {"NoPreferences", "photo.png", "dwg", {"lib"}, "lib/photo.png", nullptr, false, false, {"dwg"}},
+    {"UnsavedWithoutSupport", ".\\photo.png", nullptr, {}, "photo.png", nullptr, true, false, {}},
+};
+
+class SavedImagePathTest : public ImageFileWorkflowTest,
+                           public ::testing::WithParamInterface<SavedPathCase> {
+ public:
+  std::string Under(const char* relative) const {
+    return platform::Utf8FromPath((folder / platform::PathFromUtf8(relative)).lexically_normal());
+  }
+  void Put(const char* relative, const engine::Raster& picture) const {
+    std::filesystem::create_directories(platform::PathFromUtf8(Under(relative)).parent_path());
+    platform::SaveCorrectedPng(picture, Under(relative));
+  }
+};
+
+TEST_P(SavedImagePathTest, ReadsTheFileTheApplicationFinds) {
+  const SavedPathCase& c = GetParam();
+  Put(c.file, photo);
+  if (c.decoy) Put(c.decoy, engine::Raster(200, 100));
+  if (c.drawingFolder) Document().SetSavedAs(Under(c.drawingFolder), "plan.dwg");
+  std::string supportPath;
+  for (const char* s : c.support) supportPath += (supportPath.empty() ? "" : " ; ") + Under(s);
+  cad->SetSupportPath(supportPath);
+  if (!c.preferences) cad->GetPersonality().preferences = simcad::Availability::kAbsent;
+  const auto image = Drawing().AddRasterImage({.file = Under(c.file),
+                                               .origin = kOrigin,
+                                               .imageWidth = 100,
+                                               .imageHeight = 50,
+                                               .pixelWidth = 200,
+                                               .pixelHeight = 100});
+  image->SetSavedPath(c.saved);
+  Drawing().ScriptPick(simcad::Pick::Of({image, AddTrapezoid()}));
+
+  ClickSelect();
+
+  // The text as the application reports it stays in the path field and the picking's line.
+  EXPECT_EQ(form.Edit3.Text(), c.saved);
+  const std::vector<std::string>& log = form.Memo1.Lines();
+  ASSERT_GE(log.size(), 20u);
+  EXPECT_EQ(log[1], c.saved);
+  EXPECT_EQ(cad->GetJournal().Count("Document.Path"), 1);
+  if (c.found) {
+    EXPECT_TRUE(MessageTexts().empty());
+    ASSERT_EQ(log.size(), 25u);
+    EXPECT_EQ(log[20], kImageFileReadLog + Under(c.file));
+    EXPECT_TRUE(form.Image1.Picture() == ExpectedResult(kPixelQuad, true).source);
+    EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) ==
+                ExpectedResult(kPixelQuad, true).corrected);
+    // The support path is asked for only when the drawing's folder does not hold the file.
+    bool inSupport = false;
+    for (const char* s : c.support)
+      inSupport |= std::string(c.file).starts_with(s + std::string("/"));
+    EXPECT_EQ(cad->GetJournal().Count("Application.Preferences"), inSupport ? 1 : 0);
+  } else {
+    std::string tried;
+    for (const char* f : c.tried) tried += (tried.empty() ? "" : "; ") + Under(f);
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{
+                                  kImageNotFoundMessage + std::string(c.saved) +
+                                  " (探したフォルダ: " + (tried.empty() ? "なし" : tried) + ")"});
+    EXPECT_EQ(log.size(), 20u);
+    EXPECT_TRUE(OutputFiles().empty());
+    EXPECT_EQ(form.Edit4.Text(), kEarlierOutput);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SavedImagePathTest, ::testing::ValuesIn(kSavedPathCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The picture in the file must be the one the CAD application shows, whose reported pixel size
+// the mapping went by. A photograph stored turned, whose EXIF orientation the application applied
+// (it reports the turned size), is turned so before the outline and the warp; any other size
+// stops the request with a message naming both sizes, and nothing is written.
+struct PictureSizeCase {
+  const char* name;
+  const char* file;  // in the executable's folder
+  int storedWidth, storedHeight;
+  int orientation;  // of the JPEG file; 0: none written
+  bool turned;      // read turned by its orientation; otherwise as stored when the size agrees
+  friend void PrintTo(const PictureSizeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// The orientation that undoes each one (5 and 7 undo themselves).
+int Inverse(int orientation) {
+  return orientation == 6 ? 8 : orientation == 8 ? 6 : orientation;
+}
+
+const PictureSizeCase kPictureSizeCases[] = {
+    {"TurnedAQuarterClockwise", "turned.jpg", 100, 200, 6, true},
+    {"TurnedAQuarterAnticlockwise", "turned.jpg", 100, 200, 8, true},
+    {"Transposed", "turned.jpg", 100, 200, 5, true},
+    {"Transverse", "turned.jpg", 100, 200, 7, true},
+    {"SameSizeWithAnOrientationIsReadAsStored", "same.jpg", 200, 100, 6, false},
+    {"TransposedWithoutOrientation", "turned.png", 100, 200, 0, false},
+    {"TransposedButTheOrientationDoesNotTurn", "turned.jpg", 100, 200, 3, false},
+    {"AnotherSize", "replaced.png", 300, 150, 0, false},
+};
+
+class PictureSizeTest : public ImageFileWorkflowTest,
+                        public ::testing::WithParamInterface<PictureSizeCase> {};
+
+TEST_P(PictureSizeTest, TheFileIsReadAsTheApplicationShowsItOrRefused) {
+  const PictureSizeCase& c = GetParam();
+  const std::string path = File(c.file);
+  // The photograph as the drawing shows it, stored turned the other way.
+  const engine::Raster stored = c.turned ? platform::OrientedRaster(photo, Inverse(c.orientation))
+                                         : MakePhoto(c.storedWidth, c.storedHeight);
+  ASSERT_EQ(stored.Width(), c.storedWidth);
+  if (c.orientation == 0) {
+    platform::SaveCorrectedPng(stored, path);
+  } else {
+    platform::WriteBytes(
+        path, testing::WithSegmentsAfterStart(testing::JpegBytes(stored),
+                                              testing::ExifOrientationSegment(c.orientation)));
+  }
+  const auto image = Drawing().AddRasterImage({.file = path,
+                                               .origin = kOrigin,
+                                               .imageWidth = 100,
+                                               .imageHeight = 50,
+                                               .pixelWidth = 200,
+                                               .pixelHeight = 100});
+  Drawing().ScriptPick(simcad::Pick::Of({image, AddTrapezoid()}));
+
+  ClickSelect();
+
+  const std::vector<std::string>& log = form.Memo1.Lines();
+  const bool sizeAgrees = c.storedWidth == 200 && c.storedHeight == 100;
+  if (c.turned || sizeAgrees) {
+    EXPECT_TRUE(MessageTexts().empty());
+    const engine::Raster decoded = platform::LoadSourceRaster(path);
+    engine::Raster expected = c.turned ? platform::OrientedRaster(decoded, c.orientation) : decoded;
+    ASSERT_EQ(expected.Width(), 200);
+    engine::DrawQuadOutline(expected, kPixelQuad, engine::OutlinePenWidth(200));
+    EXPECT_TRUE(form.Image1.Picture() == expected);
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{"240315142530.png"});
+    ASSERT_GE(log.size(), 21u);
+    EXPECT_EQ(log[20] == kExifOrientationLog + std::to_string(c.orientation), c.turned);
+    EXPECT_EQ(log.size(), c.turned ? 25u : 24u);
+  } else {
+    EXPECT_EQ(
+        MessageTexts(),
+        std::vector<std::string>{kSizeMismatchMessage + std::string("CAD 上 200 x 100, ファイル ") +
+                                 std::to_string(c.storedWidth) + " x " +
+                                 std::to_string(c.storedHeight) + " (" + path + ")"});
+    EXPECT_EQ(log.size(), 20u);  // the picking's and the mapping's lines
+    EXPECT_TRUE(OutputFiles().empty());
+    EXPECT_EQ(form.Edit4.Text(), kEarlierOutput);
+    EXPECT_TRUE(form.Image1.Picture().Empty());
+    EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureSizeTest, ::testing::ValuesIn(kPictureSizeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace rectiq::workflows
