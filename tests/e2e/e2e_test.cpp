@@ -131,13 +131,17 @@ class RectiqEndToEnd : public ::testing::Test {
   }
 
   // The CAD application on the test's drawing, registered under its ProgID and ready for calls.
-  void StartServer(SceneOptions options) {
-    WritePhoto(Path("photo.png"));
+  // The photo and the drawing lie in `drawingFolder` (within the test's folder), or beside
+  // rectiq.exe.
+  void StartServer(SceneOptions options, const std::string& drawingFolder = "") {
+    const std::string prefix = drawingFolder.empty() ? "" : drawingFolder + "\\";
+    if (!drawingFolder.empty()) fs::create_directories(fs::path(WideFromUtf8(Path(drawingFolder))));
+    WritePhoto(Path(prefix + "photo.png"));
     options.photoFile = "photo.png";
-    WriteFile("scene.json", SceneJson(options));
+    WriteFile(prefix + "scene.json", SceneJson(options));
     server_.emplace(
         WindowsPath(RECTIQ_E2E_SERVER_EXE),
-        std::vector<std::string>{"--progid", options.progId, "--scene", Path("scene.json"),
+        std::vector<std::string>{"--progid", options.progId, "--scene", Path(prefix + "scene.json"),
                                  "--register", "--journal", Path("journal.txt")},
         folder_);
     const std::wstring progId = WideFromUtf8(options.progId);
@@ -354,6 +358,73 @@ TEST_F(RectiqEndToEnd, ImageFileRouteOnALockedLayer) {
   const std::string journal = Journal();
   EXPECT_EQ(Count(journal, "LWPolyline.Rotate"), 1) << journal;  // refused, not retried
   EXPECT_EQ(Count(journal, "LWPolyline.Update"), 0) << journal;
+}
+
+// A drawing saved with the photo's path relative to it, as AutoCAD saves it by default, opened
+// from another folder than rectiq.exe's: the photo is found beside the drawing, and a picture of
+// the same name beside rectiq.exe (its working folder) is not taken for it.
+TEST_F(RectiqEndToEnd, ImageFileRouteFindsAPhotoSavedRelativeToTheDrawing) {
+  SceneOptions options = Drawing(kBricsProgId);
+  options.savedPath = ".\\photo.png";
+  StartServer(options, "drawings");
+  platform::SaveCorrectedPng(engine::Raster(kPhotoHeight, kPhotoWidth), Path("photo.png"));
+  StartRectiq(Settings(false, kBricsProgId));
+
+  const std::string name = CorrectOnce();
+  ASSERT_FALSE(name.empty());
+  ExpectSheet(platform::LoadSourceRaster(Path("IMAGE\\" + name)));
+  EXPECT_EQ(StatusText(3), ".\\photo.png");  // as the drawing saved it
+  EXPECT_FALSE(MessageBoxShown());
+}
+
+// A German version knows only its own command names and the global forms: the attach line types
+// the global ones, and the user places the image by a click.
+TEST_F(RectiqEndToEnd, LocalizedVersionAttachesByClick) {
+  SceneOptions options = Drawing(kAutoCadProgId);
+  options.language = "de";
+  StartServer(options);
+  StartRectiq(Settings(false, kAutoCadProgId));
+  const std::string name = CorrectOnce();
+  ASSERT_FALSE(name.empty());
+
+  PostClick(Button(kAttachCaption));
+  const HWND drawing = WaitTopWindow(server_->Id(), L"SimcadServerFrame");
+  ASSERT_TRUE(drawing);
+  ASSERT_TRUE(PollUntil([&] {
+    return WindowTextUtf8(drawing).find("insertion point") != std::string::npos;
+  })) << Diagnosis();
+  PostLeftClick(drawing, 300, 240);
+  EXPECT_TRUE(PollUntil([&] {
+    return Journal().find("# command done: \x1B\x1B(vl-cmdf \"_.-IMAGE\" \"_Attach\"") !=
+               std::string::npos &&
+           MainNormal();
+  })) << Diagnosis();
+  EXPECT_EQ(Journal().find("Unbekannter Befehl"), std::string::npos) << Journal();
+}
+
+// The user left LINE waiting for its next point: the attach line cancels it first, instead of
+// being typed into its prompt.
+TEST_F(RectiqEndToEnd, ACommandLeftRunningIsCancelledBeforeTheAttachLine) {
+  SceneOptions options = Drawing(kBricsProgId);
+  options.waitingCommand = "LINE";
+  StartServer(options);
+  StartRectiq(Settings(false, kBricsProgId));
+  const std::string name = CorrectOnce();
+  ASSERT_FALSE(name.empty());
+
+  PostClick(Button(kAttachCaption));
+  const HWND drawing = WaitTopWindow(server_->Id(), L"SimcadServerFrame");
+  ASSERT_TRUE(drawing);
+  ASSERT_TRUE(PollUntil([&] {
+    return WindowTextUtf8(drawing).find("insertion point") != std::string::npos;
+  })) << Diagnosis();
+  PostLeftClick(drawing, 300, 240);
+  EXPECT_TRUE(PollUntil([&] {
+    return Journal().find("# command done: \x1B\x1B(vl-cmdf \"_.-IMAGEATTACH\"") !=
+               std::string::npos &&
+           MainNormal();
+  })) << Diagnosis();
+  EXPECT_NE(Journal().find("# command cancelled: LINE"), std::string::npos) << Journal();
 }
 
 // The window-copy route of a BricsCAD-like product: the drawing window's pixels are corrected.

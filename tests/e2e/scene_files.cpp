@@ -40,16 +40,29 @@ void WritePhoto(const std::string& path) {
 std::string SceneJson(const SceneOptions& options) {
   std::ostringstream json;
   json << "{\n  \"progId\": \"" << options.progId << "\",\n";
+  if (!options.language.empty()) {
+    json << "  \"personality\": {\"language\": \"" << options.language << "\"},\n";
+  }
+  if (!options.savedPath.empty()) {
+    json << "  \"drawing\": {\"path\": \".\", \"name\": \"sheet.dwg\"},\n";
+  }
+  if (!options.waitingCommand.empty()) {
+    json << "  \"waitingCommand\": \"" << options.waitingCommand << "\",\n";
+  }
   // The view shows the whole photo; the window is small enough to leave room for rectiq.exe's
   // main window on the 1280 x 1024 test screen.
   json << "  \"view\": {\"center\": [200, 150], \"size\": 330, \"screen\": [600, 480]},\n";
   const std::string layer =
       options.lockedLayer.empty() ? "" : ", \"layer\": \"" + options.lockedLayer + "\"";
+  std::string savedPath;
+  for (const char c : options.savedPath)
+    savedPath += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  if (!savedPath.empty()) savedPath = ", \"savedPath\": \"" + savedPath + "\"";
   json << "  \"entities\": [\n";
   json << "    {\"type\": \"IMAGE\", \"file\": \"" << options.photoFile
        << "\", \"insertion\": [0, 0], \"rotation\": 0, \"imageWidth\": " << kPhotoWidth
        << ", \"imageHeight\": " << kPhotoHeight << ", \"width\": " << kPhotoWidth
-       << ", \"height\": " << kPhotoHeight << layer << "},\n";
+       << ", \"height\": " << kPhotoHeight << layer << savedPath << "},\n";
   // Drawing y runs up, photo rows down; the image's lower-left corner is the origin.
   json << "    {\"type\": \"LWPOLYLINE\", \"closed\": true, \"vertices\": [";
   for (int i = 0; i < 4; ++i) {

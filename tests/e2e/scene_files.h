@@ -37,6 +37,11 @@ struct SceneOptions {
   std::string failingMember;
   // The layer the photo and the polyline lie on, locked ("" for neither: layer 0, unlocked).
   std::string lockedLayer;
+  // The photo's path as the drawing saved it, e.g. ".\\photo.png" ("" for the file's own): the
+  // drawing is then saved in the scene's folder.
+  std::string savedPath;
+  std::string language;        // the CAD application's command language ("" for English)
+  std::string waitingCommand;  // a command the user left waiting for input ("" for none)
 };
 std::string SceneJson(const SceneOptions& options);
 

@@ -542,6 +542,19 @@ TEST_P(CaptureFailureTest, EndsWithTheWindowBackNoFileAndOnlyTheseMessages) {
   ClickSelect();
 
   EXPECT_EQ(MessageTexts(), GetParam().messages);
+  // Each message shows over the main window, not in its place while it is out of sight.
+  std::string state = "normal";
+  bool shown = true;
+  for (const ui::HeadlessBackend::Event& e : backend.Journal()) {
+    using Kind = ui::HeadlessBackend::EventKind;
+    if (e.kind == Kind::kWindowState && e.component == form.Name()) state = e.text;
+    if (e.kind == Kind::kShown && e.component == form.Name()) shown = true;
+    if (e.kind == Kind::kHidden && e.component == form.Name()) shown = false;
+    if (e.kind == Kind::kMessageBox) {
+      EXPECT_EQ(state, "normal") << e.text;
+      EXPECT_TRUE(shown) << e.text;
+    }
+  }
   EXPECT_TRUE(WasMinimized());
   EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
   EXPECT_TRUE(OutputFiles().empty());
