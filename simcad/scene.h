@@ -13,6 +13,7 @@
 #include "simcad/application.h"
 #include "simcad/drawing.h"
 #include "simcad/view.h"
+#include "simcad/view_frame.h"
 
 namespace simcad {
 
@@ -58,7 +59,10 @@ struct Scene {
   std::string progId;
   std::optional<Personality> personality;  // none: the ProgID's
   std::int32_t windowState = kWindowNormal;
-  View view;
+  View view;  // its screen is the drawing window's client area
+  Ucs ucs;
+  WindowLayout windowLayout;  // the view is the current viewport's
+  Display display;
   std::vector<SceneEntity> entities;
   std::vector<std::string> lockedLayers;  // their entities refuse every change
   std::vector<ScenePick> picks;

@@ -50,9 +50,15 @@ class RecordingScreen : public platform::Screen {
     return canvas;
   }
 
+  engine::Raster CopyScreenArea(const platform::PixelRect& area) override {
+    screenCopies.push_back(area);
+    return screen_.CopyScreenArea(area);
+  }
+
   std::vector<std::int64_t> handles;  // every window asked for
   int taken = 0;                      // canvases handed out
   std::vector<Copy> copies;
+  std::vector<platform::PixelRect> screenCopies;
   int released = 0;
 
  private:
@@ -66,6 +72,8 @@ class RecordingScreen : public platform::Screen {
       owner_.copies.push_back({destX, destY, width, height, srcX, srcY, rop});
       canvas_->CopyTo(dest, destX, destY, width, height, srcX, srcY, rop);
     }
+    platform::PixelRect ClientArea() override { return canvas_->ClientArea(); }
+    platform::PixelRect ClientAreaOnScreen() override { return canvas_->ClientAreaOnScreen(); }
 
    private:
     std::unique_ptr<platform::WindowCanvas> canvas_;
