@@ -37,6 +37,9 @@ struct SceneOptions {
   std::string failingMember;
   // The layer the photo and the polyline lie on, locked ("" for neither: layer 0, unlocked).
   std::string lockedLayer;
+  // More of the scene's top-level members, as JSON text ending in a comma ("" for none): the
+  // view's options, such as "ucs" or "display".
+  std::string viewOptions;
 };
 std::string SceneJson(const SceneOptions& options);
 
