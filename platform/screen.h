@@ -1,5 +1,6 @@
 #pragma once
-// Pixels of a window on screen: what GetDC and BitBlt give on Windows.
+// Pixels of a window on screen: what GetDC and BitBlt give on Windows, from the window's own
+// device context or from the screen.
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,15 @@ class ScreenError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A rectangle of pixels.
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
 // The device context of one window's client area. Released (ReleaseDC to its window) when
 // destroyed, so every path of a request gives it back.
 class WindowCanvas {
@@ -29,6 +39,12 @@ class WindowCanvas {
   // `dest` are clipped. Throws ScreenError when the copy fails.
   virtual void CopyTo(engine::Raster& dest, int destX, int destY, int width, int height, int srcX,
                       int srcY, std::uint32_t rop) = 0;
+  // The client area in the window's own pixels, those its program draws in and counts in (at
+  // (0, 0)), whatever DPI awareness the program has. Throws ScreenError.
+  virtual PixelRect ClientArea() = 0;
+  // Where the client area lies on the screen, in the screen's pixels: larger than ClientArea
+  // when the system scales the window for the display. Throws ScreenError.
+  virtual PixelRect ClientAreaOnScreen() = 0;
 };
 
 class Screen {
@@ -36,6 +52,9 @@ class Screen {
   virtual ~Screen() = default;
   // GetDC of the window; throws ScreenError for a window that does not exist.
   virtual std::unique_ptr<WindowCanvas> GetWindowCanvas(std::int64_t windowHandle) = 0;
+  // What the screen shows in `area` (screen pixels), whichever windows lie there; pixels off the
+  // screen come out black. Throws ScreenError.
+  virtual engine::Raster CopyScreenArea(const PixelRect& area) = 0;
 };
 
 using ScreenSeam = Seam<Screen>;

@@ -1,5 +1,6 @@
 #include "simcad/document.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace simcad {
@@ -22,7 +23,13 @@ Document::Document(std::shared_ptr<Context> context)
       windowHandle_(NextWindowHandle()),
       drawing_(std::make_shared<Drawing>(context)),
       selectionSets_(std::make_shared<SelectionSets>(context, drawing_)),
-      commandLine_(std::make_shared<CommandLine>(*this)) {
+      commandLine_(std::make_shared<CommandLine>(*this)),
+      utility_(std::make_shared<Utility>(context, [this] { return ucs_; })),
+      activeViewport_(std::make_shared<Viewport>(context, [this] {
+        return windowLayout_.viewports.empty()
+                   ? ViewportCorners{}
+                   : windowLayout_.viewports[std::size_t(windowLayout_.current)];
+      })) {
   // The state objects may outlive the document; they reach its command line only while it lives.
   context->resumeWhenIdle = [commands = std::weak_ptr<CommandLine>(commandLine_)] {
     const auto commandLine = commands.lock();
@@ -30,7 +37,8 @@ Document::Document(std::shared_ptr<Context> context)
   };
   variables_["FILEDIA"] = Variant(std::int16_t{1});
   variables_["CMDECHO"] = Variant(std::int16_t{1});
-  readOnly_ = {"VIEWCTR", "VIEWSIZE", "SCREENSIZE"};
+  readOnly_ = {"VIEWCTR", "VIEWSIZE", "SCREENSIZE", "VIEWTWIST", "UCSORG",
+               "UCSXDIR", "UCSYDIR",  "WORLDUCS",   "TILEMODE",  "CVPORT"};
   SetView(view_);
 
   DefineGet("HWND", [this](Args args) {
@@ -50,6 +58,14 @@ Document::Document(std::shared_ptr<Context> context)
     if (folder_.empty()) return Variant(std::string());
     const bool separated = folder_.back() == '\\' || folder_.back() == '/';
     return Variant(folder_ + (separated ? "" : "\\") + name_);
+  });
+  DefineGet("Utility", [this](Args args) {
+    ExpectArgs(args, 0);
+    return Variant(DispatchPtr(utility_));
+  });
+  DefineGet("ActiveViewport", [this](Args args) {
+    ExpectArgs(args, 0);
+    return Variant(DispatchPtr(activeViewport_));
   });
   DefineGet("SelectionSets", [this](Args args) {
     ExpectArgs(args, 0);
@@ -89,11 +105,74 @@ void Document::DefineVariable(const std::string& name, Variant value) {
 
 void Document::SetView(const View& view) {
   CheckView(view);
+  if (!std::isfinite(view.twist)) throw ViewError("invalid view");
   view_ = view;
-  variables_["VIEWCTR"] = Variant::Point(view.center.x, view.center.y, 0);
-  variables_["VIEWSIZE"] = Variant(view.size);
+  UpdateViewVariables();
+}
+
+void Document::SetUcs(const Ucs& ucs) {
+  ucs_ = ucs;
+  UpdateViewVariables();
+}
+
+void Document::SetWindowLayout(const WindowLayout& layout) {
+  CheckWindowLayout(layout);
+  const int width = ClientWidth(), height = ClientHeight();
+  const double unitsPerPixel = view_.UnitsPerPixel();
+  std::vector<View> views;
+  for (const ViewportCorners& corners : layout.viewports) {
+    const PixelBox box = ViewportPixels(corners, width, height);
+    View view = view_;
+    view.screenWidth = box.width;
+    view.screenHeight = box.height;
+    view.size = unitsPerPixel * box.height;
+    CheckView(view);
+    views.push_back(view);
+  }
+  windowLayout_ = layout;
+  viewportViews_ = std::move(views);
+  clientWidth_ = width;
+  clientHeight_ = height;
+  if (!viewportViews_.empty()) view_ = viewportViews_[std::size_t(layout.current)];
+  UpdateViewVariables();
+}
+
+PixelBox Document::CurrentViewportPixels() const {
+  if (windowLayout_.viewports.empty()) return {0, 0, view_.screenWidth, view_.screenHeight};
+  return ViewportPixels(windowLayout_.viewports[std::size_t(windowLayout_.current)], clientWidth_,
+                        clientHeight_);
+}
+
+rectiq::engine::Raster Document::RenderView() {
+  const auto render = [this](const View& view) {
+    rectiq::engine::Raster raster = renderer_.Render(view, *drawing_);
+    return view.twist == 0 ? raster : TurnedAboutCentre(raster, view.twist, kModelSpaceBackground);
+  };
+  if (windowLayout_.viewports.empty()) return render(view_);
+  rectiq::engine::Raster window(clientWidth_, clientHeight_);
+  FillRaster(window, windowLayout_.layout ? kPaperColour : kViewportGapColour);
+  for (std::size_t i = 0; i < windowLayout_.viewports.size(); ++i) {
+    const PixelBox box = ViewportPixels(windowLayout_.viewports[i], clientWidth_, clientHeight_);
+    const bool current = int(i) == windowLayout_.current;
+    PasteRaster(window, render(current ? view_ : viewportViews_[i]), box.left, box.top);
+  }
+  return window;
+}
+
+void Document::UpdateViewVariables() {
+  const Point centre = UcsFromWorld(view_.center, ucs_);
+  variables_["VIEWCTR"] = Variant::Point(centre.x, centre.y, centre.z);
+  variables_["VIEWSIZE"] = Variant(view_.size);
   variables_["SCREENSIZE"] =
-      Variant::Doubles({double(view.screenWidth), double(view.screenHeight)});
+      Variant::Doubles({double(view_.screenWidth), double(view_.screenHeight)});
+  variables_["VIEWTWIST"] = Variant(view_.twist);
+  const Point x = ucs_.XAxis(), y = ucs_.YAxis();
+  variables_["UCSORG"] = Variant::Point(ucs_.origin.x, ucs_.origin.y, ucs_.origin.z);
+  variables_["UCSXDIR"] = Variant::Point(x.x, x.y, x.z);
+  variables_["UCSYDIR"] = Variant::Point(y.x, y.y, y.z);
+  variables_["WORLDUCS"] = Variant(std::int16_t(ucs_.IsWorld() ? 1 : 0));
+  variables_["TILEMODE"] = Variant(std::int16_t(windowLayout_.layout ? 0 : 1));
+  variables_["CVPORT"] = Variant(std::int16_t(2 + windowLayout_.current));
 }
 
 void Document::ZoomWindow(const Point& a, const Point& b) {

@@ -26,6 +26,13 @@ std::shared_ptr<Application> BuildApplication(const Scene& scene) {
   } catch (const std::invalid_argument&) {
     Fail("the view needs a positive size and a screen of one pixel or more");
   }
+  document.SetUcs(scene.ucs);
+  try {
+    document.SetWindowLayout(scene.windowLayout);
+  } catch (const std::invalid_argument& error) {
+    Fail(std::string("viewports: ") + error.what());
+  }
+  document.SetDisplay(scene.display);
 
   Drawing& drawing = document.GetDrawing();
   std::vector<std::shared_ptr<Entity>> entities;
@@ -127,6 +134,16 @@ Scene CaptureScene(Application& application) {
   scene.drawingFolder = document.Folder();
   if (document.Name() != kUnsavedDrawingName) scene.drawingName = document.Name();
   scene.view = document.GetView();
+  scene.ucs = document.GetUcs();
+  scene.windowLayout = document.GetWindowLayout();
+  scene.display = document.GetDisplay();
+  if (!scene.windowLayout.viewports.empty()) {
+    // The scene's view is the window's: the current viewport's centre and scale over the client
+    // area.
+    scene.view.size = scene.view.UnitsPerPixel() * document.ClientHeight();
+    scene.view.screenWidth = document.ClientWidth();
+    scene.view.screenHeight = document.ClientHeight();
+  }
 
   const Drawing& drawing = document.GetDrawing();
   for (const auto& entity : drawing.Entities()) {

@@ -13,6 +13,7 @@
 #include "simcad/application.h"
 #include "simcad/drawing.h"
 #include "simcad/view.h"
+#include "simcad/view_frame.h"
 
 namespace simcad {
 
@@ -63,7 +64,10 @@ struct Scene {
   std::string drawingFolder;
   std::string drawingName;
   std::string supportPath;  // ";"-separated folders, as Preferences.Files.SupportPath gives them
-  View view;
+  View view;  // its screen is the drawing window's client area
+  Ucs ucs;
+  WindowLayout windowLayout;  // the view is the current viewport's
+  Display display;
   std::vector<SceneEntity> entities;
   std::vector<std::string> lockedLayers;  // their entities refuse every change
   std::vector<ScenePick> picks;

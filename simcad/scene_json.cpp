@@ -299,10 +299,49 @@ Scene ParseScene(const std::string& text, const std::string& folder) {
       scene.view.screenWidth = Integer((*s)[0], "view screen width");
       scene.view.screenHeight = Integer((*s)[1], "view screen height");
     }
+    if (const json* t = Find(*v, "twist")) scene.view.twist = Number(*t, "view twist");
     try {
       CheckView(scene.view);
     } catch (const std::invalid_argument&) {
       Fail("the view needs a positive size and a screen of one pixel or more");
+    }
+  }
+  if (const json* u = Find(root, "ucs")) {
+    if (!u->is_object()) Fail("ucs is not an object");
+    if (const json* o = Find(*u, "origin")) scene.ucs.origin = PointOf(*o, "ucs origin");
+    if (const json* a = Find(*u, "angle")) scene.ucs.angle = Number(*a, "ucs angle");
+  }
+  if (const json* v = Find(root, "viewports")) {
+    if (!v->is_object()) Fail("viewports is not an object");
+    ForEach(*v, "corners", [&](const json& value, const std::string& what) {
+      if (!value.is_array() || value.size() != 4) Fail(what + " is not [left, bottom, right, top]");
+      scene.windowLayout.viewports.push_back({Number(value[0], what), Number(value[1], what),
+                                              Number(value[2], what), Number(value[3], what)});
+    });
+    if (const json* c = Find(*v, "current")) {
+      scene.windowLayout.current = Integer(*c, "viewports current");
+    }
+    if (const json* l = Find(*v, "layout")) {
+      if (!l->is_boolean()) Fail("viewports layout is not true or false");
+      scene.windowLayout.layout = l->get<bool>();
+    }
+    try {
+      CheckWindowLayout(scene.windowLayout);
+    } catch (const std::invalid_argument& error) {
+      Fail(std::string("viewports: ") + error.what());
+    }
+  }
+  if (const json* d = Find(root, "display")) {
+    if (!d->is_object()) Fail("display is not an object");
+    if (const json* g = Find(*d, "gpuDrawn")) {
+      if (!g->is_boolean()) Fail("display gpuDrawn is not true or false");
+      scene.display.gpuDrawn = g->get<bool>();
+    }
+    if (const json* s = Find(*d, "dpiScale")) {
+      scene.display.dpiScale = Number(*s, "display dpiScale");
+      if (!(scene.display.dpiScale >= 1 && scene.display.dpiScale <= 4)) {
+        Fail("display dpiScale is not between 1 and 4");
+      }
     }
   }
   ForEach(root, "entities", [&](const json& value, const std::string& what) {
@@ -402,6 +441,23 @@ std::string SceneToJson(const Scene& scene, int indent) {
   root["view"] = {{"center", PointJson(scene.view.center, false)},
                   {"size", scene.view.size},
                   {"screen", json::array({scene.view.screenWidth, scene.view.screenHeight})}};
+  if (scene.view.twist != 0) root["view"]["twist"] = scene.view.twist;
+  if (!scene.ucs.IsWorld()) {
+    root["ucs"] = {{"origin", PointJson(scene.ucs.origin, scene.ucs.origin.z != 0)},
+                   {"angle", scene.ucs.angle}};
+  }
+  if (!scene.windowLayout.viewports.empty()) {
+    json corners = json::array();
+    for (const ViewportCorners& c : scene.windowLayout.viewports) {
+      corners.push_back({c.left, c.bottom, c.right, c.top});
+    }
+    root["viewports"] = {{"corners", corners},
+                         {"current", scene.windowLayout.current},
+                         {"layout", scene.windowLayout.layout}};
+  }
+  if (!(scene.display == Display{})) {
+    root["display"] = {{"gpuDrawn", scene.display.gpuDrawn}, {"dpiScale", scene.display.dpiScale}};
+  }
   json entities = json::array();
   for (const SceneEntity& entity : scene.entities) {
     json e = {{"type", TypeName(entity.type)}};

@@ -7,7 +7,10 @@
 //                     "GetGcadState": "absent", "GetZcadState": "fails",
 //                     "language": "de"},                      (default: by ProgID, in English)
 //     "windowState": 1,
-//     "view": {"center": [128, 96], "size": 192, "screen": [1024, 768]},
+//     "view": {"center": [128, 96], "size": 192, "screen": [1024, 768], "twist": 0},
+//     "ucs": {"origin": [0, 0], "angle": 0},
+//     "viewports": {"corners": [[0, 0, 0.5, 1], [0.5, 0, 1, 1]], "current": 1, "layout": false},
+//     "display": {"gpuDrawn": false, "dpiScale": 1},
 //     "entities": [
 //       {"type": "IMAGE", "file": "photo.png", "insertion": [0, 0], "rotation": 0,
 //        "imageWidth": 640, "imageHeight": 480, "width": 640, "height": 480},
@@ -22,7 +25,13 @@
 //     "FILEDIA": 0
 //   }
 //
-// Every key but "progId" may be left out. An image's "width" and "height" (its pixel size) come
+// Every key but "progId" may be left out. "view" gives the drawing window's client area
+// ("screen") and the current viewport's centre, height and twist (radians); "ucs" is the current
+// user coordinate system (its origin in world coordinates and its x axis's angle, radians);
+// "viewports" splits the window into tiled viewports, or with "layout" true shows a layout with
+// those floating viewports, each as [left, bottom, right, top] fractions of the client area;
+// "display" draws the view with the GPU (a copy of the window's device context is black) or has
+// the system scale the window on screen. An image's "width" and "height" (its pixel size) come
 // from its file when left out, and "imageWidth"/"imageHeight" then equal them (one drawing unit
 // per pixel); a relative "file" is relative to the scene file's folder. Picks and imgSize answers
 // name entities by their index in "entities"; null in "insertionPoints" and "imageSizeAnswers"

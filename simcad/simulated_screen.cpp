@@ -1,6 +1,7 @@
 #include "simcad/simulated_screen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace simcad {
@@ -26,6 +27,13 @@ bool Inside(const ScreenRect& r, std::int64_t x, std::int64_t y) {
          y < std::int64_t(r.top) + r.height;
 }
 
+// The drawing window's client area on the screen: at the top left, scaled by the system.
+ScreenRect OnScreen(const Document& document) {
+  const double scale = document.GetDisplay().dpiScale;
+  return {0, 0, int(std::lround(document.ClientWidth() * scale)),
+          int(std::lround(document.ClientHeight() * scale))};
+}
+
 }  // namespace
 
 class SimulatedScreen::DocumentCanvas : public rectiq::platform::WindowCanvas {
@@ -45,8 +53,11 @@ class SimulatedScreen::DocumentCanvas : public rectiq::platform::WindowCanvas {
     using rectiq::platform::kSrcCopy;
     if ((rop & ~kCaptureBlt) != kSrcCopy) throw ScreenError("unsupported raster operation");
     if (width < 0 || height < 0) throw ScreenError("negative copy size");
-    Raster window = document_->RenderView();
-    PaintWindowsOnTop(window, {srcX, srcY, width, height});
+    // A view the GPU draws is not in the window's surface, nor is anything over it.
+    Raster window = document_->GetDisplay().gpuDrawn
+                        ? Raster(document_->ClientWidth(), document_->ClientHeight())
+                        : document_->RenderView();
+    PaintWindowsOnTop(window, {srcX, srcY, width, height}, !document_->GetDisplay().gpuDrawn);
     for (int y = 0; y < height; ++y) {
       const std::int64_t dy = std::int64_t(destY) + y;
       if (dy < 0 || dy >= dest.Height()) continue;
@@ -66,14 +77,23 @@ class SimulatedScreen::DocumentCanvas : public rectiq::platform::WindowCanvas {
     }
   }
 
+  rectiq::platform::PixelRect ClientArea() override {
+    return {0, 0, document_->ClientWidth(), document_->ClientHeight()};
+  }
+  rectiq::platform::PixelRect ClientAreaOnScreen() override {
+    const ScreenRect r = OnScreen(*document_);
+    return {r.left, r.top, r.width, r.height};
+  }
+
  private:
   // What the screen shows of the drawing window: the windows on top where they lie.
-  void PaintWindowsOnTop(Raster& window, const ScreenRect& copied) {
+  void PaintWindowsOnTop(Raster& window, const ScreenRect& copied, bool paint) {
     std::vector<std::string>& covered = shared_->covered.emplace_back();
     for (const WindowOnTop& onTop : shared_->windowsOnTop) {
       const std::optional<ScreenRect> where = onTop.placement();
       if (!where) continue;
       if (Overlap(*where, copied)) covered.push_back(onTop.name);
+      if (!paint) continue;
       for (int y = 0; y < window.Height(); ++y) {
         for (int x = 0; x < window.Width(); ++x) {
           if (Inside(*where, x, y)) {
@@ -108,6 +128,50 @@ std::unique_ptr<rectiq::platform::WindowCanvas> SimulatedScreen::GetWindowCanvas
     }
   }
   throw ScreenError("no window with the handle " + std::to_string(windowHandle));
+}
+
+Raster SimulatedScreen::CopyScreenArea(const rectiq::platform::PixelRect& area) {
+  ++screenCopies_;
+  Raster copy(area.width, area.height);
+  std::shared_ptr<Document> front;
+  for (const auto& weak : documents_) {
+    if (auto document = weak.lock()) front = std::move(document);
+  }
+  const ScreenRect copied{area.left, area.top, area.width, area.height};
+  std::vector<std::string>& covered = shared_->covered.emplace_back();
+  std::vector<std::pair<ScreenRect, std::uint32_t>> onTop;
+  for (const WindowOnTop& window : shared_->windowsOnTop) {
+    if (const std::optional<ScreenRect> where = window.placement()) {
+      if (Overlap(*where, copied)) covered.push_back(window.name);
+      onTop.emplace_back(*where, window.colour);
+    }
+  }
+  Raster view;
+  ScreenRect where;
+  if (front) {
+    view = front->RenderView();
+    where = OnScreen(*front);
+  }
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      const std::int64_t sx = std::int64_t(area.left) + x, sy = std::int64_t(area.top) + y;
+      std::uint8_t* target = copy.Pixel(x, y);
+      const auto top = std::find_if(onTop.rbegin(), onTop.rend(),
+                                    [&](const auto& w) { return Inside(w.first, sx, sy); });
+      if (top != onTop.rend()) {
+        target[0] = std::uint8_t(top->second);
+        target[1] = std::uint8_t(top->second >> 8);
+        target[2] = std::uint8_t(top->second >> 16);
+      } else if (front && Inside(where, sx, sy)) {
+        // The window pixel under this screen pixel's centre.
+        const std::int64_t column =
+            ((2 * (sx - where.left) + 1) * view.Width()) / (2 * where.width);
+        const std::int64_t row = ((2 * (sy - where.top) + 1) * view.Height()) / (2 * where.height);
+        std::memcpy(target, view.Pixel(int(column), int(row)), 3);
+      }
+    }
+  }
+  return copy;
 }
 
 }  // namespace simcad

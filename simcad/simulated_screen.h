@@ -21,7 +21,9 @@
 namespace simcad {
 
 // A rectangle on the screen, in pixels. The drawing windows lie at the screen's top left corner,
-// so that their pixels and the screen's are the same.
+// so that their pixels and the screen's are the same, unless the system scales them for the
+// display (the document's Display): a window shown dpiScale times its size covers that many
+// screen pixels, each showing the window pixel under its centre.
 struct ScreenRect {
   int left = 0;
   int top = 0;
@@ -50,6 +52,11 @@ class SimulatedScreen : public rectiq::platform::Screen {
   // Throws ScreenError for a handle that names no drawing window.
   std::unique_ptr<rectiq::platform::WindowCanvas> GetWindowCanvas(
       std::int64_t windowHandle) override;
+  // What the screen shows: the drawing window last shown (as the document draws it, scaled as its
+  // Display says), the windows on top over it, black elsewhere. The copy records, as a window
+  // copy does, which windows on top lay over `area`.
+  rectiq::engine::Raster CopyScreenArea(const rectiq::platform::PixelRect& area) override;
+  int ScreenCopies() const { return screenCopies_; }
 
   // Canvases handed out and not yet released: 0 once every request has given its back.
   int OpenCanvases() const { return *openCanvases_; }
@@ -69,6 +76,7 @@ class SimulatedScreen : public rectiq::platform::Screen {
   };
 
   std::vector<std::weak_ptr<Document>> documents_;
+  int screenCopies_ = 0;
   std::shared_ptr<int> openCanvases_ = std::make_shared<int>(0);
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
   int canvasesTaken_ = 0;

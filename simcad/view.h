@@ -25,6 +25,9 @@ struct View {
   double size = 100;       // VIEWSIZE: height in drawing units
   int screenWidth = 1024;  // SCREENSIZE, pixels
   int screenHeight = 768;
+  // VIEWTWIST, radians: the view is shown turned this much counter-clockwise about its centre.
+  // The mapping above is that of the untwisted view.
+  double twist = 0;
 
   double UnitsPerPixel() const { return size / screenHeight; }
   double Column(double x) const { return screenWidth / 2 + (x - center.x) / UnitsPerPixel(); }

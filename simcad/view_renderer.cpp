@@ -15,12 +15,6 @@ using rectiq::engine::Raster;
 
 namespace {
 
-void Fill(Raster& raster, Colour colour) {
-  for (int y = 0; y < raster.Height(); ++y) {
-    for (int x = 0; x < raster.Width(); ++x) raster.SetPixel(x, y, colour.b, colour.g, colour.r);
-  }
-}
-
 // Clips the segment to the box [lo, hi] in both coordinates (Liang-Barsky); false when nothing
 // of it is inside.
 bool ClipSegment(double& x0, double& y0, double& x1, double& y1, double lo, double hiX,
@@ -132,10 +126,51 @@ void DrawImage(Raster& raster, const View& view, const RasterImage& image, const
 
 }  // namespace
 
+void FillRaster(Raster& raster, Colour colour) {
+  for (int y = 0; y < raster.Height(); ++y) {
+    for (int x = 0; x < raster.Width(); ++x) raster.SetPixel(x, y, colour.b, colour.g, colour.r);
+  }
+}
+
+Raster TurnedAboutCentre(const Raster& window, double angle, Colour background) {
+  Raster turned(window.Width(), window.Height());
+  const double c = std::cos(angle), s = std::sin(angle);
+  const double halfW = window.Width() / 2.0, halfH = window.Height() / 2.0;
+  for (int row = 0; row < turned.Height(); ++row) {
+    for (int column = 0; column < turned.Width(); ++column) {
+      // Upward y about the centre, turned back by the angle to where it was drawn.
+      const double dx = column + 0.5 - halfW, dy = halfH - (row + 0.5);
+      const double sx = halfW + dx * c + dy * s;
+      const double sy = halfH - (-dx * s + dy * c);
+      const double fx = std::floor(sx), fy = std::floor(sy);
+      if (fx >= 0 && fy >= 0 && fx < window.Width() && fy < window.Height()) {
+        const std::uint8_t* p = window.Pixel(int(fx), int(fy));
+        turned.SetPixel(column, row, p[0], p[1], p[2]);
+      } else {
+        turned.SetPixel(column, row, background.b, background.g, background.r);
+      }
+    }
+  }
+  return turned;
+}
+
+void PasteRaster(Raster& target, const Raster& piece, int left, int top) {
+  for (int y = 0; y < piece.Height(); ++y) {
+    const std::int64_t row = std::int64_t(top) + y;
+    if (row < 0 || row >= target.Height()) continue;
+    for (int x = 0; x < piece.Width(); ++x) {
+      const std::int64_t column = std::int64_t(left) + x;
+      if (column < 0 || column >= target.Width()) continue;
+      const std::uint8_t* p = piece.Pixel(x, y);
+      target.SetPixel(int(column), int(row), p[0], p[1], p[2]);
+    }
+  }
+}
+
 Raster ViewRenderer::Render(const View& view, const Drawing& drawing) {
   CheckView(view);
   Raster raster(view.screenWidth, view.screenHeight);
-  Fill(raster, kModelSpaceBackground);
+  FillRaster(raster, kModelSpaceBackground);
   for (const auto& entity : drawing.Entities()) {
     if (const auto* image = dynamic_cast<const RasterImage*>(entity.get())) {
       if (const auto picture = Picture(image->File()); picture && !picture->Empty()) {

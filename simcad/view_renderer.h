@@ -22,6 +22,17 @@ inline constexpr Colour kModelSpaceBackground = {48, 40, 33};        // dark gre
 inline constexpr Colour kLightweightPolylineColour = {0, 255, 255};  // yellow
 inline constexpr Colour kHeavyPolylineColour = {0, 255, 0};          // green
 inline constexpr Colour kImageFrameColour = {160, 160, 160};         // an image without its file
+inline constexpr Colour kViewportGapColour = {90, 90, 90};           // between tiled viewports
+inline constexpr Colour kPaperColour = {255, 255, 255};              // a layout's sheet
+
+void FillRaster(rectiq::engine::Raster& raster, Colour colour);
+// `window` turned `angle` radians counter-clockwise about its centre (nearest pixel); what comes
+// from outside it is `background`.
+rectiq::engine::Raster TurnedAboutCentre(const rectiq::engine::Raster& window, double angle,
+                                         Colour background);
+// `piece` copied into `target` with its top-left pixel at (left, top), clipped to `target`.
+void PasteRaster(rectiq::engine::Raster& target, const rectiq::engine::Raster& piece, int left,
+                 int top);
 
 class ViewRenderer {
  public:

@@ -26,7 +26,9 @@
 #include "workflows/output_file.h"
 #include "workflows/real_proportions.h"
 #include "workflows/request_steps.h"
+#include "workflows/view_placement.h"
 #include "workflows/view_to_screen.h"
+#include "workflows/window_pixels.h"
 #include "workflows/workflow_error.h"
 
 namespace rectiq::workflows {
@@ -149,20 +151,29 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   view = ReadViewGeometry(document);
   ComputeViewScale(view);
   if (view.sw <= 0 || view.sh <= 0) return;
+  const auto refuse = [&window](const std::string& message) {
+    window.RestoreMainWindow();
+    window.ShowMessage(message);
+  };
+  if (const std::optional<std::string> refusal = PlaceViewInWorld(document, view)) {
+    return refuse(*refusal);
+  }
 
   // Declared before the rasters, so that they are freed first and the device context is given
   // back to the drawing window last, on every path.
   const std::int64_t windowHandle = document.AsDispatch()->Get("HWND").AsInt64();
-  const std::unique_ptr<platform::WindowCanvas> canvas =
-      platform::CurrentScreen().GetWindowCanvas(windowHandle);
+  platform::Screen& screen = platform::CurrentScreen();
+  const std::unique_ptr<platform::WindowCanvas> canvas = screen.GetWindowCanvas(windowHandle);
+  if (const std::optional<std::string> refusal = PlaceViewInWindow(document, *canvas, view)) {
+    return refuse(*refusal);
+  }
   engine::Raster source;
   const CaptureLayout layout = ComputeCaptureLayout(expanded, view, vertices, size);
   source.Resize(layout.width(), layout.height());
 
   engine::Raster output;
   if (CaptureRouteFor(progId) == CaptureRoute::kWindowCopy) {
-    canvas->CopyTo(source, 0, 0, layout.width(), layout.height(), layout.left, layout.top,
-                   platform::kSrcCopy | platform::kCaptureBlt);
+    if (!CopyWindowPixels(screen, *canvas, layout, source)) return refuse(kNothingDrawnMessage);
     window.RestoreMainWindow();
   } else {
     std::optional<engine::Raster> cropped = ExportedView(document, layout);

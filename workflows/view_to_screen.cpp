@@ -89,10 +89,13 @@ CaptureLayout ComputeCaptureLayout(const ZoomBox& expanded, const ViewGeometry& 
   CaptureLayout layout;
   layout.outW = engine::CheckedRound(CheckedDivide(size.estW, u));
   layout.outH = engine::CheckedRound(CheckedDivide(size.estH, u));
-  layout.left = CheckedInt32(trunc(CheckedDivide(ax - view.cx, u)) + view.sw / 2);
-  layout.top = CheckedInt32(view.sh / 2 - trunc(CheckedDivide(ay - view.cy, u)));
-  layout.right = CheckedInt32(trunc(CheckedDivide(bx - view.cx, u)) + view.sw / 2);
-  layout.bottom = CheckedInt32(view.sh / 2 - trunc(CheckedDivide(by - view.cy, u)));
+  layout.left =
+      CheckedInt32(trunc(CheckedDivide(ax - view.cx, u)) + view.sw / 2 + view.viewportLeft);
+  layout.top = CheckedInt32(view.sh / 2 - trunc(CheckedDivide(ay - view.cy, u)) + view.viewportTop);
+  layout.right =
+      CheckedInt32(trunc(CheckedDivide(bx - view.cx, u)) + view.sw / 2 + view.viewportLeft);
+  layout.bottom =
+      CheckedInt32(view.sh / 2 - trunc(CheckedDivide(by - view.cy, u)) + view.viewportTop);
   for (int k = 0; k < 4; ++k) {
     // From the box's upper-left corner in drawing units, each coordinate truncated on its own;
     // the absolute value turns the drawing's upward y into the raster's downward rows.

@@ -29,6 +29,10 @@ struct ViewGeometry {
   std::int32_t sh = 0;
   double ViewWidth = 0;      // derived by ComputeViewScale
   double UnitsPerPixel = 0;  // derived by ComputeViewScale
+  // Where the view's top-left pixel lies in the drawing window's client area: 0, 0 unless the
+  // current viewport is one of several.
+  std::int32_t viewportLeft = 0;
+  std::int32_t viewportTop = 0;
 };
 
 struct QuadSize {

@@ -10,6 +10,9 @@ class NoScreen : public Screen {
   std::unique_ptr<WindowCanvas> GetWindowCanvas(std::int64_t) override {
     throw ScreenError("there is no screen to copy window pixels from on this system");
   }
+  engine::Raster CopyScreenArea(const PixelRect&) override {
+    throw ScreenError("there is no screen to copy pixels from on this system");
+  }
 };
 }  // namespace
 

@@ -41,18 +41,20 @@ constexpr COLORREF kPaneCurrentText = RGB(245, 245, 245);
 // One notch of the wheel zooms by this factor, as CAD applications' default does.
 constexpr double kWheelZoom = 1.25;
 
-void RegisterWindowClass(WNDPROC procedure) {
-  static bool registered = false;
-  if (registered) return;
+// The window over the view's pixels when the GPU draws it (scene option): the drawing window's
+// own surface stays black, as a GPU-drawn view leaves it, while the screen shows this one.
+constexpr wchar_t kGpuViewClass[] = L"SimcadServerGpuView";
+
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.hInstance = GetModuleHandleW(nullptr);
+  if (GetClassInfoExW(windowClass.hInstance, name, &windowClass)) return;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_CROSS);
   windowClass.hbrBackground = nullptr;  // every pixel is painted from the rendered view
-  windowClass.lpszClassName = kWindowClass;
+  windowClass.lpszClassName = name;
   windowClass.lpfnWndProc = procedure;
   if (!RegisterClassExW(&windowClass)) throw ServerError("cannot register the window class");
-  registered = true;
 }
 
 double DistanceToSegment(const Point& p, const Point& a, const Point& b) {
@@ -125,7 +127,7 @@ ViewWindow::ViewWindow(std::shared_ptr<Application> application, const std::stri
     : application_(std::move(application)),
       commandLine_(application_->ActiveDocument()->GetCommandLine()),
       caption_(caption) {
-  RegisterWindowClass(&WindowProc);
+  RegisterWindowClass(kWindowClass, &WindowProc);
   const int dpi = ScreenDpi();
   paneFont_.reset(CreateFontW(-MulDiv(kPaneFontPoints, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                               FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
@@ -142,11 +144,20 @@ ViewWindow::ViewWindow(std::shared_ptr<Application> application, const std::stri
   }
   panePadding_ = MulDiv(kPanePadding, dpi, 96);
   commandLine_.SetPersonPresent(true);
-  const SIZE size = FrameSize(application_->ActiveDocument()->GetView());
+  const SIZE size = FrameSize();
   window_.reset(CreateWindowExW(0, kWindowClass, WideFromUtf8(caption_).c_str(), kWindowStyle, 0, 0,
                                 size.cx, size.cy, nullptr, nullptr, GetModuleHandleW(nullptr),
                                 this));
   if (!window_) throw ServerError("cannot create the drawing window");
+  if (application_->ActiveDocument()->GetDisplay().gpuDrawn) {
+    RegisterWindowClass(kGpuViewClass, &GpuViewProc);
+    const Document& document = *application_->ActiveDocument();
+    gpuView_.reset(CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kGpuViewClass, L"",
+                                   WS_POPUP, 0, 0, document.ClientWidth(), document.ClientHeight(),
+                                   window_.get(), nullptr, GetModuleHandleW(nullptr), this));
+    if (!gpuView_) throw ServerError("cannot create the GPU view's window");
+    PlaceGpuView();
+  }
   shown_ = TakeSnapshot();
   ApplyWindowState();
   UpdateWindow(window_.get());
@@ -154,6 +165,10 @@ ViewWindow::ViewWindow(std::shared_ptr<Application> application, const std::stri
 
 ViewWindow::~ViewWindow() {
   commandLine_.SetPersonPresent(false);
+  if (gpuView_) {
+    SetWindowLongPtrW(gpuView_.get(), GWLP_USERDATA, 0);
+    gpuView_.reset();
+  }
   if (window_) {
     // No messages reach this object any more, whatever the destruction sends.
     SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
@@ -161,9 +176,10 @@ ViewWindow::~ViewWindow() {
   }
 }
 
-SIZE ViewWindow::FrameSize(const View& view) const {
+SIZE ViewWindow::FrameSize() const {
+  const Document& document = *application_->ActiveDocument();
   const int paneHeight = kPaneLines * paneLineHeight_ + 2 * panePadding_;
-  RECT frame{0, 0, view.screenWidth, view.screenHeight + paneHeight};
+  RECT frame{0, 0, document.ClientWidth(), document.ClientHeight() + paneHeight};
   AdjustWindowRectEx(&frame, kWindowStyle, FALSE, 0);
   return {frame.right - frame.left, frame.bottom - frame.top};
 }
@@ -183,12 +199,58 @@ LRESULT CALLBACK ViewWindow::WindowProc(HWND window, UINT message, WPARAM wParam
   }
 }
 
+LRESULT CALLBACK ViewWindow::GpuViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<ViewWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  try {
+    switch (message) {
+      case WM_NCHITTEST:
+        return HTTRANSPARENT;  // the person's clicks and wheel reach the drawing window below
+      case WM_ERASEBKGND:
+        return 1;
+      case WM_PAINT: {
+        PAINTSTRUCT paint;
+        const HDC dc = BeginPaint(window, &paint);
+        self->PaintView(dc);
+        EndPaint(window, &paint);
+        return 0;
+      }
+      default:
+        break;
+    }
+  } catch (...) {
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void ViewWindow::PlaceGpuView() {
+  if (!gpuView_ || !window_) return;
+  POINT corner{0, 0};
+  ClientToScreen(window_.get(), &corner);
+  const Document& document = *application_->ActiveDocument();
+  SetWindowPos(gpuView_.get(), nullptr, corner.x, corner.y, document.ClientWidth(),
+               document.ClientHeight(), SWP_NOACTIVATE | SWP_NOZORDER);
+  ShowWindow(gpuView_.get(), IsIconic(window_.get()) ? SW_HIDE : SW_SHOWNOACTIVATE);
+}
+
+POINT ViewWindow::ViewOrigin() const {
+  const PixelBox box = application_->ActiveDocument()->CurrentViewportPixels();
+  return {box.left, box.top};
+}
+
 LRESULT ViewWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_MOVE:
+      PlaceGpuView();
+      return 0;
     case WM_GETMINMAXINFO: {
       // Maximised, the window keeps the view's size: the view does not follow the window.
       auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-      const SIZE size = FrameSize(application_->ActiveDocument()->GetView());
+      const SIZE size = FrameSize();
       limits->ptMaxSize = {size.cx, size.cy};
       limits->ptMaxPosition = {0, 0};
       return 0;
@@ -201,6 +263,7 @@ LRESULT ViewWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
                                                  : kWindowNormal;
         application_->SetWindowState(shownState_);
       }
+      PlaceGpuView();
       return 0;
     }
     case WM_ERASEBKGND:
@@ -214,7 +277,7 @@ LRESULT ViewWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     case WM_LBUTTONDOWN:
       SetFocus(window);
-      Click(short(LOWORD(lParam)), short(HIWORD(lParam)), wParam);
+      Click(short(LOWORD(lParam)) - ViewOrigin().x, short(HIWORD(lParam)) - ViewOrigin().y, wParam);
       return 0;
     case WM_RBUTTONUP:
       if (picking_) EndPick(Pick::Outcome::kPicked);
@@ -240,7 +303,7 @@ LRESULT ViewWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_MOUSEWHEEL: {
       POINT at{short(LOWORD(lParam)), short(HIWORD(lParam))};
       ScreenToClient(window, &at);
-      ZoomAbout(at.x, at.y, GET_WHEEL_DELTA_WPARAM(wParam));
+      ZoomAbout(at.x - ViewOrigin().x, at.y - ViewOrigin().y, GET_WHEEL_DELTA_WPARAM(wParam));
       return 0;
     }
     case WM_KEYDOWN:
@@ -290,14 +353,19 @@ void ViewWindow::Refresh() {
   if (now == shown_) return;
   if (now.view.screenWidth != shown_.view.screenWidth ||
       now.view.screenHeight != shown_.view.screenHeight) {
-    const SIZE size = FrameSize(now.view);
+    const SIZE size = FrameSize();
     SetWindowPos(window_.get(), nullptr, 0, 0, size.cx, size.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    PlaceGpuView();
   }
   shown_ = std::move(now);
   stale_ = true;
   InvalidateRect(window_.get(), nullptr, FALSE);
   UpdateWindow(window_.get());
+  if (gpuView_) {
+    InvalidateRect(gpuView_.get(), nullptr, FALSE);
+    UpdateWindow(gpuView_.get());
+  }
 }
 
 void ViewWindow::ApplyWindowState() {
@@ -341,6 +409,17 @@ void ViewWindow::Paint(HDC dc) {
   const RECT below{0, std::min<LONG>(bitsHeight_, paneTop), bitsWidth_, paneTop};
   FillRect(dc, &right, black);
   FillRect(dc, &below, black);
+  if (gpuView_) {
+    // The GPU's drawing never reaches this window's surface.
+    const RECT view{0, 0, bitsWidth_, std::min<LONG>(bitsHeight_, paneTop)};
+    FillRect(dc, &view, black);
+    return;
+  }
+  PaintView(dc);
+}
+
+void ViewWindow::PaintView(HDC dc) {
+  RenderIfStale();
   if (!bits_.empty()) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -358,6 +437,7 @@ void ViewWindow::Paint(HDC dc) {
   UniqueGdiObject<HPEN> pen(CreatePen(PS_SOLID, 3, kHighlight));
   const auto selected = SelectInto(dc, pen.get());
   const View view = application_->ActiveDocument()->GetView();
+  const POINT origin = ViewOrigin();
   for (const auto& entity : picked_) {
     bool closed = false;
     std::vector<Point> outline = OutlineOf(*entity, &closed);
@@ -365,7 +445,8 @@ void ViewWindow::Paint(HDC dc) {
     if (closed) outline.push_back(outline.front());
     std::vector<POINT> points;
     for (const Point& p : outline) {
-      points.push_back({LONG(std::lround(view.Column(p.x))), LONG(std::lround(view.Row(p.y)))});
+      points.push_back({origin.x + LONG(std::lround(view.Column(p.x))),
+                        origin.y + LONG(std::lround(view.Row(p.y)))});
     }
     Polyline(dc, points.data(), int(points.size()));
   }
@@ -471,10 +552,10 @@ bool ViewWindow::InView(int column, int row) const {
 RECT ViewWindow::PaneRect() const {
   RECT client{};
   if (window_) GetClientRect(window_.get(), &client);
-  const View& view = application_->ActiveDocument()->GetView();
+  const Document& document = *application_->ActiveDocument();
   const int height = kPaneLines * paneLineHeight_ + 2 * panePadding_;
-  return {0, view.screenHeight, std::max<LONG>(client.right, view.screenWidth),
-          view.screenHeight + height};
+  return {0, document.ClientHeight(), std::max<LONG>(client.right, document.ClientWidth()),
+          document.ClientHeight() + height};
 }
 
 std::vector<std::string> ViewWindow::PaneLines() const {
@@ -527,6 +608,7 @@ void ViewWindow::Click(int column, int row, WPARAM keys) {
     if (entity && (keys & MK_SHIFT) && found != picked_.end()) picked_.erase(found);
     if (entity && !(keys & MK_SHIFT) && found == picked_.end()) picked_.push_back(entity);
     InvalidateRect(window_.get(), nullptr, FALSE);
+    if (gpuView_) InvalidateRect(gpuView_.get(), nullptr, FALSE);
     return;
   }
   const Prompt* prompt = commandLine_.CurrentPrompt();

@@ -6,7 +6,10 @@
 // SelectOnScreen waits, answers the prompts of commands with clicks and typed text, zooms with
 // the mouse wheel and pans with the middle button. (Under Wine another process can copy the
 // pixels of a top-level window only, so the drawing window is not a child of a frame as in a CAD
-// application.)
+// application.) Scene options it shows: a UCS and a view twist (in the view variables), tiled
+// viewports and a layout (the client area split; clicks go to the current viewport), and a view
+// the GPU draws (a window of its own over the client area, which the drawing window's device
+// context does not hold). Not: a window the system scales for DPI (Wine does not scale windows).
 
 #include <windows.h>
 
@@ -70,8 +73,13 @@ class ViewWindow {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK GpuViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  SIZE FrameSize(const View& view) const;
+  SIZE FrameSize() const;
+  // The current viewport's top-left pixel in the client area.
+  POINT ViewOrigin() const;
+  // Keeps the GPU view's window over the client area.
+  void PlaceGpuView();
   bool InView(int column, int row) const;
 
   struct Snapshot {
@@ -81,6 +89,7 @@ class ViewWindow {
   };
   Snapshot TakeSnapshot() const;
   void Paint(HDC dc);
+  void PaintView(HDC dc);  // the rendered view and the selection's highlight
   void PaintPane(HDC dc);
   void RenderIfStale();
   void ApplyWindowState();
@@ -101,6 +110,7 @@ class ViewWindow {
   CommandLine& commandLine_;
   std::string caption_;
   rectiq::platform::win32::UniqueWindow window_;
+  rectiq::platform::win32::UniqueWindow gpuView_;  // only for a view the GPU draws
   rectiq::platform::win32::UniqueGdiObject<HFONT> paneFont_;
   int paneLineHeight_ = 0;
   int panePadding_ = 0;

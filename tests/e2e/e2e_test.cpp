@@ -447,6 +447,40 @@ TEST_F(RectiqEndToEnd, CaptureRouteCopiesTheDrawingWindow) {
       << StatusText(1);
 }
 
+// Views as CAD users have them, on the window-copy route: a UCS moved and turned (the view
+// centre reads in it), and a view the GPU draws (the drawing window's device context copies
+// black while the screen shows the view).
+TEST_F(RectiqEndToEnd, CaptureRouteInAMovedUcs) {
+  SceneOptions options = Drawing(kBricsProgId);
+  options.viewOptions = R"("ucs": {"origin": [150, -80], "angle": 0.6},)";
+  StartServer(options);
+  StartRectiq(Settings(true, kBricsProgId));
+
+  const std::string name = CorrectOnce();
+  ASSERT_FALSE(name.empty());
+  ExpectSheet(platform::LoadSourceRaster(Path("IMAGE\\" + name)));
+  EXPECT_NE(Journal().find("WORLDUCS"), std::string::npos);
+  EXPECT_FALSE(MessageBoxShown());
+}
+
+TEST_F(RectiqEndToEnd, CaptureRouteTakesAGpuDrawnViewFromTheScreen) {
+  SceneOptions options = Drawing(kBricsProgId);
+  options.viewOptions = R"("display": {"gpuDrawn": true},)";
+  StartServer(options);
+  StartRectiq(Settings(true, kBricsProgId));
+  HWND drawing = WaitTopWindow(server_->Id(), L"SimcadServerFrame");
+  ASSERT_TRUE(drawing);
+  // What the test relies on: the drawing window's own pixels are black.
+  const engine::Raster own = rectiq::testing::CaptureClientArea(drawing, 600, 480);
+  EXPECT_EQ(std::vector<std::uint8_t>(own.Pixel(300, 240), own.Pixel(300, 240) + 3),
+            (std::vector<std::uint8_t>{0, 0, 0}));
+
+  const std::string name = CorrectOnce();
+  ASSERT_FALSE(name.empty());
+  ExpectSheet(platform::LoadSourceRaster(Path("IMAGE\\" + name)));
+  EXPECT_FALSE(MessageBoxShown());
+}
+
 // rectiq.exe's window stays on top of all others. Lying over the drawing window, it must not be
 // copied with it: it is minimised for the picking and comes back once the copy is taken.
 TEST_F(RectiqEndToEnd, CaptureRouteLeavesTheMainWindowLyingOverTheDrawingOutOfTheCopy) {

@@ -52,6 +52,7 @@ std::string SceneJson(const SceneOptions& options) {
   // The view shows the whole photo; the window is small enough to leave room for rectiq.exe's
   // main window on the 1280 x 1024 test screen.
   json << "  \"view\": {\"center\": [200, 150], \"size\": 330, \"screen\": [600, 480]},\n";
+  if (!options.viewOptions.empty()) json << "  " << options.viewOptions << "\n";
   const std::string layer =
       options.lockedLayer.empty() ? "" : ", \"layer\": \"" + options.lockedLayer + "\"";
   std::string savedPath;

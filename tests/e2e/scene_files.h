@@ -42,6 +42,9 @@ struct SceneOptions {
   std::string savedPath;
   std::string language;        // the CAD application's command language ("" for English)
   std::string waitingCommand;  // a command the user left waiting for input ("" for none)
+  // More of the scene's top-level members, as JSON text ending in a comma ("" for none): the
+  // view's options, such as "ucs" or "display".
+  std::string viewOptions;
 };
 std::string SceneJson(const SceneOptions& options);
 

@@ -27,7 +27,10 @@ constexpr const char* kFullScene = R"({
   "personality": {"product": "GstarCAD", "GetAcadState": "fails", "GetGcadState": "works",
                   "HWND": "absent", "language": "de"},
   "windowState": 2,
-  "view": {"center": [128, 96], "size": 192, "screen": [1024, 768]},
+  "view": {"center": [128, 96], "size": 192, "screen": [1024, 768], "twist": 0.25},
+  "ucs": {"origin": [3, 4], "angle": 0.5},
+  "viewports": {"corners": [[0, 0, 0.5, 1], [0.5, 0, 1, 1]], "current": 1},
+  "display": {"gpuDrawn": true, "dpiScale": 1.5},
   "entities": [
     {"type": "IMAGE", "file": "/photos/p.jpg", "insertion": [10.5, 20], "rotation": 0.25,
      "layer": "Photos",
@@ -70,6 +73,10 @@ TEST(SceneTest, JsonRoundTrip) {
   EXPECT_EQ(scene.personality->language, CommandLanguage::kGerman);
   EXPECT_EQ(scene.waitingCommand, "LINE");
   EXPECT_EQ(scene.fileDia, 0);
+  EXPECT_EQ(scene.view.twist, 0.25);
+  EXPECT_EQ(scene.ucs, (Ucs{{3, 4, 0}, 0.5}));
+  EXPECT_EQ(scene.windowLayout, (WindowLayout{{{0, 0, 0.5, 1}, {0.5, 0, 1, 1}}, 1, false}));
+  EXPECT_EQ(scene.display, (Display{true, 1.5}));
 
   const std::string json = SceneToJson(scene);
   EXPECT_EQ(ParseScene(json), scene);
@@ -86,6 +93,8 @@ TEST(SceneTest, StartedSceneRunsUnderItsProgIDWithItsDrawingAndScripts) {
   Scene scene = ParseScene(kFullScene);
   scene.faults.clear();
   scene.busyPolls = 0;
+  scene.ucs = {};  // the view variables as the plain view gives them
+  scene.windowLayout = {};
   rectiq::cad::InProcessRunningObjects registry;
   const auto started = StartScene(scene, registry);
   const auto application = registry.GetActiveObject("gcad.application.23");
@@ -237,6 +246,9 @@ TEST(SceneTest, BrokenScenesAreRefusedWithSceneError) {
       R"({"progId": "X", "busy": {"polls": -1}})",
       R"({"progId": "X", "personality": {"language": "German"}})",
       R"({"progId": "X", "FILEDIA": 2})",
+      R"({"progId": "X", "viewports": {"corners": [[0, 0, 1.5, 1]]}})",
+      R"({"progId": "X", "viewports": {"corners": [[0, 0, 1, 1]], "current": 1}})",
+      R"({"progId": "X", "display": {"dpiScale": 0.5}})",
       // Beyond 64 signed bits: kept unsigned by the parser, and not to be read as -1.
       R"({"progId": "X", "faults": [{"member": "Rotate", "code": 18446744073709551615}]})",
   };

@@ -258,5 +258,100 @@ TEST_F(RenderTest, ScreenCopiesTheDrawingWindowByItsHandle) {
   EXPECT_THROW(screen.GetWindowCanvas(app_->WindowHandle()), rectiq::platform::ScreenError);
 }
 
+// A moved and turned UCS: the view centre reads in it, the UCS's variables and
+// TranslateCoordinates agree with it; entities and zooms stay in world coordinates.
+TEST_F(ViewTest, ViewCentreReadsInTheCurrentUcs) {
+  document_->SetView({{100, 50, 0}, 40, 400, 300});
+  document_->SetUcs({{10, 20, 0}, std::numbers::pi / 2});
+  // (100, 50) is 90 along the UCS's y axis (the world's x) and 30 against its x axis.
+  const auto variable = [&](const char* name) {
+    return document_->Call("GetVariable", {Variant(name)});
+  };
+  EXPECT_EQ(variable("WORLDUCS").AsInt(), 0);
+  const std::vector<double> centre = variable("VIEWCTR").AsDoubles();
+  ASSERT_EQ(centre.size(), 3u);
+  EXPECT_NEAR(centre[0], 30, 1e-12);
+  EXPECT_NEAR(centre[1], -90, 1e-12);
+  EXPECT_EQ(variable("UCSORG").AsDoubles(), (std::vector<double>{10, 20, 0}));
+  EXPECT_NEAR(variable("UCSXDIR").AsDoubles()[1], 1, 1e-12);
+  EXPECT_NEAR(variable("UCSYDIR").AsDoubles()[0], -1, 1e-12);
+
+  const DispatchPtr utility = document_->Get("Utility").AsDispatch();
+  const std::vector<double> world =
+      utility
+          ->Call("TranslateCoordinates", {Variant::Point(30, -90, 0), Variant(std::int32_t{1}),
+                                          Variant(std::int32_t{0}), Variant(std::int32_t{0})})
+          .AsDoubles();
+  EXPECT_NEAR(world[0], 100, 1e-12);
+  EXPECT_NEAR(world[1], 50, 1e-12);
+  EXPECT_EQ(FailureOf([&] {
+              utility->Call("TranslateCoordinates",
+                            {Variant::Point(0, 0, 0), Variant(std::int32_t{2}),
+                             Variant(std::int32_t{0}), Variant(std::int32_t{0})});
+            }),
+            hresult::kInvalidArg);
+
+  ZoomWindow({90, 40, 0}, {110, 60, 0});
+  EXPECT_EQ(document_->GetView().center, (Point{100, 50, 0}));
+  document_->SetUcs({});
+  EXPECT_EQ(variable("WORLDUCS").AsInt(), 1);
+  EXPECT_EQ(variable("VIEWCTR").AsDoubles(), (std::vector<double>{100, 50, 0}));
+}
+
+// Tiled viewports: SCREENSIZE is the current viewport's, the window shows each viewport where
+// its corners put it, and ActiveViewport tells those corners; a layout says TILEMODE 0.
+TEST_F(ViewTest, ViewportsSplitTheWindow) {
+  document_->SetView({{0, 0, 0}, 30, 400, 300});
+  document_->SetWindowLayout({{{0, 0, 0.25, 1}, {0.25, 0.5, 1, 1}}, 1, false});
+  EXPECT_EQ(document_->Call("GetVariable", {Variant("SCREENSIZE")}).AsDoubles(),
+            (std::vector<double>{300, 150}));
+  EXPECT_EQ(document_->Call("GetVariable", {Variant("CVPORT")}).AsInt(), 3);
+  EXPECT_EQ(document_->Call("GetVariable", {Variant("TILEMODE")}).AsInt(), 1);
+  EXPECT_EQ(document_->GetView().UnitsPerPixel(), 0.1);  // the scale stays
+  const DispatchPtr viewport = document_->Get("ActiveViewport").AsDispatch();
+  EXPECT_EQ(viewport->Get("LowerLeftCorner").AsDoubles(), (std::vector<double>{0.25, 0.5}));
+  EXPECT_EQ(viewport->Get("UpperRightCorner").AsDoubles(), (std::vector<double>{1, 1}));
+
+  const Raster window = document_->RenderView();
+  ASSERT_EQ(window.Width(), 400);
+  ASSERT_EQ(window.Height(), 300);
+  // The current viewport (columns 100 to 399, rows 0 to 149) shows its view; below it is the gap
+  // between viewports, and the left viewport shows the drawing too.
+  EXPECT_EQ(PixelBytes(window, 250, 75), kBackground);
+  EXPECT_EQ(PixelBytes(window, 250, 200),
+            (std::vector<std::uint8_t>{kViewportGapColour.b, kViewportGapColour.g,
+                                       kViewportGapColour.r}));
+  EXPECT_EQ(PixelBytes(window, 50, 200), kBackground);
+
+  document_->SetWindowLayout({{{0.1, 0.1, 0.9, 0.9}}, 0, true});
+  EXPECT_EQ(document_->Call("GetVariable", {Variant("TILEMODE")}).AsInt(), 0);
+}
+
+// A view the GPU draws on a window the system scales: the window's device context copies black,
+// the screen shows the view at 1.5 times its size, each screen pixel the window pixel under its
+// centre.
+TEST_F(RenderTest, GpuDrawnViewIsOnTheScreenOnly) {
+  document_->GetDrawing().AddRasterImage({WritePicture(), {10, 20, 0}, 8, 6, 4, 3, 0});
+  document_->SetView(view_);
+  document_->SetDisplay({.gpuDrawn = true, .dpiScale = 1.5});
+  const Raster expected = document_->RenderView();
+  InstalledScreen screen;
+  screen.Show(document_);
+  const auto canvas = screen.GetWindowCanvas(document_->WindowHandle());
+  Raster copy(64, 48);
+  canvas->CopyTo(copy, 0, 0, 64, 48, 0, 0, rectiq::platform::kSrcCopy);
+  EXPECT_EQ(copy, Raster(64, 48));
+  EXPECT_EQ(canvas->ClientArea(), (rectiq::platform::PixelRect{0, 0, 64, 48}));
+  EXPECT_EQ(canvas->ClientAreaOnScreen(), (rectiq::platform::PixelRect{0, 0, 96, 72}));
+
+  const Raster shown = screen.CopyScreenArea({0, 0, 100, 72});
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 1}, {95, 71}}) {
+    // Screen pixel x shows window pixel floor((x + 0.5) / 1.5).
+    EXPECT_EQ(PixelBytes(shown, x, y),
+              PixelBytes(expected, int((x + 0.5) / 1.5), int((y + 0.5) / 1.5)));
+  }
+  EXPECT_EQ(PixelBytes(shown, 97, 10), (std::vector<std::uint8_t>{0, 0, 0}));  // the desktop
+}
+
 }  // namespace
 }  // namespace simcad

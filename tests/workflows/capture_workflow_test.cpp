@@ -28,6 +28,8 @@
 #include "tests/workflows/workflow_fixture.h"
 #include "workflows/outlets.h"
 #include "workflows/real_proportions.h"
+#include "workflows/view_placement.h"
+#include "workflows/window_pixels.h"
 
 namespace rectiq::workflows {
 namespace {
@@ -50,9 +52,15 @@ class RecordingScreen : public platform::Screen {
     return canvas;
   }
 
+  engine::Raster CopyScreenArea(const platform::PixelRect& area) override {
+    screenCopies.push_back(area);
+    return screen_.CopyScreenArea(area);
+  }
+
   std::vector<std::int64_t> handles;  // every window asked for
   int taken = 0;                      // canvases handed out
   std::vector<Copy> copies;
+  std::vector<platform::PixelRect> screenCopies;
   int released = 0;
 
  private:
@@ -66,6 +74,8 @@ class RecordingScreen : public platform::Screen {
       owner_.copies.push_back({destX, destY, width, height, srcX, srcY, rop});
       canvas_->CopyTo(dest, destX, destY, width, height, srcX, srcY, rop);
     }
+    platform::PixelRect ClientArea() override { return canvas_->ClientArea(); }
+    platform::PixelRect ClientAreaOnScreen() override { return canvas_->ClientAreaOnScreen(); }
 
    private:
     std::unique_ptr<platform::WindowCanvas> canvas_;
@@ -157,7 +167,16 @@ TEST_F(CaptureWorkflowTest, WindowCopyCorrectsTheTrapezoidAsItLiesOnScreen) {
                 "LWPolyline.EntityName", "LWPolyline.GetBoundingBox", "LWPolyline.Coordinates",
                 "Application.ZoomWindow", "Document.GetVariable", "Document.GetVariable",
                 "Document.GetVariable", "Application.ZoomWindow", "Document.GetVariable",
+                "Document.GetVariable", "Document.GetVariable", "Document.GetVariable",
                 "Document.GetVariable", "Document.GetVariable", "Document.HWND"}));
+  // After the second view read: is it a layout, is the view twisted, is the UCS the world's.
+  std::vector<std::string> variables;
+  for (const simcad::JournalEntry& e : cad->GetJournal().Entries()) {
+    if (e.member == "GetVariable") variables.push_back(e.args.at(0));
+  }
+  EXPECT_EQ(std::vector<std::string>(variables.end() - 3, variables.end()),
+            (std::vector<std::string>{"BSTR(\"TILEMODE\")", "BSTR(\"VIEWTWIST\")",
+                                      "BSTR(\"WORLDUCS\")"}));
   std::vector<std::string> zooms;
   for (const std::string& line : cad->GetJournal().Lines()) {
     if (line.rfind("Application.ZoomWindow", 0) == 0) zooms.push_back(line);
@@ -373,6 +392,117 @@ INSTANTIATE_TEST_SUITE_P(
       name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
       return name;
     });
+
+// Views as real drawings have them. The polyline and the zooms are those of the plain view; the
+// expected capture rectangle is worked out here from simcad's own rule for each view, and the
+// source the tool shows must be exactly those window pixels (the outline left off).
+//   One viewport, any UCS, any way of drawing: the rectangle of the plain view, (84, 0) 856 x 768.
+//   Two tiled viewports side by side, the right one current (512 x 768 at column 512): the first
+//   zoom shows 300 units in 768 rows, the margin is round(32 x 0.390625) = 12, the second zoom to
+//   (8, 201)-(232, -1) shows 336 units, 0.4375 a pixel, centred on (120, 100): left 512 +
+//   256 - 256 = 512, right 512 + 256 + 256 = 1024, top 384 - trunc(101 / 0.4375) = 154, bottom
+//   384 + 230 = 614.
+struct ViewCase {
+  const char* name;
+  std::function<void(CaptureWorkflowTest&)> arrange;
+  std::optional<simcad::ScreenRect> crop;  // none: the request is refused with `message`
+  const char* message;
+  std::size_t screenCopies;  // copies of the screen taken for want of the window's pixels
+  friend void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+};
+
+void SetTwoViewports(CaptureWorkflowTest& t) {
+  t.Document().SetWindowLayout({{{0, 0, 0.5, 1}, {0.5, 0, 1, 1}}, 1, false});
+}
+
+const simcad::ScreenRect kPlainCrop{kLeft, kTop, kWidth, kHeight};
+
+const ViewCase kViewCases[] = {
+    {"World", [](CaptureWorkflowTest&) {}, kPlainCrop, nullptr, 0},
+    {"MovedUcs",
+     [](CaptureWorkflowTest& t) {
+       t.Document().SetUcs({{500, -300, 0}, 0});
+     },
+     kPlainCrop, nullptr, 0},
+    {"TurnedUcs",
+     [](CaptureWorkflowTest& t) {
+       t.Document().SetUcs({{40, 20, 0}, 0.7});
+     },
+     kPlainCrop, nullptr, 0},
+    {"TurnedUcsWithoutTranslateCoordinates",
+     [](CaptureWorkflowTest& t) {
+       t.Document().SetUcs({{-75, 130, 0}, 2.5});
+       t.cad->FailMember("Utility.TranslateCoordinates");
+     },
+     kPlainCrop, nullptr, 0},
+    {"TwistedView",
+     [](CaptureWorkflowTest& t) {
+       simcad::View view = t.Document().GetView();
+       view.twist = 0.3;
+       t.Document().SetView(view);
+     },
+     std::nullopt, kTwistedViewMessage, 0},
+    {"TwoViewports", SetTwoViewports, simcad::ScreenRect{512, 154, 512, 460}, nullptr, 0},
+    {"ViewportNotTold",
+     [](CaptureWorkflowTest& t) {
+       SetTwoViewports(t);
+       t.cad->FailMember("Document.ActiveViewport");
+     },
+     std::nullopt, kViewportUnknownMessage, 0},
+    {"Layout",
+     [](CaptureWorkflowTest& t) {
+       t.Document().SetWindowLayout({{{0.1, 0.1, 0.9, 0.9}}, 0, true});
+     },
+     std::nullopt, kLayoutMessage, 0},
+    {"GpuDrawn", [](CaptureWorkflowTest& t) { t.Document().SetDisplay({.gpuDrawn = true}); },
+     kPlainCrop, nullptr, 1},
+    {"GpuDrawnOnAScaledDisplay",
+     [](CaptureWorkflowTest& t) { t.Document().SetDisplay({.gpuDrawn = true, .dpiScale = 1.5}); },
+     kPlainCrop, nullptr, 1},
+    {"GpuDrawnUnderAnotherWindow",
+     [](CaptureWorkflowTest& t) {
+       t.Document().SetDisplay({.gpuDrawn = true});
+       t.simulated.AddWindowOnTop("screen saver", [] {
+         return std::optional<simcad::ScreenRect>({0, 0, 4000, 3000});
+       });
+     },
+     std::nullopt, kNothingDrawnMessage, 1},
+};
+
+class CaptureViewTest : public CaptureWorkflowTest,
+                        public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(CaptureViewTest, CropsWhereTheViewLiesOrSaysWhyNot) {
+  form.CheckBox1.SetChecked(false);
+  GetParam().arrange(*this);
+  Drawing().ScriptPick(simcad::Pick::Of({polyline}));
+
+  ClickSelect();
+
+  EXPECT_EQ(screen.screenCopies.size(), GetParam().screenCopies);
+  EXPECT_EQ(screen.released, screen.taken);
+  EXPECT_EQ(LastWindowState(), ui::WindowState::kNormal);
+  if (!GetParam().crop) {
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{GetParam().message});
+    EXPECT_TRUE(OutputFiles().empty());
+    EXPECT_EQ(form.Edit4.Text(), kEarlierOutput);
+    return;
+  }
+  const simcad::ScreenRect crop = *GetParam().crop;
+  const engine::Raster window = Document().RenderView();
+  engine::Raster expected(crop.width, crop.height);
+  for (int y = 0; y < crop.height; ++y) {
+    std::memcpy(expected.Pixel(0, y), window.Pixel(crop.left, crop.top + y),
+                std::size_t(crop.width) * 3);
+  }
+  EXPECT_TRUE(MessageTexts().empty());
+  EXPECT_EQ(form.Edit1.Text(), std::to_string(crop.width) + " x " + std::to_string(crop.height));
+  EXPECT_TRUE(form.Image1.Picture() == expected);
+  EXPECT_EQ(OutputFiles().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, CaptureViewTest, ::testing::ValuesIn(kViewCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An export bitmap left from an earlier request is deleted before the export is asked for; when
 // no new one comes (here the CAD application's command line still waits in a command of the
