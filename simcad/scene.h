@@ -64,7 +64,7 @@ struct Scene {
   std::string drawingFolder;
   std::string drawingName;
   std::string supportPath;  // ";"-separated folders, as Preferences.Files.SupportPath gives them
-  View view;  // its screen is the drawing window's client area
+  View view;                // its screen is the drawing window's client area
   Ucs ucs;
   WindowLayout windowLayout;  // the view is the current viewport's
   Display display;
