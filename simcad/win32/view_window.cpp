@@ -93,9 +93,13 @@ std::vector<Point> OutlineOf(const Entity& entity, bool* closed) {
 }
 
 // A line as the history shows it: returns as spaces, nothing trailing.
-std::string OneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+// As a command line shows typed text: line ends as blanks, and no trace of the cancel keys (Esc,
+// Ctrl+C), which act rather than print.
+std::string OneLine(const std::string& typed) {
+  std::string text;
+  for (const char c : typed) {
+    if (c == '\x1B' || c == '\x03') continue;
+    text += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
