@@ -11,6 +11,7 @@
 #include "platform/ascii_case.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
+#include "platform/texts.h"
 
 namespace rectiq::cad {
 
@@ -123,13 +124,13 @@ std::string ConnectionFailureLine(ConnectionFailure failure) {
     case ConnectionFailure::kNone:
       break;
     case ConnectionFailure::kNotRegistered:
-      return "CAD アプリケーションが登録されていません: " + target;
+      return platform::Text(platform::TextKey::kNotRegistered) + target;
     case ConnectionFailure::kNotRunning:
-      return "CAD アプリケーションが起動していません: " + target;
+      return platform::Text(platform::TextKey::kNotRunning) + target;
     case ConnectionFailure::kNotCompatible:
-      return "AutoCAD 互換のオートメーションに応答しません: " + target;
+      return platform::Text(platform::TextKey::kNotCompatible) + target;
     case ConnectionFailure::kNoAnswer:
-      return "CAD アプリケーションが応答しません: " + target;
+      return platform::Text(platform::TextKey::kNoAnswer) + target;
   }
   return "";
 }

@@ -10,6 +10,7 @@
 #include "cad/dispatch.h"
 #include "engine/checked_float.h"
 #include "platform/locale_format.h"
+#include "platform/texts.h"
 
 namespace rectiq::cad {
 
@@ -25,8 +26,7 @@ constexpr const char* kRasterImage = "AcDbRasterImage";
 
 constexpr double kDegreesPerRadian = 180.0 / std::numbers::pi;
 
-constexpr const char* kImageNotTurnedLine =
-    "CAD が画像の回転を拒否しました (ロックされた画層?): 回転 0 の範囲を計算で求めました";
+constexpr platform::Text kImageNotTurnedLine{platform::TextKey::kImageNotTurned};
 
 // Width and Height are doubles in the object model; the pixel size is their whole part.
 std::int32_t TruncatePixels(const Variant& value) {
@@ -142,12 +142,15 @@ void LogRasterImage(const RasterValues& values, PickOutlets& outlets) {
   const std::string origin = FormatGeneral(boxMin.at(0)) + "," + FormatGeneral(boxMax.at(1));
 
   outlets.AppendLog(values.imagePath);
-  outlets.AppendLog("元画像のサイズ：pxW=" + std::to_string(values.pixelWidth) +
+  outlets.AppendLog(platform::Text(platform::TextKey::kSourcePixelSize) +
+                    std::to_string(values.pixelWidth) +
                     ", pxH=" + std::to_string(values.pixelHeight));
-  outlets.AppendLog("CAD 上のサイズ：mmW=" + FormatFixed3(values.drawingWidth) +
+  outlets.AppendLog(platform::Text(platform::TextKey::kSourceDrawingSize) +
+                    FormatFixed3(values.drawingWidth) +
                     ", mmH=" + FormatFixed3(values.drawingHeight));
-  outlets.AppendLog("CAD 上の回転角度：rotDeg=" + FormatFixed3(values.rotationDegrees));
-  outlets.AppendLog("CAD 上の左上原点：" + origin);
+  outlets.AppendLog(platform::Text(platform::TextKey::kSourceRotation) +
+                    FormatFixed3(values.rotationDegrees));
+  outlets.AppendLog(platform::Text(platform::TextKey::kSourceOrigin) + origin);
   if (values.boxWorkedOut) outlets.AppendLog(kImageNotTurnedLine);
 }
 

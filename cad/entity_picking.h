@@ -8,6 +8,7 @@
 
 #include "cad/outlets.h"
 #include "cad/variant.h"
+#include "platform/texts.h"
 
 namespace rectiq::cad {
 
@@ -34,7 +35,7 @@ struct PickResult {
 };
 
 // The text the user sees when the selection held no lightweight polyline.
-inline constexpr const char* kNoPolylineMessage = "ポリラインが含まれていません。";
+inline constexpr platform::Text kNoPolylineMessage{platform::TextKey::kNoPolyline};
 
 // The document's selection set "ssTemp", empty: an existing one cleared, or a new one added.
 // Failures of the CAD calls propagate.

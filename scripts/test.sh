@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test of Rectiq on a Debian 12 machine, installing what is missing first:
 #   1. the packages (scripts/install-deps.sh; needs root or sudo when something is missing),
-#   2. the checks that portable code includes no Windows header and that every C++ file is
-#      formatted as .clang-format says (clang-format 14),
+#   2. the checks that portable code includes no Windows header, that every Japanese text is in
+#      the text table and that every C++ file is formatted as .clang-format says (clang-format 14),
 #   3. preset linux:      Release build with benchmarks; ctest; each benchmark binary started,
 #   4. preset linux-asan: AddressSanitizer + UndefinedBehaviorSanitizer build; ctest,
 #   5. preset fuzz:       the libFuzzer targets (clang, ASan + UBSan) and only what they link;
@@ -142,6 +142,7 @@ mingw_package() {
 
 run "install dependencies" - bash scripts/install-deps.sh
 run "no Windows headers in portable code" - bash scripts/check-portable-headers.sh
+run "every text in the text table" - bash scripts/check-texts.sh
 run "formatting as .clang-format says" - bash scripts/check-format.sh
 
 for preset in $presets; do

@@ -5,6 +5,7 @@
 
 #include "engine/checked_float.h"
 #include "platform/locale_format.h"
+#include "platform/texts.h"
 #include "workflows/checked_double.h"
 #include "workflows/workflow_error.h"
 
@@ -55,7 +56,7 @@ PixelMapping MapPolylineToPixels(std::span<const double> vertices, const Point3&
   }
   PixelMapping m;
   for (int i = 0; i < 4; ++i) {
-    log.AppendLog("台形ポリラインの実座標= " +
+    log.AppendLog(platform::Text(platform::TextKey::kOutlineDrawingCoordinates) +
                   CoordinatePair(vertices[2 * i], vertices[2 * i + 1]));
   }
 
@@ -63,7 +64,7 @@ PixelMapping MapPolylineToPixels(std::span<const double> vertices, const Point3&
   for (int i = 0; i < 4; ++i) {
     // y grows downward from the image's top edge, as rows do.
     m.relative[i] = {vertices[2 * i] - m.imageOrigin.x, m.imageOrigin.y - vertices[2 * i + 1]};
-    log.AppendLog("左上を基点とした台形ポリラインのCAD 座標= " +
+    log.AppendLog(platform::Text(platform::TextKey::kOutlineCadCoordinates) +
                   CoordinatePair(m.relative[i].x, m.relative[i].y));
   }
 
@@ -79,8 +80,8 @@ PixelMapping MapPolylineToPixels(std::span<const double> vertices, const Point3&
     m.quad[i].y = engine::CheckedTrunc(std::fabs(CheckedDivide(m.relative[i].y, m.bmpsc)));
   }
   for (const engine::PixelPoint& p : m.quad) {
-    log.AppendLog("左上を基点とした台形ポリラインの px 座標= " + std::to_string(p.x) + "," +
-                  std::to_string(p.y));
+    log.AppendLog(platform::Text(platform::TextKey::kOutlinePixelCoordinates) +
+                  std::to_string(p.x) + "," + std::to_string(p.y));
   }
   return m;
 }

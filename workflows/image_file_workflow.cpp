@@ -23,8 +23,7 @@ namespace rectiq::workflows {
 
 namespace {
 
-constexpr const char* kTurnedHereLine =
-    "CAD がポリラインの回転を拒否しました (ロックされた画層?): 頂点をこちらで回転して読みました";
+constexpr platform::Text kTurnedHereLine{platform::TextKey::kPolylineTurnedHere};
 
 // The polyline turned about the image's box centre into the image's own frame, for reading its
 // vertices there. Once the first turn has happened the polyline is turned back on every path:
@@ -122,8 +121,9 @@ engine::Raster AsShownInTheDrawing(engine::Raster picture, const std::string& fi
     }
   }
   throw SourceUnreadable(
-      kSizeMismatchMessage + std::string("CAD 上 ") + std::to_string(pick.PixelWidth) + " x " +
-      std::to_string(pick.PixelHeight) + ", ファイル " + SizeText(picture) + " (" + file + ")");
+      kSizeMismatchMessage + platform::Text(platform::TextKey::kSizeInCad) +
+      std::to_string(pick.PixelWidth) + " x " + std::to_string(pick.PixelHeight) +
+      platform::Text(platform::TextKey::kSizeOfFile) + SizeText(picture) + " (" + file + ")");
 }
 
 void Correct(const cad::Variant& application, const cad::Variant& document,

@@ -1,6 +1,7 @@
 #pragma once
 // The correction request that takes its source pixels from the raster image's own file.
 
+#include "platform/texts.h"
 #include "workflows/outlets.h"
 
 namespace rectiq::workflows {
@@ -15,10 +16,9 @@ void UseImageFile(CorrectionOutlets& window);
 
 // The log line when the image file's picture is turned as its EXIF orientation says, because the
 // CAD application shows it so; the orientation (5 to 8) follows.
-inline constexpr const char* kExifOrientationLog = "EXIF の向きを適用：orientation=";
+inline constexpr platform::Text kExifOrientationLog{platform::TextKey::kExifOrientation};
 // The start of the message when the image file's picture has another size than the CAD
 // application reports for it; both sizes and the file follow.
-inline constexpr const char* kSizeMismatchMessage =
-    "画像ファイルの大きさが CAD 上の画像と違います: ";
+inline constexpr platform::Text kSizeMismatchMessage{platform::TextKey::kSizeMismatch};
 
 }  // namespace rectiq::workflows

@@ -6,6 +6,7 @@
 
 #include "cad/automation_error.h"
 #include "cad/dispatch.h"
+#include "platform/texts.h"
 #include "platform/utf8_path.h"
 #include "workflows/request_steps.h"
 
@@ -59,7 +60,7 @@ std::string FirstRegularFile(const std::vector<std::string>& candidates) {
 }
 
 std::string TriedFoldersText(const std::vector<std::string>& folders) {
-  if (folders.empty()) return "なし";
+  if (folders.empty()) return platform::Text(platform::TextKey::kNoFolders);
   std::string text;
   for (const std::string& folder : folders) text += (text.empty() ? "" : "; ") + folder;
   return text;
@@ -133,7 +134,8 @@ std::string LocateImageFile(const std::string& saved, const cad::Variant& applic
     if (!found.empty()) return found;
   }
   throw SourceUnreadable(kImageNotFoundMessage + saved +
-                         " (探したフォルダ: " + TriedFoldersText(tried) + ")");
+                         platform::Text(platform::TextKey::kFoldersSearched) +
+                         TriedFoldersText(tried) + ")");
 }
 
 }  // namespace rectiq::workflows

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "cad/variant.h"
+#include "platform/texts.h"
 
 namespace rectiq::workflows {
 
 // The log line that names the file actually read, when it is not the text ImageFile reports.
-inline constexpr const char* kImageFileReadLog = "読み込んだ画像ファイル：";
+inline constexpr platform::Text kImageFileReadLog{platform::TextKey::kImageFileRead};
 // The start of the message when no file was found; the saved path and the folders tried follow.
-inline constexpr const char* kImageNotFoundMessage = "画像ファイルが見つかりませんでした: ";
+inline constexpr platform::Text kImageNotFoundMessage{platform::TextKey::kImageNotFound};
 
 // True for a path that names its file on its own: a drive path ("C:\..." or "C:/..."), a UNC
 // path ("\\server\..."), or one from the root where the system has such paths ("/...").

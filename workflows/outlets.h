@@ -8,6 +8,7 @@
 #include "cad/outlets.h"
 #include "engine/outlets.h"
 #include "engine/raster.h"
+#include "platform/texts.h"
 
 namespace rectiq::workflows {
 
@@ -74,6 +75,6 @@ class CorrectionOutlets : public virtual cad::PickOutlets,
 };
 
 // The text the user sees when the trapezoid polyline has not four vertices.
-inline constexpr const char* kVertexCountMessage = "ポリラインの頂点数が 4 ではありません。";
+inline constexpr platform::Text kVertexCountMessage{platform::TextKey::kVertexCount};
 
 }  // namespace rectiq::workflows

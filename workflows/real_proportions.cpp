@@ -4,6 +4,7 @@
 
 #include "engine/corner_matching.h"
 #include "platform/locale_format.h"
+#include "platform/texts.h"
 #include "workflows/drawing_to_pixel.h"
 #include "workflows/request_steps.h"
 
@@ -22,21 +23,24 @@ class NoLog final : public engine::LogList {
 std::string ProportionsLogLine(const engine::Proportions& p) {
   using engine::ProportionsBasis;
   using platform::FormatFixed3;
-  const std::string head = "実際の縦横比= " + FormatFixed3(p.widthOverHeight) + " (";
-  const std::string typical = "代替: 標準の焦点距離= " + FormatFixed3(p.focalLength) + " px, ";
+  using Key = platform::TextKey;
+  const auto text = [](Key key) -> std::string { return platform::Text(key); };
+  const std::string head = text(Key::kProportions) + FormatFixed3(p.widthOverHeight) + " (";
+  const std::string typical =
+      text(Key::kProportionsTypicalFocalLength) + FormatFixed3(p.focalLength) + " px, ";
   switch (p.basis) {
     case ProportionsBasis::kCameraModel:
-      return head + "カメラモデル, 焦点距離= " + FormatFixed3(p.focalLength) + " px)";
+      return head + text(Key::kProportionsCameraModel) + FormatFixed3(p.focalLength) + " px)";
     case ProportionsBasis::kParallelSides:
-      return head + "向かい合う辺が平行, 台形の歪みなし)";
+      return head + text(Key::kProportionsParallelSides);
     case ProportionsBasis::kOnePairParallel:
-      return head + typical + "一組の辺が平行で焦点距離が決まらない)";
+      return head + typical + text(Key::kProportionsOnePairParallel);
     case ProportionsBasis::kImaginaryFocalLength:
-      return head + typical + "焦点距離が求まらない, 切り抜いた写真?)";
+      return head + typical + text(Key::kProportionsNoFocalLength);
     case ProportionsBasis::kImplausibleFocalLength:
-      return head + typical + "求めた焦点距離が範囲外)";
+      return head + typical + text(Key::kProportionsFocalLengthOutOfRange);
     case ProportionsBasis::kNotConvex:
-      return head + "代替: 既定の規則, 凸四角形でない)";
+      return head + text(Key::kProportionsNotConvex);
   }
   return head + ")";
 }

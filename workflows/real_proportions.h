@@ -10,13 +10,13 @@
 #include "engine/pixel_quad.h"
 #include "engine/proportions.h"
 #include "engine/size_estimate.h"
+#include "platform/texts.h"
 
 namespace rectiq::workflows {
 
 // The log line of the capture route when no raster image was picked with the polyline: the
 // size is then the capture's own.
-inline constexpr const char* kNoImageForProportions =
-    "実際の縦横比: 画像が選択されていないため画面上の大きさで補正";
+inline constexpr platform::Text kNoImageForProportions{platform::TextKey::kNoImageForProportions};
 
 // The log line that says which proportions were used and where they came from, e.g.
 // "実際の縦横比= 1.414 (カメラモデル, 焦点距離= 3024.000 px)".

@@ -7,6 +7,7 @@
 
 #include "cad/variant.h"
 #include "engine/raster.h"
+#include "platform/texts.h"
 #include "workflows/geometry.h"
 #include "workflows/outlets.h"
 
@@ -43,7 +44,7 @@ class SourceUnreadable : public std::runtime_error {
 };
 
 // The start of that line; the decoder's or the file system's own words follow it.
-inline constexpr const char* kSourceUnreadableMessage = "画像ファイルを読み込めませんでした: ";
+inline constexpr platform::Text kSourceUnreadableMessage{platform::TextKey::kSourceUnreadable};
 
 // Decodes the picture file at `path` (platform::LoadSourceRaster). Throws SourceUnreadable when
 // it cannot be read or decoded.

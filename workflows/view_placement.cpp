@@ -78,9 +78,9 @@ std::optional<std::string> PlaceViewInWorld(const cad::Variant& document, ViewGe
   const cad::DispatchPtr doc = document.AsDispatch();
   // A layout's viewport lies where the paper-space view puts it, which the view variables of the
   // viewport do not tell.
-  if (doc->Call("GetVariable", {"TILEMODE"}).AsInt() == 0) return kLayoutMessage;
+  if (doc->Call("GetVariable", {"TILEMODE"}).AsInt() == 0) return kLayoutMessage.c_str();
   if (IsTwisted(doc->Call("GetVariable", {"VIEWTWIST"}).AsDouble(), view)) {
-    return kTwistedViewMessage;
+    return kTwistedViewMessage.c_str();
   }
   if (doc->Call("GetVariable", {"WORLDUCS"}).AsInt() == 0) {
     // Turned back from a turned UCS, the centre carries rounding noise of the trigonometry
@@ -106,13 +106,13 @@ std::optional<std::string> PlaceViewInWindow(const cad::Variant& document,
     upperRight =
         CornerFromVariant(viewport.AsDispatch()->Get("UpperRightCorner"), "UpperRightCorner");
   } catch (const cad::AutomationError&) {
-    return kViewportUnknownMessage;
+    return kViewportUnknownMessage.c_str();
   }
   const PixelOffset origin = ViewportOrigin(lowerLeft, upperRight, client);
   // Corners that do not hold the view's pixels inside the window describe some other viewport.
   if (origin.x < 0 || origin.y < 0 || std::int64_t(origin.x) + view.sw > client.width ||
       std::int64_t(origin.y) + view.sh > client.height) {
-    return kViewportUnknownMessage;
+    return kViewportUnknownMessage.c_str();
   }
   view.viewportLeft = origin.x;
   view.viewportTop = origin.y;

@@ -9,21 +9,16 @@
 
 #include "cad/variant.h"
 #include "platform/screen.h"
+#include "platform/texts.h"
 #include "workflows/geometry.h"
 #include "workflows/view_to_screen.h"
 
 namespace rectiq::workflows {
 
 // The texts the user sees when the capture cannot tell where the view's pixels lie.
-inline constexpr const char* kTwistedViewMessage =
-    "ビューがねじれています（VIEWTWIST が 0 ではありません）。ねじれを 0 "
-    "に戻すか、画面キャプチャを使わずに画像ファイルから補正してください。";
-inline constexpr const char* kLayoutMessage =
-    "レイアウトのビューポートからは画面キャプチャできません。モデル "
-    "タブで実行するか、画面キャプチャを使わずに画像ファイルから補正してください。";
-inline constexpr const char* kViewportUnknownMessage =
-    "現在のビューポートが描画ウィンドウのどこにあるか分かりません。ビューポートを 1 "
-    "つにするか、画面キャプチャを使わずに画像ファイルから補正してください。";
+inline constexpr platform::Text kTwistedViewMessage{platform::TextKey::kTwistedView};
+inline constexpr platform::Text kLayoutMessage{platform::TextKey::kLayoutView};
+inline constexpr platform::Text kViewportUnknownMessage{platform::TextKey::kViewportUnknown};
 
 // A user coordinate system as its system variables give it: UCSORG, UCSXDIR and UCSYDIR, all in
 // world coordinates.

@@ -5,14 +5,13 @@
 
 #include "engine/raster.h"
 #include "platform/screen.h"
+#include "platform/texts.h"
 #include "workflows/view_to_screen.h"
 
 namespace rectiq::workflows {
 
 // The text the user sees when neither the window nor the screen gives the view's pixels.
-inline constexpr const char* kNothingDrawnMessage =
-    "描画ウィンドウから画像を取り込めませんでした。画面キャプチャを使わずに画像ファイルから補正"
-    "してください。";
+inline constexpr platform::Text kNothingDrawnMessage{platform::TextKey::kNothingDrawn};
 
 // Whether every pixel of a non-empty picture has one colour. A crop of a view zoomed to the
 // polyline shows the polyline; one colour throughout is a copy of nothing drawn (the black of a

@@ -364,7 +364,7 @@ TEST_P(UnreadableSourceTest, IsShownInOneMessageBoxWithTheWindowBackAndNothingWr
 
   const std::vector<std::string> messages = MessageTexts();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].rfind(kSourceUnreadableMessage, 0), 0u) << messages[0];
+  EXPECT_EQ(messages[0].rfind(kSourceUnreadableMessage.c_str(), 0), 0u) << messages[0];
   EXPECT_NE(messages[0].find(path), std::string::npos) << messages[0];
   EXPECT_EQ(messages[0].find('\n'), std::string::npos) << messages[0];
   // The window is back to normal before the box is shown, and stays so.

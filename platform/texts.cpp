@@ -1,0 +1,144 @@
+#include "platform/texts.h"
+
+#include <array>
+#include <cstddef>
+
+namespace rectiq::platform {
+
+namespace {
+
+struct Entry {
+  TextKey key;
+  const char* japanese;  // the tool's first texts, kept byte for byte
+  const char* english;
+};
+
+// In the order of the keys (checked below). A text that is a head goes on with what the code
+// appends (a path, a size, a number in the user's locale).
+constexpr Entry kTexts[] = {
+    {TextKey::kTargetCadHint, "ターゲット CAD を変更", "Change target CAD"},
+    {TextKey::kSelectCaption, "画像と台形ポリラインを一緒に選択", "Select image and outline"},
+    {TextKey::kSelectHint, "画像と台形補正用のポリランを選択",
+     "Select the image and the polyline traced on it, and correct"},
+    {TextKey::kAttachCaption, "補正画像をアタッチ", "Attach corrected image"},
+    {TextKey::kAttachHint, "イメージアタッチを実行", "Attach the corrected image to the drawing"},
+    {TextKey::kRealSizeCaption, "画像の実寸を変更", "Change image's real size"},
+    {TextKey::kRealSizeHint, "画像の実寸を変更", "Scale an image to its real width (imgSize)"},
+    {TextKey::kOpenFolderCaption, "出力フォルダを開く", "Open output folder"},
+    {TextKey::kOpenFolderHint, "台形補正後のファイルフォルダを開く",
+     "Open the folder of the corrected images"},
+    {TextKey::kUseCaptureCaption, "画面キャプチャを使う", "Use screen capture"},
+    {TextKey::kDrawOutlineCaption, "画像上に台形ポリラインを描く", "Draw outline on image"},
+    {TextKey::kBicubicCaption, "バイキュービックを使う", "Use bicubic"},
+    {TextKey::kRealProportionsCaption, "実際の縦横比で補正", "Real proportions"},
+    {TextKey::kSourceLabel, "元画像", "Source"},
+    {TextKey::kOutputLabel, "作成画像", "Output"},
+    {TextKey::kSettingsNotWritten, "設定ファイルに書き込めませんでした。\n",
+     "Could not write the settings file.\n"},
+
+    {TextKey::kTargetCadCaption, "ターゲット CAD", "Target CAD"},
+    {TextKey::kTargetNameLabel, "名称 （説明）", "Name (description)"},
+    {TextKey::kTargetProgIdLabel, "ProgID （クラス文字列）", "ProgID (class name)"},
+    {TextKey::kAddCaption, "追加", "Add"},
+    {TextKey::kDeleteCaption, "削除", "Delete"},
+    {TextKey::kChangeCaption, "変更", "Change"},
+    {TextKey::kCancelCaption, "取り消し", "Cancel"},
+
+    {TextKey::kNotRegistered,
+     "CAD アプリケーションが登録されていません: ", "CAD application not registered: "},
+    {TextKey::kNotRunning,
+     "CAD アプリケーションが起動していません: ", "CAD application not running: "},
+    {TextKey::kNotCompatible,
+     "AutoCAD 互換のオートメーションに応答しません: ", "No AutoCAD-compatible automation: "},
+    {TextKey::kNoAnswer, "CAD アプリケーションが応答しません: ", "CAD application not answering: "},
+
+    {TextKey::kNoPolyline, "ポリラインが含まれていません。", "No polyline was selected."},
+    {TextKey::kVertexCount, "ポリラインの頂点数が 4 ではありません。",
+     "The polyline does not have 4 vertices."},
+    {TextKey::kImageNotTurned,
+     "CAD が画像の回転を拒否しました (ロックされた画層?): 回転 0 の範囲を計算で求めました",
+     "CAD refused to rotate the image (locked layer?): its extents at rotation 0 were worked out"},
+    {TextKey::kSourcePixelSize, "元画像のサイズ：pxW=", "Source image size: pxW="},
+    {TextKey::kSourceDrawingSize, "CAD 上のサイズ：mmW=", "Size in CAD: mmW="},
+    {TextKey::kSourceRotation, "CAD 上の回転角度：rotDeg=", "Rotation in CAD: rotDeg="},
+    {TextKey::kSourceOrigin, "CAD 上の左上原点：", "Top left corner in CAD: "},
+
+    {TextKey::kOutlineDrawingCoordinates, "台形ポリラインの実座標= ", "Outline in drawing= "},
+    {TextKey::kOutlineCadCoordinates, "左上を基点とした台形ポリラインのCAD 座標= ",
+     "Outline from image's top left, drawing units= "},
+    {TextKey::kOutlinePixelCoordinates,
+     "左上を基点とした台形ポリラインの px 座標= ", "Outline from image's top left, px= "},
+
+    {TextKey::kPolylineTurnedHere,
+     "CAD がポリラインの回転を拒否しました (ロックされた画層?): 頂点をこちらで回転して読みました",
+     "CAD refused to rotate the polyline (locked layer?): its vertices were rotated here"},
+    {TextKey::kSourceUnreadable,
+     "画像ファイルを読み込めませんでした: ", "Could not read the image file: "},
+    {TextKey::kImageFileRead, "読み込んだ画像ファイル：", "Image file read: "},
+    {TextKey::kImageNotFound, "画像ファイルが見つかりませんでした: ", "Image file not found: "},
+    {TextKey::kFoldersSearched, " (探したフォルダ: ", " (folders searched: "},
+    {TextKey::kNoFolders, "なし", "none"},
+    {TextKey::kExifOrientation,
+     "EXIF の向きを適用：orientation=", "EXIF orientation applied: orientation="},
+    {TextKey::kSizeMismatch, "画像ファイルの大きさが CAD 上の画像と違います: ",
+     "The image file's size is not the image's size in CAD: "},
+    {TextKey::kSizeInCad, "CAD 上 ", "in CAD "},
+    {TextKey::kSizeOfFile, ", ファイル ", ", file "},
+
+    {TextKey::kProportions, "実際の縦横比= ", "Real proportions= "},
+    {TextKey::kProportionsTypicalFocalLength,
+     "代替: 標準の焦点距離= ", "fallback: typical focal length= "},
+    {TextKey::kProportionsCameraModel, "カメラモデル, 焦点距離= ", "camera model, focal length= "},
+    {TextKey::kProportionsParallelSides, "向かい合う辺が平行, 台形の歪みなし)",
+     "opposite sides parallel, no keystone)"},
+    {TextKey::kProportionsOnePairParallel, "一組の辺が平行で焦点距離が決まらない)",
+     "one pair of sides parallel, focal length unknown)"},
+    {TextKey::kProportionsNoFocalLength, "焦点距離が求まらない, 切り抜いた写真?)",
+     "no focal length found, cropped photo?)"},
+    {TextKey::kProportionsFocalLengthOutOfRange, "求めた焦点距離が範囲外)",
+     "focal length found out of range)"},
+    {TextKey::kProportionsNotConvex, "代替: 既定の規則, 凸四角形でない)",
+     "fallback: default rule, outline not convex)"},
+    {TextKey::kNoImageForProportions,
+     "実際の縦横比: 画像が選択されていないため画面上の大きさで補正",
+     "Real proportions: no image selected, corrected to the size on screen"},
+
+    {TextKey::kTwistedView,
+     "ビューがねじれています（VIEWTWIST が 0 ではありません）。ねじれを 0 "
+     "に戻すか、画面キャプチャを使わずに画像ファイルから補正してください。",
+     "The view is twisted (VIEWTWIST is not 0). Set the twist back to 0, or untick \"Use screen "
+     "capture\" to correct from the image file."},
+    {TextKey::kLayoutView,
+     "レイアウトのビューポートからは画面キャプチャできません。モデル "
+     "タブで実行するか、画面キャプチャを使わずに画像ファイルから補正してください。",
+     "Screen capture does not work in a layout viewport. Run it in the Model tab, or untick "
+     "\"Use screen capture\" to correct from the image file."},
+    {TextKey::kViewportUnknown,
+     "現在のビューポートが描画ウィンドウのどこにあるか分かりません。ビューポートを 1 "
+     "つにするか、画面キャプチャを使わずに画像ファイルから補正してください。",
+     "Cannot tell where the current viewport lies in the drawing window. Use one viewport, or "
+     "untick \"Use screen capture\" to correct from the image file."},
+    {TextKey::kNothingDrawn,
+     "描画ウィンドウから画像を取り込めませんでした。画面キャプチャを使わずに画像ファイルから補正"
+     "してください。",
+     "Could not take the picture from the drawing window. Untick \"Use screen capture\" to "
+     "correct from the image file."},
+};
+
+constexpr bool InKeyOrder() {
+  if (std::size(kTexts) != std::size_t(TextKey::kCount)) return false;
+  for (std::size_t i = 0; i < std::size(kTexts); ++i) {
+    if (kTexts[i].key != TextKey(i)) return false;
+  }
+  return true;
+}
+static_assert(InKeyOrder(), "one entry per key, in the keys' order");
+
+}  // namespace
+
+const char* TextIn(TextKey key, Language language) {
+  const Entry& entry = kTexts[std::size_t(key)];
+  return language == Language::kJapanese ? entry.japanese : entry.english;
+}
+
+}  // namespace rectiq::platform
