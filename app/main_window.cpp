@@ -9,6 +9,7 @@
 #include "cad/cad_commands.h"
 #include "platform/desktop.h"
 #include "platform/file_error.h"
+#include "platform/texts.h"
 #include "platform/utf8_path.h"
 #include "ui/application.h"
 #include "workflows/capture_workflow.h"
@@ -89,21 +90,20 @@ MainWindow::MainWindow() : ui::Form("Form102") {
   SetTopmost(true);
   SetFont({.name = "Tahoma", .size = 8});
 
+  using Key = platform::TextKey;
+  const auto text = [](Key key) -> std::string { return platform::Text(key); };
   struct ButtonLayout {
     ui::Button& button;
-    const char* caption;
-    const char* hint;
+    std::string caption;
+    std::string hint;
     ui::Bounds bounds;
   };
   const ButtonLayout buttons[] = {
-      {Button4, "CAD", "ターゲット CAD を変更", {2, 2, 59, 25}},
-      {Button6,
-       "画像と台形ポリラインを一緒に選択",
-       "画像と台形補正用のポリランを選択",
-       {67, 2, 200, 25}},
-      {Button7, "補正画像をアタッチ", "イメージアタッチを実行", {273, 2, 126, 25}},
-      {Button9, "画像の実寸を変更", "画像の実寸を変更", {405, 1, 113, 25}},
-      {Button8, "出力フォルダを開く", "台形補正後のファイルフォルダを開く", {524, 1, 120, 25}},
+      {Button4, "CAD", text(Key::kTargetCadHint), {2, 2, 59, 25}},
+      {Button6, text(Key::kSelectCaption), text(Key::kSelectHint), {67, 2, 200, 25}},
+      {Button7, text(Key::kAttachCaption), text(Key::kAttachHint), {273, 2, 126, 25}},
+      {Button9, text(Key::kRealSizeCaption), text(Key::kRealSizeHint), {405, 1, 113, 25}},
+      {Button8, text(Key::kOpenFolderCaption), text(Key::kOpenFolderHint), {524, 1, 120, 25}},
   };
   for (const ButtonLayout& b : buttons) {
     b.button.SetCaption(b.caption);
@@ -111,18 +111,18 @@ MainWindow::MainWindow() : ui::Form("Form102") {
     b.button.SetBounds(b.bounds.left, b.bounds.top, b.bounds.width, b.bounds.height);
   }
 
-  CheckBox3.SetCaption("画面キャプチャを使う");
+  CheckBox3.SetCaption(text(Key::kUseCaptureCaption));
   CheckBox3.SetBounds(67, 33, 115, 17);
-  CheckBox1.SetCaption("画像上に台形ポリラインを描く");
+  CheckBox1.SetCaption(text(Key::kDrawOutlineCaption));
   CheckBox1.SetBounds(202, 33, 159, 17);
-  CheckBox2.SetCaption("バイキュービックを使う");
+  CheckBox2.SetCaption(text(Key::kBicubicCaption));
   CheckBox2.SetBounds(372, 33, 123, 17);
-  CheckBox4.SetCaption("実際の縦横比で補正");
+  CheckBox4.SetCaption(text(Key::kRealProportionsCaption));
   CheckBox4.SetBounds(506, 33, 138, 17);
 
-  Label1.SetCaption("元画像");
+  Label1.SetCaption(text(Key::kSourceLabel));
   Label1.SetBounds(14, 58, 0, 0);
-  Label2.SetCaption("作成画像");
+  Label2.SetCaption(text(Key::kOutputLabel));
   Label2.SetBounds(2, 78, 0, 0);
 
   // The status fields: not reached by the Tab key; the two path fields accept typing, so a path
@@ -207,7 +207,7 @@ void MainWindow::FormDestroy(ui::Component*) {
                                        .useCapture = CheckBox3.Checked(),
                                        .realProportions = CheckBox4.Checked()});
   } catch (const platform::FileError& e) {
-    ui::ShowMessage("設定ファイルに書き込めませんでした。\n" + std::string(e.what()));
+    ui::ShowMessage(platform::Text(platform::TextKey::kSettingsNotWritten) + e.what());
   }
   // The filter goes in any case: a settings file that cannot be written is no reason to leave
   // the thread with a filter that is about to be freed.

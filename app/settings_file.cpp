@@ -18,6 +18,11 @@ std::string SettingsFilePath() {
   return platform::ExecutablePathWithExtension(".ini");
 }
 
+std::optional<platform::Language> ReadLanguage(const std::string& path) {
+  return platform::LanguageFromCode(
+      platform::IniFile(path).ReadString(kOptionsSection, "Language", ""));
+}
+
 Settings ReadSettings(const std::string& path, const Settings& defaults) {
   const platform::IniFile file(path);
   Settings settings;

@@ -3,7 +3,10 @@
 // window is created and written once when it is destroyed. Sections "Form" (window position),
 // "TargetCAD" (the target's ProgID and name) and "Rectiq" (the option boxes).
 
+#include <optional>
 #include <string>
+
+#include "platform/language.h"
 
 namespace rectiq::app {
 
@@ -24,6 +27,12 @@ std::string SettingsFilePath();
 // The values in the file at `path`; a key that is missing or unreadable keeps its value from
 // `defaults`. Never fails: an unreadable file reads as empty.
 Settings ReadSettings(const std::string& path, const Settings& defaults);
+
+// "Rectiq"/"Language" ("ja" or "en"): the language of the run in place of the display
+// language; nothing when the key is missing or names no language. Read before the windows are
+// built, since their captions are in it; never written, so the file keeps it as the user put it
+// and a file without it stays without it.
+std::optional<platform::Language> ReadLanguage(const std::string& path);
 
 // Writes every key in one replacement of the file, keeping its other sections, keys and
 // comments. Throws platform::FileError; the old file then stays whole.

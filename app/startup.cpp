@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/settings_file.h"
+
 namespace rectiq::app {
 
 namespace {
@@ -15,6 +17,13 @@ ui::Application& Prepared(ui::Application& application) {
 }
 
 }  // namespace
+
+SettingsLanguage::SettingsLanguage() {
+  if (const auto chosen = ReadLanguage(SettingsFilePath())) {
+    language_.emplace(*chosen);
+    use_.emplace(*language_);
+  }
+}
 
 RectiqApplication::RectiqApplication()
     : mainForm_(Prepared(application_).CreateForm<MainWindow>()),

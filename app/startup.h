@@ -1,13 +1,27 @@
 #pragma once
 // Start-up and exit of the tool, the same for the Windows program and the headless demo.
 
+#include <optional>
+
 #include "app/main_window.h"
 #include "app/target_cad_dialog.h"
+#include "platform/language.h"
 #include "ui/application.h"
 
 namespace rectiq::app {
 
 inline constexpr const char* kVisualStyle = "Windows10 Dark";
+
+// While it lives, the language the settings file names is the run's language; without one the
+// display language goes on choosing.
+class SettingsLanguage {
+ public:
+  SettingsLanguage();
+
+ private:
+  std::optional<platform::FixedLanguage> language_;
+  std::optional<platform::LanguageSeam::ScopedOverride> use_;
+};
 
 // The running tool. Building it performs the start-up up to the message loop: initialise the
 // application (on Windows the user-interface thread becomes a single-threaded COM apartment),
@@ -30,6 +44,7 @@ class RectiqApplication {
 
  private:
   ui::Application application_;
+  SettingsLanguage language_;  // before the windows: their texts are in it
   MainWindow& mainForm_;
   TargetCadDialog& targetCADForm_;
 };

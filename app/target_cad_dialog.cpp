@@ -6,6 +6,7 @@
 #include "platform/executable_path.h"
 #include "platform/file_error.h"
 #include "platform/text_compare.h"
+#include "platform/texts.h"
 #include "platform/utf8_path.h"
 #include "ui/application.h"
 
@@ -33,7 +34,9 @@ std::string TargetListFilePath() {
 
 TargetCadDialog::TargetCadDialog() : ui::Form("TargetCADForm") {
   TheTargetCadDialog = this;
-  SetCaption("ターゲット CAD");
+  using Key = platform::TextKey;
+  const auto text = [](Key key) -> std::string { return platform::Text(key); };
+  SetCaption(text(Key::kTargetCadCaption));
   SetBorder(ui::BorderStyle::kDialog, {.systemMenu = true, .minimize = false, .maximize = false});
   SetClientSize(315, 307);
   SetPosition(ui::FormPosition::kScreenCenter);
@@ -42,10 +45,10 @@ TargetCadDialog::TargetCadDialog() : ui::Form("TargetCADForm") {
   ListBox1.SetBounds(8, 8, 297, 137);
   ListBox1.SetSorted(true);
   GroupBox1.SetBounds(8, 151, 297, 105);
-  Label1.SetCaption("名称 （説明）");
+  Label1.SetCaption(text(Key::kTargetNameLabel));
   Label1.SetBounds(16, 3, 0, 0);
   Edit1.SetBounds(16, 23, 198, 24);
-  Label2.SetCaption("ProgID （クラス文字列）");
+  Label2.SetCaption(text(Key::kTargetProgIdLabel));
   Label2.SetBounds(16, 53, 0, 0);
   Edit2.SetBounds(16, 73, 198, 24);
   for (ui::Control* control :
@@ -59,13 +62,13 @@ TargetCadDialog::TargetCadDialog() : ui::Form("TargetCADForm") {
 
   struct SpeedButtonLayout {
     ui::SpeedButton& button;
-    const char* caption;
+    Key caption;
     int top;
   };
-  for (const SpeedButtonLayout& b :
-       {SpeedButtonLayout{SpeedButton1, "追加", 21}, SpeedButtonLayout{SpeedButton2, "削除", 49},
-        SpeedButtonLayout{SpeedButton3, "変更", 77}}) {
-    b.button.SetCaption(b.caption);
+  for (const SpeedButtonLayout& b : {SpeedButtonLayout{SpeedButton1, Key::kAddCaption, 21},
+                                     SpeedButtonLayout{SpeedButton2, Key::kDeleteCaption, 49},
+                                     SpeedButtonLayout{SpeedButton3, Key::kChangeCaption, 77}}) {
+    b.button.SetCaption(text(b.caption));
     b.button.SetFlat(true);
     b.button.SetBounds(220, b.top, 71, 22);
   }
@@ -73,7 +76,7 @@ TargetCadDialog::TargetCadDialog() : ui::Form("TargetCADForm") {
   Button1.SetCaption("OK");
   Button1.SetBounds(80, 271, 75, 25);
   Button1.SetModalResult(ui::ModalResult::kOk);
-  Button2.SetCaption("取り消し");
+  Button2.SetCaption(text(Key::kCancelCaption));
   Button2.SetBounds(161, 271, 88, 25);
   Button2.SetModalResult(ui::ModalResult::kCancel);
 

@@ -30,8 +30,9 @@ add_custom_target(rectiq_tests)
 # rectiq_add_test(NAME SOURCES... LIBS ...)
 function(rectiq_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  # Every test binary runs in Japanese unless a test says otherwise (support/japanese_language).
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/japanese_language.cpp)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} rectiq_platform GTest::gtest_main GTest::gmock)
   add_dependencies(rectiq_tests ${name})
   if(CMAKE_CROSSCOMPILING)
     # Listing the tests needs Wine (the toolchain's emulator) and its prefix: do it when ctest

@@ -31,6 +31,7 @@ constexpr const char* kUsage =
     "usage: rectiq-cli correct INPUT OUTPUT.png --quad X0,Y0,X1,Y1,X2,Y2,X3,Y3\n"
     "                          [--extent W,H | --aspect auto|W:H] [--bicubic] [--outline]\n"
     "       rectiq-cli demo [--capture] [--bicubic] [--no-outline] [--dir DIR]\n"
+    "                       [--language ja|en]\n"
     "       rectiq-cli --help | --version\n";
 
 constexpr const char* kHelp =
@@ -51,13 +52,14 @@ constexpr const char* kHelp =
     "      --bicubic     bicubic resampling instead of the nearest pixel\n"
     "      --outline     draw the quadrilateral's outline in red on the source first\n"
     "\n"
-    "  demo [--capture] [--bicubic] [--no-outline] [--dir DIR]\n"
+    "  demo [--capture] [--bicubic] [--no-outline] [--dir DIR] [--language ja|en]\n"
     "      Runs the whole tool headless against a simulated CAD application with a sample\n"
     "      drawing: a photo of a printed sheet taken at an angle, inserted turned, with the\n"
     "      sheet's outline traced as a polyline. It picks both, corrects the photo (from the\n"
     "      image file, or from the drawing window with --capture), saves the PNG in\n"
     "      DIR/IMAGE/, then types the attach command. Prints the log list and the fields.\n"
-    "      DIR defaults to a new folder in the temporary folder.\n"
+    "      DIR defaults to a new folder in the temporary folder. --language: the log's\n"
+    "      language (default: the system's display language on Windows, Japanese elsewhere).\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
@@ -284,6 +286,10 @@ int Demo(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     } else if (a == "--dir") {
       if (i + 1 >= args.size()) throw UsageError("--dir needs a value");
       options.dir = args[++i];
+    } else if (a == "--language") {
+      if (i + 1 >= args.size()) throw UsageError("--language needs a value");
+      options.language = platform::LanguageFromCode(args[++i]);
+      if (!options.language) throw BadValue("--language takes ja or en");
     } else {
       throw UsageError("unknown demo option " + a);
     }

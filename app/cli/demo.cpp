@@ -68,6 +68,9 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   // The tool's surroundings: its files in the demo folder, the simulated CAD application
   // running under its ProgID and showing its drawing window, no real desktop.
   HeadlessEnvironment headless{platform::Utf8FromPath(folder / "rectiq.exe")};
+  std::optional<platform::FixedLanguage> language;
+  std::optional<platform::LanguageSeam::ScopedOverride> useLanguage;
+  if (options.language) useLanguage.emplace(language.emplace(*options.language));
   ui::HeadlessBackend& backend = headless.backend;
   cad->RegisterIn(headless.running);
   simcad::InstalledScreen screen;

@@ -3,7 +3,10 @@
 // drawing: what `rectiq-cli demo` runs.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
+
+#include "platform/language.h"
 
 namespace rectiq::app {
 
@@ -15,6 +18,8 @@ struct DemoOptions {
   // The simulated product; its ProgID decides the capture route (window copy, or bitmap export
   // for AutoCAD-like products).
   std::string progId = "BricscadApp.AcadApplication";
+  // The language of the log and the messages; none: the display language (Japanese on Linux).
+  std::optional<platform::Language> language;
 };
 
 // Builds the sample scene, runs select-and-correct and then the attach command through the main

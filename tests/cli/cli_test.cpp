@@ -252,6 +252,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
       {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,8", "--extent", "5,0"},
       {"correct", "in.png", "--quad", "1,2,3,4,5,6,7,8"},
       {"correct", "in.png", "out.png", "--quad", "1,2,3,4,5,6,7,8", "--sharpen"},
+      {"demo", "--language"},
+      {"demo", "--language", "de"},
   };
   for (const auto& args : cases) EXPECT_EQ(Run(args), kExitUsage) << ::testing::PrintToString(args);
   EXPECT_EQ(Run({"--version"}), kExitOk);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "app/cli/sample_photo.h"
 #include "platform/clock.h"
 #include "platform/image_codec.h"
+#include "platform/texts.h"
+#include "tests/support/japanese_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace rectiq::app {
@@ -107,6 +110,43 @@ TEST(Demo, CorrectedPhotoMatchesTheSheetOnEveryRoute) {
     EXPECT_NE(out.str().find("typed into the CAD command line: <Esc><Esc>(vl-cmdf \"_.-IMAGE"),
               std::string::npos)
         << route.name;
+  }
+}
+
+// The log in the language asked for; without one, the display language's, which is Japanese on
+// Linux and which the tests set to Japanese elsewhere: the output of before.
+TEST(Demo, PrintsTheLogInTheLanguageAskedFor) {
+  using platform::Language;
+  using platform::TextIn;
+  using platform::TextKey;
+  const struct {
+    std::optional<Language> language;
+    bool capture;
+    Language expected;
+  } cases[] = {
+      {std::nullopt, false, Language::kJapanese},
+      {Language::kEnglish, false, Language::kEnglish},
+      {Language::kEnglish, true, Language::kEnglish},
+      {Language::kJapanese, true, Language::kJapanese},
+  };
+  for (const auto& c : cases) {
+    const platform::TempFolder temporary;
+    DemoOptions options;
+    options.capture = c.capture;
+    options.language = c.language;
+    options.dir = (temporary.Path() / "demo").string();
+    std::ostringstream out, err;
+    platform::VirtualClock clock;
+    platform::ClockSeam::ScopedOverride useClock{clock};
+    ASSERT_EQ(RunDemo(options, out, err), 0) << err.str() << out.str();
+    const std::string log = out.str();
+    SCOPED_TRACE(log);
+    // The picking's lines, and on the image-file route the mapping's, in that language.
+    EXPECT_NE(log.find(TextIn(TextKey::kSourcePixelSize, c.expected)), std::string::npos);
+    if (!c.capture) {
+      EXPECT_NE(log.find(TextIn(TextKey::kOutlinePixelCoordinates, c.expected)), std::string::npos);
+    }
+    EXPECT_EQ(testing::HoldsJapanese(log), c.expected == Language::kJapanese);
   }
 }
 

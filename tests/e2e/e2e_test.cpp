@@ -26,12 +26,14 @@
 #include "app/cli/sample_scene.h"
 #include "engine/raster.h"
 #include "platform/image_codec.h"
+#include "platform/texts.h"
 #include "platform/win32/com_apartment.h"
 #include "platform/win32/wide_text.h"
 #include "simcad/scene.h"
 #include "simcad/scene_json.h"
 #include "tests/e2e/harness.h"
 #include "tests/e2e/scene_files.h"
+#include "tests/support/japanese_text.h"
 #include "tests/support/win32/window_capture.h"
 
 namespace rectiq::e2e {
@@ -63,11 +65,12 @@ std::string ArtifactPath(const std::string& name) {
 
 // The settings file rectiq.exe starts with: its window in the screen's lower right corner, clear
 // of the CAD application's window at the top left (the window-copy route copies what the drawing
-// window shows) unless placed elsewhere, and the CAD application it works with.
+// window shows) unless placed elsewhere, and the CAD application it works with. In Japanese,
+// whatever Wine's display language: the tests find the controls by their Japanese captions.
 std::string Settings(bool useCapture, const std::string& progId = "", int left = 620,
                      int top = 540) {
   std::string text = "[Form]\r\nLeft=" + std::to_string(left) + "\r\nTop=" + std::to_string(top) +
-                     "\r\n[Rectiq]\r\nUseCapture=";
+                     "\r\n[Rectiq]\r\nLanguage=ja\r\nUseCapture=";
   text += useCapture ? "1\r\n" : "0\r\n";
   if (!progId.empty()) text += "[TargetCAD]\r\nProgID=" + progId + "\r\nName=SimCAD\r\n";
   return text;
@@ -656,13 +659,35 @@ POINT PixelOf(const simcad::View& view, const simcad::Point& p) {
   return {LONG(std::floor(view.Column(p.x))), LONG(std::floor(view.Row(p.y)))};
 }
 
+// Every text the window and its controls show, by WM_GETTEXT.
+std::vector<std::string> WindowTexts(HWND window) {
+  std::vector<std::string> texts{WindowTextUtf8(window)};
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM found) {
+        reinterpret_cast<std::vector<std::string>*>(found)->push_back(WindowTextUtf8(child));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+class TryFolder : public RectiqEndToEnd, public ::testing::WithParamInterface<platform::Language> {
+ protected:
+  std::wstring Text(platform::TextKey key) const {
+    return WideFromUtf8(platform::TextIn(key, GetParam()));
+  }
+};
+
 // The release's try folder, as a person uses it: try-rectiq.cmd starts both programs, and the
 // whole flow goes by clicks and keys only, with no scripted answer in the drawing: the image and
 // the polyline picked in the drawing window and Enter, the corrected image attached at a click,
 // the view zoomed out with the wheel, imgSize with a click on the attached image and its width
 // typed. The drawing's state comes from the server's journal afterwards; each step leaves a
-// screenshot among the artifacts.
-TEST_F(RectiqEndToEnd, TryFolderByClicksAndKeysOnly) {
+// screenshot among the artifacts. In each language, chosen in the settings file the command file
+// leaves as it finds it; in English no control shows Japanese.
+TEST_P(TryFolder, ByClicksAndKeysOnly) {
+  const bool english = GetParam() == platform::Language::kEnglish;
   // The release's layout: the tool's folder, and try\ in it.
   const fs::path root(WideFromUtf8(folder_));
   const fs::path tryFolder = root / L"try";
@@ -678,6 +703,9 @@ TEST_F(RectiqEndToEnd, TryFolderByClicksAndKeysOnly) {
   simcad::SaveSceneFile(scene, Path("try\\sample-scene.json"));
   journalName_ = "try\\simcad-journal.txt";
   outputFolder_ = "try\\IMAGE";
+  WriteFile("try\\rectiq.ini", std::string("[Form]\r\nLeft=10000\r\nTop=0\r\n[TargetCAD]\r\n") +
+                                   "ProgID=Rectiq.SimCAD\r\nName=SimCAD (try)\r\n[Rectiq]\r\n" +
+                                   (english ? "Language=en\r\n" : "Language=ja\r\n"));
 
   {
     STARTUPINFOW startup{};
@@ -701,13 +729,17 @@ TEST_F(RectiqEndToEnd, TryFolderByClicksAndKeysOnly) {
   rectiq_.emplace(rectiqId_);
   ASSERT_TRUE(PollUntil([&] { return Journal().find("runs as") != std::string::npos; }));
   EXPECT_EQ(WindowText(MainWindow()), std::wstring(kTitle) + L" [ SimCAD (try) ]");
-  const auto shot = [](const std::string& name) {
-    SaveScreenshot(GetDesktopWindow(), ArtifactPath("try-" + name + ".png"));
+  const auto shot = [english](const std::string& name) {
+    SaveScreenshot(GetDesktopWindow(),
+                   ArtifactPath((english ? "try-en-" : "try-") + name + ".png"));
   };
   shot("1-started");
+  const std::wstring select = Text(platform::TextKey::kSelectCaption);
+  const std::wstring attach = Text(platform::TextKey::kAttachCaption);
+  const std::wstring realSize = Text(platform::TextKey::kRealSizeCaption);
 
   // Select: the image (on the table, clear of the outline) and the polyline (an edge's middle).
-  PostClick(Button(kSelectCaption));
+  PostClick(Button(select.c_str()));
   ASSERT_TRUE(PollUntil([&] { return Journal().find("SelectOnScreen") != std::string::npos; }))
       << Diagnosis();
   const simcad::View& view = scene.view;
@@ -740,7 +772,7 @@ TEST_F(RectiqEndToEnd, TryFolderByClicksAndKeysOnly) {
   shot("3-corrected");
 
   // Attach: the insertion point is a click in the drawing.
-  PostClick(Button(kAttachCaption));
+  PostClick(Button(attach.c_str()));
   const auto asks = [&](const char* prompt) {
     return PollUntil([&] { return WindowTextUtf8(drawing).find(prompt) != std::string::npos; });
   };
@@ -761,7 +793,7 @@ TEST_F(RectiqEndToEnd, TryFolderByClicksAndKeysOnly) {
   shot("5-attached");
 
   // imgSize: the attached image picked by a click, its real width typed.
-  PostClick(Button(L"画像の実寸を変更"));
+  PostClick(Button(realSize.c_str()));
   ASSERT_TRUE(asks("Select a raster image")) << Diagnosis();
   const simcad::View zoomed = LastDrawing(Journal()).view;
   const POINT onAttached = PixelOf(zoomed, {insertion.x + 20, insertion.y + 20, 0});
@@ -791,7 +823,20 @@ TEST_F(RectiqEndToEnd, TryFolderByClicksAndKeysOnly) {
   EXPECT_EQ(attached.rotation, 0);
   EXPECT_EQ(*attached.pixelWidth, result.Width());
   EXPECT_FALSE(MessageBoxShown());
+  if (english) {
+    for (const std::string& text : WindowTexts(MainWindow())) {
+      EXPECT_FALSE(rectiq::testing::HoldsJapanese(text)) << text;
+    }
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(InEachLanguage, TryFolder,
+                         ::testing::Values(platform::Language::kJapanese,
+                                           platform::Language::kEnglish),
+                         [](const auto& info) {
+                           return info.param == platform::Language::kJapanese ? "Japanese"
+                                                                              : "English";
+                         });
 
 }  // namespace
 }  // namespace rectiq::e2e

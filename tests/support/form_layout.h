@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/component.h"
+#include "ui/controls.h"
 #include "ui/form.h"
 
 namespace rectiq::testing {
@@ -54,6 +55,24 @@ inline bool IsShown(const ui::Control& control) {
     if (!c->Visible()) return false;
   }
   return true;
+}
+
+// The text a control shows on itself; empty for one that shows none (fields, views, lists).
+inline std::string CaptionOf(const ui::Control& control) {
+  switch (control.Kind()) {
+    case ui::ComponentKind::kButton:
+      return static_cast<const ui::Button&>(control).Caption();
+    case ui::ComponentKind::kSpeedButton:
+      return static_cast<const ui::SpeedButton&>(control).Caption();
+    case ui::ComponentKind::kCheckBox:
+      return static_cast<const ui::CheckBox&>(control).Caption();
+    case ui::ComponentKind::kLabel:
+      return static_cast<const ui::Label&>(control).Caption();
+    case ui::ComponentKind::kGroupBox:
+      return static_cast<const ui::GroupBox&>(control).Caption();
+    default:
+      return "";
+  }
 }
 
 inline bool Overlap(const ui::Bounds& a, const ui::Bounds& b) {

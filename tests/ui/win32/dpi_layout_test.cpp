@@ -13,6 +13,7 @@
 
 #include "app/main_window.h"
 #include "app/target_cad_dialog.h"
+#include "platform/language.h"
 #include "platform/win32/wide_text.h"
 #include "tests/support/form_layout.h"
 #include "tests/ui/win32/window_fixture.h"
@@ -77,20 +78,6 @@ class DpiLayoutTest : public Win32UiTest {
     return size;
   }
 
-  static std::string CaptionOf(const Control& control) {
-    switch (control.Kind()) {
-      case ComponentKind::kButton:
-      case ComponentKind::kSpeedButton:
-        return static_cast<const Button&>(control).Caption();
-      case ComponentKind::kCheckBox:
-        return static_cast<const CheckBox&>(control).Caption();
-      case ComponentKind::kLabel:
-        return static_cast<const Label&>(control).Caption();
-      default:
-        return "";
-    }
-  }
-
   void ExpectLaidOut(Form& form) {
     HWND window = Window(form);
     const UINT dpi = DpiOfWindow(window);
@@ -123,7 +110,7 @@ class DpiLayoutTest : public Win32UiTest {
       EXPECT_LE(c.placed.right, client.right);
       EXPECT_LE(c.placed.bottom, client.bottom);
       // The caption fits, at the control's scaled font.
-      const std::string caption = CaptionOf(*c.control);
+      const std::string caption = testing::CaptionOf(*c.control);
       if (!caption.empty()) {
         const SIZE text = TextSize(backend.WindowOf(*c.control), caption);
         int room = c.placed.right - c.placed.left - ScaleToDpi(kCaptionMargin, dpi);
@@ -152,14 +139,29 @@ class DpiLayoutTest : public Win32UiTest {
   UINT expectedDpi_ = 0;
 };
 
+// Both windows in each language the tool speaks: the English words were chosen to fit the
+// places the Japanese ones have.
+constexpr platform::Language kLanguages[] = {platform::Language::kJapanese,
+                                             platform::Language::kEnglish};
+
 TEST_F(DpiLayoutTest, MainWindow) {
-  app::MainWindow form;
-  ExpectLaidOut(form);
+  for (const platform::Language language : kLanguages) {
+    SCOPED_TRACE(language == platform::Language::kJapanese ? "Japanese" : "English");
+    platform::FixedLanguage fixed(language);
+    const platform::LanguageSeam::ScopedOverride use(fixed);
+    app::MainWindow form;
+    ExpectLaidOut(form);
+  }
 }
 
 TEST_F(DpiLayoutTest, TargetCadDialog) {
-  app::TargetCadDialog dialog;
-  ExpectLaidOut(dialog);
+  for (const platform::Language language : kLanguages) {
+    SCOPED_TRACE(language == platform::Language::kJapanese ? "Japanese" : "English");
+    platform::FixedLanguage fixed(language);
+    const platform::LanguageSeam::ScopedOverride use(fixed);
+    app::TargetCadDialog dialog;
+    ExpectLaidOut(dialog);
+  }
 }
 
 }  // namespace
