@@ -38,6 +38,12 @@ constexpr simcad::Point kOrigin{10, 20, 0};
 const std::vector<simcad::Point> kTrapezoid = {
     {30.25, 59.75, 0}, {90.25, 61.75, 0}, {100.25, 24.75, 0}, {20.25, 27.75, 0}};
 const engine::PixelQuad kPixelQuad = {{{40, 20}, {160, 16}, {180, 90}, {20, 84}}};
+// The mapping's last four lines for that quad.
+const std::vector<std::string> kPixelQuadLines = {
+    "左上を基点とした台形ポリラインの px 座標= 40,20",
+    "左上を基点とした台形ポリラインの px 座標= 160,16",
+    "左上を基点とした台形ポリラインの px 座標= 180,90",
+    "左上を基点とした台形ポリラインの px 座標= 20,84"};
 
 class ImageFileWorkflowTest : public WorkflowTest {
  public:
@@ -192,11 +198,7 @@ TEST_F(ImageFileWorkflowTest, ARotatedImageGivesTheSamePixelQuad) {
   const std::vector<std::string>& log = form.Memo1.Lines();
   ASSERT_GE(log.size(), 20u);
   EXPECT_EQ(log[4], "CAD 上の回転角度：rotDeg=30.000");
-  EXPECT_EQ(std::vector<std::string>(log.begin() + 16, log.begin() + 20),
-            (std::vector<std::string>{"左上を基点とした台形ポリラインの px 座標= 40,20",
-                                      "左上を基点とした台形ポリラインの px 座標= 160,16",
-                                      "左上を基点とした台形ポリラインの px 座標= 180,90",
-                                      "左上を基点とした台形ポリラインの px 座標= 20,84"}));
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 16, log.begin() + 20), kPixelQuadLines);
   EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) ==
               ExpectedResult(kPixelQuad, true).corrected);
   // Turned by -30° and back by +30° about the box centre: back where it was.
@@ -547,11 +549,7 @@ TEST_F(ImageFileWorkflowTest, APolylineOnALockedLayerIsTurnedHereWithTheSameResu
   EXPECT_EQ(
       log[7],  // after the picking's lines
       "CAD がポリラインの回転を拒否しました (ロックされた画層?): 頂点をこちらで回転して読みました");
-  EXPECT_EQ(std::vector<std::string>(log.begin() + 17, log.begin() + 21),
-            (std::vector<std::string>{"左上を基点とした台形ポリラインの px 座標= 40,20",
-                                      "左上を基点とした台形ポリラインの px 座標= 160,16",
-                                      "左上を基点とした台形ポリラインの px 座標= 180,90",
-                                      "左上を基点とした台形ポリラインの px 座標= 20,84"}));
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 17, log.begin() + 21), kPixelQuadLines);
   EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) ==
               ExpectedResult(kPixelQuad, true).corrected);
   EXPECT_EQ(polyline->Vertices(), drawn);  // not even turned and back
