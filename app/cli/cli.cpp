@@ -129,33 +129,32 @@ std::string DescribeProportions(const engine::Proportions& p) {
   return aspect;
 }
 
+// Why the snap left a side on its traced line.
+const char* KeptBecause(engine::SideSnap outcome) {
+  using engine::SideSnap;
+  switch (outcome) {
+    case SideSnap::kRivalEdges:
+      return "two edges of like strength";
+    case SideSnap::kOtherAngle:
+      return "the edge runs at another angle";
+    case SideSnap::kLeavesPicture:
+      return "the side leaves the picture";
+    case SideSnap::kTooShort:
+      return "too short";
+    default:
+      return "no clear straight edge";
+  }
+}
+
 // One line per side on what the snap did, then the corners it gives.
 std::string DescribeSnap(const engine::SnappedOutline& snap) {
-  using engine::SideSnap;
   std::string text;
   for (int i = 0; i < 4; ++i) {
-    text += "snap side " + std::to_string(i) + "-" + std::to_string((i + 1) % 4) + ": ";
-    const char* kept = "kept as traced (";
-    switch (snap.sides[i].outcome) {
-      case SideSnap::kMoved:
-        text += "moved " + Fixed(snap.sides[i].moved, 1) + " px\n";
-        continue;
-      case SideSnap::kNoClearEdge:
-        text += kept + std::string("no clear straight edge)\n");
-        continue;
-      case SideSnap::kRivalEdges:
-        text += kept + std::string("two edges of like strength)\n");
-        continue;
-      case SideSnap::kOtherAngle:
-        text += kept + std::string("the edge runs at another angle)\n");
-        continue;
-      case SideSnap::kLeavesPicture:
-        text += kept + std::string("the side leaves the picture)\n");
-        continue;
-      case SideSnap::kTooShort:
-        text += kept + std::string("too short)\n");
-        continue;
-    }
+    const engine::SideResult& side = snap.sides[i];
+    text += "snap side " + std::to_string(i) + "-" + std::to_string((i + 1) % 4) + ": " +
+            (side.outcome == engine::SideSnap::kMoved
+                 ? "moved " + Fixed(side.moved, 1) + " px\n"
+                 : "kept as traced (" + std::string(KeptBecause(side.outcome)) + ")\n");
   }
   text += "snapped quad:";
   for (int i = 0; i < 4; ++i) {
