@@ -123,14 +123,13 @@ double MostLikelyFocal(const Directions& d, const std::vector<Directions>& shift
 
 // Twice the signed area spanned by the turn at each corner: all of one sign for a strictly
 // convex quadrilateral.
-bool StrictlyConvex(const PixelQuad& p) {
+bool StrictlyConvex(const SubPixelQuad& p) {
   int positive = 0, negative = 0;
   for (int i = 0; i < 4; ++i) {
-    const PixelPoint& a = p[i];
-    const PixelPoint& b = p[(i + 1) % 4];
-    const PixelPoint& c = p[(i + 2) % 4];
-    const double turn = double(std::int64_t(b.x) - a.x) * double(std::int64_t(c.y) - b.y) -
-                        double(std::int64_t(b.y) - a.y) * double(std::int64_t(c.x) - b.x);
+    const SubPixelPoint& a = p[i];
+    const SubPixelPoint& b = p[(i + 1) % 4];
+    const SubPixelPoint& c = p[(i + 2) % 4];
+    const double turn = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
     if (turn > 0) ++positive;
     if (turn < 0) ++negative;
   }
@@ -139,10 +138,10 @@ bool StrictlyConvex(const PixelQuad& p) {
 
 // Two opposite sides count as parallel when rounding could have made them not so, moving each
 // end by up to half a pixel: the sine of the angle between them is at most 1/|a| + 1/|b|.
-bool Parallel(const PixelPoint& a0, const PixelPoint& a1, const PixelPoint& b0,
-              const PixelPoint& b1) {
-  const double ax = double(a1.x) - a0.x, ay = double(a1.y) - a0.y;
-  const double bx = double(b1.x) - b0.x, by = double(b1.y) - b0.y;
+bool Parallel(const SubPixelPoint& a0, const SubPixelPoint& a1, const SubPixelPoint& b0,
+              const SubPixelPoint& b1) {
+  const double ax = a1.x - a0.x, ay = a1.y - a0.y;
+  const double bx = b1.x - b0.x, by = b1.y - b0.y;
   return std::abs(ax * by - ay * bx) <= std::hypot(ax, ay) + std::hypot(bx, by);
 }
 
@@ -153,7 +152,7 @@ bool WidthAlongFirstSides(const CornerMatch& match) {
   return !((a == 1 && b == 2) || (a == 0 && b == 3));
 }
 
-Corners Normalised(const PixelQuad& p, double cx, double cy, double scale) {
+Corners Normalised(const SubPixelQuad& p, double cx, double cy, double scale) {
   Corners c;
   for (int i = 0; i < 4; ++i) c[i] = {(p[i].x - cx) / scale, (p[i].y - cy) / scale, 1.0};
   return c;
@@ -167,8 +166,18 @@ double TypicalFocalLength(std::int32_t sourceWidth, std::int32_t sourceHeight) {
 
 Proportions EstimateProportions(const PixelQuad& quad, std::int32_t sourceWidth,
                                 std::int32_t sourceHeight) {
-  const CornerMatch match = MatchRasterCorners(quad, sourceWidth, sourceHeight);
-  const PixelQuad& p = match.corners;
+  return EstimateSubPixelProportions(ToSubPixel(quad), sourceWidth, sourceHeight);
+}
+
+Proportions EstimateSubPixelProportions(const SubPixelQuad& corners, std::int32_t sourceWidth,
+                                        std::int32_t sourceHeight) {
+  PixelQuad rounded;
+  for (int i = 0; i < 4; ++i) {
+    rounded[i] = {std::int32_t(std::lround(corners[i].x)), std::int32_t(std::lround(corners[i].y))};
+  }
+  const CornerMatch match = MatchRasterCorners(rounded, sourceWidth, sourceHeight);
+  SubPixelQuad p;
+  for (int k = 0; k < 4; ++k) p[k] = corners[match.order[k]];
   Proportions result;
   const auto done = [&](double widthOverHeight, ProportionsBasis basis, double focal) {
     result.widthOverHeight = widthOverHeight;
@@ -178,7 +187,7 @@ Proportions EstimateProportions(const PixelQuad& quad, std::int32_t sourceWidth,
     return result;
   };
   const auto defaultRule = [&]() {
-    const RectSize size = EstimateCornerSetSize(p);
+    const RectSize size = EstimateCornerSetSize(match.corners);
     return double(CheckedDivide(size.width, size.height));
   };
 

@@ -40,6 +40,10 @@ double TypicalFocalLength(std::int32_t sourceWidth, std::int32_t sourceHeight);
 // with a side of zero length (as the warp would).
 Proportions EstimateProportions(const PixelQuad& quad, std::int32_t sourceWidth,
                                 std::int32_t sourceHeight);
+// The same for corners between pixel centres (an outline snapped to the photo's edges); the
+// corners rounded to whole pixels decide which is which, as in the warp.
+Proportions EstimateSubPixelProportions(const SubPixelQuad& corners, std::int32_t sourceWidth,
+                                        std::int32_t sourceHeight);
 
 // Width over height of the warp's output for `quad` in a raster of sourceWidth x sourceHeight,
 // given the real length of the polyline's sides 0-1 and 2-3 over that of sides 1-2 and 3-0:

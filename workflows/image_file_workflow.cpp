@@ -15,6 +15,7 @@
 #include "platform/read_file.h"
 #include "workflows/drawing_to_pixel.h"
 #include "workflows/image_location.h"
+#include "workflows/outline_snap.h"
 #include "workflows/output_file.h"
 #include "workflows/real_proportions.h"
 #include "workflows/request_steps.h"
@@ -154,18 +155,19 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   if (imageFile != pick.ImagePath) window.AppendLog(kImageFileReadLog + imageFile);
   engine::Raster source =
       AsShownInTheDrawing(LoadSourcePicture(imageFile), imageFile, pick, window);
+  const FittedOutline outline = FitOutline(source, mapping.quad, window, window);
   if (window.DrawOutlineChecked()) {
-    engine::DrawQuadOutline(source, mapping.quad, engine::OutlinePenWidth(source.Width()));
+    engine::DrawQuadOutline(source, outline.quad, engine::OutlinePenWidth(source.Width()));
   }
   window.ShowSource(source);
 
   engine::OutputExtent extent;  // 0 x 0: the warp chooses the size
   if (window.RealProportionsChecked()) {
-    extent = RealProportionsExtent(mapping.quad, source.Width(), source.Height(), mapping.quad,
+    extent = RealProportionsExtent(outline.corners, source.Width(), source.Height(), outline.quad,
                                    source.Width(), source.Height(), window);
   }
   engine::Raster corrected;
-  engine::CorrectTrapezoid(mapping.quad, extent.W, extent.H, source, corrected, window);
+  engine::CorrectTrapezoid(outline.quad, extent.W, extent.H, source, corrected, window);
   window.SetResultText(SizeText(corrected));
   window.ShowCorrected(corrected);
 

@@ -41,12 +41,13 @@ std::string ProportionsLogLine(const engine::Proportions& p) {
   return head + ")";
 }
 
-engine::OutputExtent RealProportionsExtent(const engine::PixelQuad& imageQuad,
+engine::OutputExtent RealProportionsExtent(const engine::SubPixelQuad& imageCorners,
                                            std::int32_t imageWidth, std::int32_t imageHeight,
                                            const engine::PixelQuad& warpQuad,
                                            std::int32_t warpWidth, std::int32_t warpHeight,
                                            engine::LogList& log) {
-  engine::Proportions p = engine::EstimateProportions(imageQuad, imageWidth, imageHeight);
+  engine::Proportions p =
+      engine::EstimateSubPixelProportions(imageCorners, imageWidth, imageHeight);
   // The warp may turn the outline otherwise in its own raster (a screen capture of a turned
   // image): the proportions go by the polyline's sides.
   p.widthOverHeight = engine::OutputAspect(warpQuad, warpWidth, warpHeight, p.sideRatio);

@@ -26,7 +26,8 @@ std::string ProportionsLogLine(const engine::Proportions& p);
 // proportions that the camera model finds for `imageQuad`, the same outline in pixels of the
 // image file (imageWidth x imageHeight, principal point at its centre); logs the line above.
 // Throws what EstimateProportions and ProportionalExtent throw.
-engine::OutputExtent RealProportionsExtent(const engine::PixelQuad& imageQuad,
+// The image's corners may lie between pixels (an outline snapped to the photo's edges).
+engine::OutputExtent RealProportionsExtent(const engine::SubPixelQuad& imageCorners,
                                            std::int32_t imageWidth, std::int32_t imageHeight,
                                            const engine::PixelQuad& warpQuad,
                                            std::int32_t warpWidth, std::int32_t warpHeight,

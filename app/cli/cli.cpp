@@ -17,6 +17,7 @@
 #include "engine/errors.h"
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
+#include "engine/outline_snap.h"
 #include "engine/proportions.h"
 #include "engine/size_estimate.h"
 #include "platform/file_error.h"
@@ -29,7 +30,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: rectiq-cli correct INPUT OUTPUT.png --quad X0,Y0,X1,Y1,X2,Y2,X3,Y3\n"
-    "                          [--extent W,H | --aspect auto|W:H] [--bicubic] [--outline]\n"
+    "                          [--extent W,H | --aspect auto|W:H] [--snap] [--bicubic] "
+    "[--outline]\n"
     "       rectiq-cli demo [--capture] [--bicubic] [--no-outline] [--dir DIR]\n"
     "       rectiq-cli --help | --version\n";
 
@@ -48,6 +50,9 @@ constexpr const char* kHelp =
     "                    (whole, uncropped photos); about as many pixels as without it\n"
     "      --aspect W:H  the real object's proportions as known, e.g. 297:210\n"
     "                    (--aspect and --extent exclude each other)\n"
+    "      --snap        move each side of the quadrilateral onto the object's edge nearby\n"
+    "                    (a few pixels), corners where the sides meet; a side with no\n"
+    "                    clear straight edge along it keeps its line\n"
     "      --bicubic     bicubic resampling instead of the nearest pixel\n"
     "      --outline     draw the quadrilateral's outline in red on the source first\n"
     "\n"
@@ -124,6 +129,40 @@ std::string DescribeProportions(const engine::Proportions& p) {
   return aspect;
 }
 
+// Why the snap left a side on its traced line.
+const char* KeptBecause(engine::SideSnap outcome) {
+  using engine::SideSnap;
+  switch (outcome) {
+    case SideSnap::kRivalEdges:
+      return "two edges of like strength";
+    case SideSnap::kOtherAngle:
+      return "the edge runs at another angle";
+    case SideSnap::kLeavesPicture:
+      return "the side leaves the picture";
+    case SideSnap::kTooShort:
+      return "too short";
+    default:
+      return "no clear straight edge";
+  }
+}
+
+// One line per side on what the snap did, then the corners it gives.
+std::string DescribeSnap(const engine::SnappedOutline& snap) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    const engine::SideResult& side = snap.sides[i];
+    text += "snap side " + std::to_string(i) + "-" + std::to_string((i + 1) % 4) + ": " +
+            (side.outcome == engine::SideSnap::kMoved
+                 ? "moved " + Fixed(side.moved, 1) + " px\n"
+                 : "kept as traced (" + std::string(KeptBecause(side.outcome)) + ")\n");
+  }
+  text += "snapped quad:";
+  for (int i = 0; i < 4; ++i) {
+    text += (i ? "," : " ") + std::to_string(snap.quad[i].x) + "," + std::to_string(snap.quad[i].y);
+  }
+  return text + "\n";
+}
+
 // Parses exactly `count` comma-separated 32-bit integers.
 std::vector<std::int32_t> ParseIntegers(const std::string& text, std::size_t count,
                                         const std::string& option) {
@@ -194,6 +233,7 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::optional<AspectOption> aspect;
   bool bicubic = false;
   bool outline = false;
+  bool snap = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
@@ -211,6 +251,8 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       bicubic = true;
     } else if (a == "--outline") {
       outline = true;
+    } else if (a == "--snap") {
+      snap = true;
     } else if (a.size() > 1 && a[0] == '-') {
       throw UsageError("unknown option " + a);
     } else {
@@ -234,18 +276,28 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const std::unique_ptr<platform::SourceLoading> loading =
       platform::StartLoadingSourceRaster(positional[0]);
   engine::Raster& source = loading->Picture();
+  std::ostringstream held;
+  // The snap reads the whole picture, before the outline is drawn on it.
+  std::optional<engine::SnappedOutline> snapped;
+  if (snap) {
+    loading->Finish();
+    snapped = engine::SnapOutline(source, quad);
+    held << DescribeSnap(*snapped);
+    quad = snapped->quad;
+  }
   if (outline) {
     loading->Finish();
     engine::DrawQuadOutline(source, quad, engine::OutlinePenWidth(source.Width()));
   }
-  std::ostringstream held;
   engine::Raster corrected;
   try {
     if (aspect) {
       double widthOverHeight = aspect->widthOverHeight;
       if (aspect->automatic) {
         const engine::Proportions p =
-            engine::EstimateProportions(quad, source.Width(), source.Height());
+            snapped ? engine::EstimateSubPixelProportions(snapped->corners, source.Width(),
+                                                          source.Height())
+                    : engine::EstimateProportions(quad, source.Width(), source.Height());
         held << DescribeProportions(p) << '\n';
         widthOverHeight = p.widthOverHeight;
       }

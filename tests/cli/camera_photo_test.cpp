@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 
 #include "app/cli/cli.h"
 #include "engine/corner_matching.h"
+#include "engine/outline_snap.h"
+#include "engine/proportions.h"
 #include "engine/size_estimate.h"
 #include "platform/image_codec.h"
 #include "tests/support/jpeg_file.h"
@@ -96,6 +99,18 @@ std::string Percent(double v) {
   return text;
 }
 
+std::string QuadArgument(const engine::PixelQuad& q) {
+  std::ostringstream quad;
+  for (int k = 0; k < 4; ++k) quad << (k ? "," : "") << q[k].x << ',' << q[k].y;
+  return quad.str();
+}
+
+// Width over height of a corrected picture.
+double OutputRatio(const std::string& path) {
+  const engine::Raster upright = platform::LoadSourceRaster(path);
+  return double(upright.Width() - 1) / (upright.Height() - 1);
+}
+
 TEST(CameraPhotos, AspectAutoFindsTheRealProportions) {
   const platform::TempFolder folder;
   const fs::path& dir = folder.Path();
@@ -112,11 +127,9 @@ TEST(CameraPhotos, AspectAutoFindsTheRealProportions) {
                  std::to_string(s.yaw));
     testing::WriteJpeg(RenderPhoto(s), photoPath, 90);
     const engine::PixelQuad q = testing::TracedQuad(s);
-    std::ostringstream quad;
-    for (int k = 0; k < 4; ++k) quad << (k ? "," : "") << q[k].x << ',' << q[k].y;
     std::ostringstream out, err;
-    ASSERT_EQ(RunCli({"correct", photoPath, outPath, "--quad", quad.str(), "--aspect", "auto"}, out,
-                     err, false),
+    ASSERT_EQ(RunCli({"correct", photoPath, outPath, "--quad", QuadArgument(q), "--aspect", "auto"},
+                     out, err, false),
               kExitOk)
         << err.str();
     const engine::Raster upright = platform::LoadSourceRaster(outPath);
@@ -140,6 +153,69 @@ TEST(CameraPhotos, AspectAutoFindsTheRealProportions) {
             << " |\n";
   EXPECT_LE(Percentile(autoErrors, 0.5), 0.005);
   EXPECT_LE(Percentile(autoErrors, 0.9), 0.02);
+}
+
+// Corners traced by a hand that misses by up to three pixels each way: the snap finds the
+// object's edges again, and the proportions with them.
+TEST(CameraPhotos, SnapFindsTheCornersOfAQuicklyTracedOutline) {
+  const platform::TempFolder folder;
+  const std::string photoPath = (folder.Path() / "photo.jpg").string();
+  const std::string outPath = (folder.Path() / "upright.png").string();
+
+  constexpr int kCameras = 40;
+  constexpr int kMiss = 3;
+  testing::RandomShots shots(20261216, 1600, 1200);
+  std::mt19937 hand(77);
+  std::vector<double> tracedErrors, snappedErrors, cornerErrors;
+  for (int i = 0; i < kCameras; ++i) {
+    const Shot s = shots.Next();
+    SCOPED_TRACE("camera " + std::to_string(i));
+    const engine::Raster photo = RenderPhoto(s);
+    testing::WriteJpeg(photo, photoPath, 90);
+    engine::PixelQuad q = testing::TracedQuad(s);
+    for (engine::PixelPoint& p : q) {
+      p.x += std::int32_t(hand() % (2 * kMiss + 1)) - kMiss;
+      p.y += std::int32_t(hand() % (2 * kMiss + 1)) - kMiss;
+    }
+    tracedErrors.push_back(
+        std::abs(engine::EstimateProportions(q, s.width, s.height).widthOverHeight / s.ratio - 1));
+
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCli({"correct", photoPath, outPath, "--quad", QuadArgument(q), "--snap",
+                      "--aspect", "auto"},
+                     out, err, false),
+              kExitOk)
+        << err.str();
+    snappedErrors.push_back(std::abs(OutputRatio(outPath) / s.ratio - 1));
+    EXPECT_NE(out.str().find("snap side 0-1: moved"), std::string::npos) << out.str();
+
+    // The corners themselves, from the picture as the file holds it.
+    const engine::SnappedOutline snap =
+        engine::SnapOutline(platform::LoadSourceRaster(photoPath), q);
+    const std::array<testing::Point, 4> truth = testing::ShotCorners(s);
+    for (int k = 0; k < 4; ++k) {
+      const bool clear = snap.sides[k].outcome == engine::SideSnap::kMoved &&
+                         snap.sides[(k + 3) % 4].outcome == engine::SideSnap::kMoved;
+      EXPECT_TRUE(clear) << "corner " << k;
+      const double e = std::hypot(snap.corners[k].x - truth[k].x, snap.corners[k].y - truth[k].y);
+      cornerErrors.push_back(e);
+      EXPECT_LE(e, 0.5) << "corner " << k;
+    }
+  }
+
+  // The figures of the table in docs/performance.md.
+  std::cout << "| corners off by up to " << kMiss << " px, " << kCameras << " cameras | median | "
+            << "90th percentile | worst |\n"
+            << "| --aspect auto | " << Percent(Percentile(tracedErrors, 0.5)) << " | "
+            << Percent(Percentile(tracedErrors, 0.9)) << " | "
+            << Percent(Percentile(tracedErrors, 1)) << " |\n"
+            << "| --snap --aspect auto | " << Percent(Percentile(snappedErrors, 0.5)) << " | "
+            << Percent(Percentile(snappedErrors, 0.9)) << " | "
+            << Percent(Percentile(snappedErrors, 1)) << " |\n"
+            << "| snapped corner off (px) | " << Percentile(cornerErrors, 0.5) << " | "
+            << Percentile(cornerErrors, 0.9) << " | " << Percentile(cornerErrors, 1) << " |\n";
+  EXPECT_LE(Percentile(snappedErrors, 0.5), 0.005);
+  EXPECT_LE(Percentile(snappedErrors, 0.9), 0.02);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/corner_matching.h"
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
+#include "engine/outline_snap.h"
 #include "engine/proportions.h"
 #include "platform/exif_orientation.h"
 #include "simcad/drawing.h"
@@ -171,6 +172,56 @@ TEST_F(ImageFileWorkflowTest, RealProportionsAddOneLineAndSetTheExtent) {
   EXPECT_EQ(std::vector<std::string>(log.begin() + 21, log.end()), outlets.log);
   EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == corrected);
   EXPECT_EQ(form.Edit2.Text(), std::to_string(extent.W + 1) + " x " + std::to_string(extent.H + 1));
+}
+
+// With "輪郭を写真の縁に合わせる" on, the outline finds the edges of the plain photo (not the red
+// line drawn on it), says per side how far it moved, and the snapped outline is drawn and warped.
+TEST_F(ImageFileWorkflowTest, SnappedOutlineIsDrawnAndWarped) {
+  // An object whose corners lie a pixel or two off the traced ones, between pixel centres.
+  const engine::SubPixelQuad truth{{{41.3, 21.6}, {158.7, 17.2}, {178.4, 88.6}, {21.5, 82.7}}};
+  engine::Raster object(200, 100);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      int inside = 0;
+      for (int k = 0; k < 16; ++k) {
+        const double px = x - 0.375 + 0.25 * (k % 4), py = y - 0.375 + 0.25 * (k / 4);
+        bool in = true;
+        for (int i = 0; i < 4; ++i) {
+          const engine::SubPixelPoint a = truth[i], b = truth[(i + 1) % 4];
+          in = in && (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x) >= 0;
+        }
+        inside += in;
+      }
+      const auto v = std::uint8_t(50 + 150 * inside / 16);
+      object.SetPixel(x, y, v, v, std::uint8_t(v / 2));
+    }
+  }
+  ASSERT_EQ(WritePhoto("photo.png", object), photoPath);
+  form.CheckBox5.SetChecked(true);
+  Drawing().ScriptPick(simcad::Pick::Of({AddPhoto(), AddTrapezoid()}));
+
+  ClickSelect();
+
+  const engine::SnappedOutline snapped = engine::SnapOutline(object, kPixelQuad);
+  ASSERT_NE(snapped.quad, kPixelQuad);
+  engine::Raster source = object;
+  engine::DrawQuadOutline(source, snapped.quad, engine::OutlinePenWidth(200));
+  engine::Raster corrected;
+  RecordingWarpOutlets outlets(false);
+  engine::CorrectTrapezoid(snapped.quad, 0, 0, source, corrected, outlets);
+
+  const std::vector<std::string>& log = form.Memo1.Lines();
+  ASSERT_EQ(log.size(), 28u);
+  EXPECT_EQ(log[19], "左上を基点とした台形ポリラインの px 座標= 20,84");
+  for (int side = 0; side < 4; ++side) {
+    EXPECT_EQ(snapped.sides[side].outcome, engine::SideSnap::kMoved);
+    EXPECT_EQ(log[20 + side], "輪郭の辺 " + std::to_string(side) + "-" +
+                                  std::to_string((side + 1) % 4) + ": 写真の縁に合わせて " +
+                                  platform::FormatFixed3(snapped.sides[side].moved) + " px 移動");
+  }
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 24, log.end()), outlets.log);
+  EXPECT_TRUE(form.Image1.Picture() == source);
+  EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == corrected);
 }
 
 TEST_F(ImageFileWorkflowTest, WithoutTheOutlineTheWarpReadsThePlainPhoto) {
