@@ -1,6 +1,7 @@
 #include "workflows/image_file_workflow.h"
 
 #include <exception>
+#include <optional>
 
 #include "cad/automation_error.h"
 #include "cad/cad_connection.h"
@@ -105,6 +106,18 @@ int FileOrientation(const std::string& file) {
   }
 }
 
+// The focal length a JPEG file records, for its picture of width x height; nothing for any
+// other file, or one whose head cannot be read again.
+std::optional<platform::ExifFocalLength> RecordedFocalLength(const std::string& file, int width,
+                                                             int height) {
+  if (platform::SourceFormatOf(file) != platform::SourceFormat::kJpeg) return std::nullopt;
+  try {
+    return platform::JpegFileExifFocalLength(file, width, height);
+  } catch (const platform::FileError&) {
+    return std::nullopt;
+  }
+}
+
 // The picture as the CAD application shows it, whose pixel size the mapping went by. Pixels as
 // stored where the sizes agree. A photograph whose stored size is the reported one transposed
 // was turned by the application as its EXIF orientation says: it is turned so here too. Any
@@ -164,7 +177,8 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   engine::OutputExtent extent;  // 0 x 0: the warp chooses the size
   if (window.RealProportionsChecked()) {
     extent = RealProportionsExtent(outline.corners, source.Width(), source.Height(), outline.quad,
-                                   source.Width(), source.Height(), window);
+                                   source.Width(), source.Height(), window,
+                                   RecordedFocalLength(imageFile, source.Width(), source.Height()));
   }
   engine::Raster corrected;
   engine::CorrectTrapezoid(outline.quad, extent.W, extent.H, source, corrected, window);

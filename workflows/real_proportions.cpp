@@ -41,17 +41,40 @@ std::string ProportionsLogLine(const engine::Proportions& p) {
   return head + ")";
 }
 
-engine::OutputExtent RealProportionsExtent(const engine::SubPixelQuad& imageCorners,
-                                           std::int32_t imageWidth, std::int32_t imageHeight,
-                                           const engine::PixelQuad& warpQuad,
-                                           std::int32_t warpWidth, std::int32_t warpHeight,
-                                           engine::LogList& log) {
-  engine::Proportions p =
-      engine::EstimateSubPixelProportions(imageCorners, imageWidth, imageHeight);
+std::string RecordedFocalLogLine(const engine::Proportions& p,
+                                 const platform::ExifFocalLength& recorded) {
+  using platform::FormatFixed3;
+  const std::string what = "EXIF の焦点距離: " +
+                           (recorded.source == platform::ExifFocalLength::Source::k35mmEquivalent
+                                ? "35 mm 換算 " + FormatFixed3(recorded.millimetres) + " mm"
+                                : FormatFixed3(recorded.millimetres) + " mm (焦点面の解像度から)") +
+                           " = " + FormatFixed3(recorded.pixels) + " px, ";
+  switch (p.recordedFocal) {
+    case engine::RecordedFocal::kUsed:
+      return what + "使用";
+    case engine::RecordedFocal::kContradicted:
+      return what + "輪郭と合わないため不使用 (切り抜き・縮小した写真?)";
+    case engine::RecordedFocal::kImplausible:
+      return what + "画像の大きさに合わないため不使用";
+    case engine::RecordedFocal::kUnconfirmed:
+      return what + "輪郭から確かめられないため不使用";
+    case engine::RecordedFocal::kNone:
+      break;
+  }
+  return what + "不要 (台形の歪みなし)";
+}
+
+engine::OutputExtent RealProportionsExtent(
+    const engine::SubPixelQuad& imageCorners, std::int32_t imageWidth, std::int32_t imageHeight,
+    const engine::PixelQuad& warpQuad, std::int32_t warpWidth, std::int32_t warpHeight,
+    engine::LogList& log, const std::optional<platform::ExifFocalLength>& recorded) {
+  engine::Proportions p = engine::EstimateSubPixelProportions(imageCorners, imageWidth, imageHeight,
+                                                              recorded ? recorded->pixels : 0);
   // The warp may turn the outline otherwise in its own raster (a screen capture of a turned
   // image): the proportions go by the polyline's sides.
   p.widthOverHeight = engine::OutputAspect(warpQuad, warpWidth, warpHeight, p.sideRatio);
   log.AppendLog(ProportionsLogLine(p));
+  if (recorded) log.AppendLog(RecordedFocalLogLine(p, *recorded));
   return engine::ProportionalExtent(
       engine::MatchRasterCorners(warpQuad, warpWidth, warpHeight).corners, p.widthOverHeight);
 }

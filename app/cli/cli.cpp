@@ -20,6 +20,7 @@
 #include "engine/outline_snap.h"
 #include "engine/proportions.h"
 #include "engine/size_estimate.h"
+#include "platform/exif_orientation.h"
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
 #include "platform/read_file.h"
@@ -127,6 +128,29 @@ std::string DescribeProportions(const engine::Proportions& p) {
       return aspect + "default rule (the outline is no convex quadrilateral)";
   }
   return aspect;
+}
+
+// What became of the focal length the photo's EXIF data records.
+std::string DescribeRecordedFocal(const engine::Proportions& p,
+                                  const platform::ExifFocalLength& recorded) {
+  const std::string what = "EXIF focal length " +
+                           (recorded.source == platform::ExifFocalLength::Source::k35mmEquivalent
+                                ? Fixed(recorded.millimetres, 0) + " mm (35 mm equivalent)"
+                                : Fixed(recorded.millimetres, 2) + " mm (focal plane resolution)") +
+                           " = " + Fixed(recorded.pixels, 0) + " px: ";
+  switch (p.recordedFocal) {
+    case engine::RecordedFocal::kUsed:
+      return what + "used";
+    case engine::RecordedFocal::kContradicted:
+      return what + "not used, the corners say otherwise (cropped or resized photo?)";
+    case engine::RecordedFocal::kImplausible:
+      return what + "not used, no camera takes this picture with it";
+    case engine::RecordedFocal::kUnconfirmed:
+      return what + "not used, the corners cannot confirm it";
+    case engine::RecordedFocal::kNone:
+      break;
+  }
+  return what + "not needed (no keystone to model)";
 }
 
 // Why the snap left a side on its traced line.
@@ -294,11 +318,19 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (aspect) {
       double widthOverHeight = aspect->widthOverHeight;
       if (aspect->automatic) {
+        // The camera's own focal length, where the photo records one.
+        const std::optional<platform::ExifFocalLength> recorded =
+            platform::SourceFormatOf(positional[0]) == platform::SourceFormat::kJpeg
+                ? platform::JpegFileExifFocalLength(positional[0], source.Width(), source.Height())
+                : std::nullopt;
+        const double recordedPixels = recorded ? recorded->pixels : 0;
         const engine::Proportions p =
             snapped ? engine::EstimateSubPixelProportions(snapped->corners, source.Width(),
-                                                          source.Height())
-                    : engine::EstimateProportions(quad, source.Width(), source.Height());
+                                                          source.Height(), recordedPixels)
+                    : engine::EstimateProportions(quad, source.Width(), source.Height(),
+                                                  recordedPixels);
         held << DescribeProportions(p) << '\n';
+        if (recorded) held << DescribeRecordedFocal(p, *recorded) << '\n';
         widthOverHeight = p.widthOverHeight;
       }
       const engine::OutputExtent e = engine::ProportionalExtent(

@@ -19,6 +19,7 @@
 #include "engine/proportions.h"
 #include "engine/size_estimate.h"
 #include "platform/image_codec.h"
+#include "platform/read_file.h"
 #include "tests/support/jpeg_file.h"
 #include "tests/support/pinhole_camera.h"
 #include "tests/support/temp_folder.h"
@@ -153,6 +154,64 @@ TEST(CameraPhotos, AspectAutoFindsTheRealProportions) {
             << " |\n";
   EXPECT_LE(Percentile(autoErrors, 0.5), 0.005);
   EXPECT_LE(Percentile(autoErrors, 0.9), 0.02);
+}
+
+// Photos that record their camera's focal length as phones do (the 35 mm equivalent): the
+// recorded length, where the corners confirm it, makes the proportions no worse; a cropped
+// photo's (the centred crop to 60 % records the whole picture's) changes nothing; the output says
+// which was used.
+TEST(CameraPhotos, RecordedFocalLengthIsUsedWhereTheCornersConfirmIt) {
+  const platform::TempFolder folder;
+  const fs::path& dir = folder.Path();
+  const std::string photoPath = (dir / "photo.jpg").string();
+  const std::string outPath = (dir / "upright.png").string();
+  constexpr double kFullFrameDiagonal = 43.266615305567875;
+
+  constexpr int kCameras = 12;
+  testing::RandomShots shots(20261218, 1600, 1200);
+  std::vector<double> without, recorded;
+  int used = 0;
+  for (int i = 0; i < kCameras; ++i) {
+    const Shot s = shots.Next();
+    SCOPED_TRACE("camera " + std::to_string(i));
+    const std::string jpeg = testing::JpegBytes(RenderPhoto(s), 90);
+    const double equivalent = s.focal * kFullFrameDiagonal / std::hypot(1600.0, 1200.0);
+    const std::string quad = QuadArgument(testing::TracedQuad(s));
+    struct Run {
+      std::string exif;
+      std::string out;
+      double error = 0;
+    } runs[3] = {
+        {""},
+        {testing::ExifFocalLengthSegment(std::uint32_t(std::lround(equivalent)), 0, 0)},
+        {testing::ExifFocalLengthSegment(std::uint32_t(std::lround(0.6 * equivalent)), 0, 0)}};
+    for (Run& run : runs) {
+      platform::WriteBytes(photoPath, testing::WithSegmentsAfterStart(jpeg, run.exif));
+      std::ostringstream out, err;
+      ASSERT_EQ(RunCli({"correct", photoPath, outPath, "--quad", quad, "--aspect", "auto"}, out,
+                       err, false),
+                kExitOk)
+          << err.str();
+      run.out = out.str();
+      run.error = std::abs(OutputRatio(outPath) / s.ratio - 1);
+    }
+    EXPECT_EQ(runs[0].out.find("EXIF"), std::string::npos);
+    EXPECT_NE(runs[1].out.find("EXIF focal length"), std::string::npos) << runs[1].out;
+    if (runs[1].out.find(": used") != std::string::npos) ++used;
+    // The cropped photo's record is never used: the picture is as without it.
+    EXPECT_EQ(runs[2].error, runs[0].error) << runs[2].out;
+    without.push_back(runs[0].error);
+    recorded.push_back(runs[1].error);
+  }
+  std::cout << "| recorded focal length, " << kCameras << " cameras | median | 90th percentile |\n"
+            << "| --aspect auto | " << Percent(Percentile(without, 0.5)) << " | "
+            << Percent(Percentile(without, 0.9)) << " |\n"
+            << "| with the camera's EXIF | " << Percent(Percentile(recorded, 0.5)) << " | "
+            << Percent(Percentile(recorded, 0.9)) << " |\n"
+            << "used in " << used << " of " << kCameras << "\n";
+  EXPECT_LE(Percentile(recorded, 0.5), Percentile(without, 0.5));
+  EXPECT_LE(Percentile(recorded, 0.9), Percentile(without, 0.9));
+  EXPECT_GT(used, 0);
 }
 
 // Corners traced by a hand that misses by up to three pixels each way: the snap finds the

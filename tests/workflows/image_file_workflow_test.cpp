@@ -224,6 +224,34 @@ TEST_F(ImageFileWorkflowTest, SnappedOutlineIsDrawnAndWarped) {
   EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == corrected);
 }
 
+// A JPEG photo that records its camera's focal length: the real proportions weigh it, and a
+// second line says what became of it.
+TEST_F(ImageFileWorkflowTest, RealProportionsSayWhatBecameOfTheRecordedFocalLength) {
+  form.CheckBox4.SetChecked(true);
+  const std::string jpeg = File("photo.jpg");
+  platform::WriteBytes(jpeg,
+                       testing::WithSegmentsAfterStart(testing::JpegBytes(photo),
+                                                       testing::ExifFocalLengthSegment(28, 0, 0)));
+  const auto image = Drawing().AddRasterImage({.file = jpeg,
+                                               .origin = kOrigin,
+                                               .imageWidth = 100,
+                                               .imageHeight = 50,
+                                               .pixelWidth = 200,
+                                               .pixelHeight = 100});
+  Drawing().ScriptPick(simcad::Pick::Of({image, AddTrapezoid()}));
+
+  ClickSelect();
+
+  const platform::ExifFocalLength recorded{28 * std::hypot(200.0, 100.0) / std::hypot(36.0, 24.0),
+                                           28, platform::ExifFocalLength::Source::k35mmEquivalent};
+  const engine::Proportions p = engine::EstimateProportions(kPixelQuad, 200, 100, recorded.pixels);
+  const std::vector<std::string>& log = form.Memo1.Lines();
+  ASSERT_EQ(log.size(), 26u);
+  EXPECT_EQ(log[20], ProportionsLogLine(p));
+  EXPECT_EQ(log[21], RecordedFocalLogLine(p, recorded));
+  EXPECT_EQ(log[21].rfind("EXIF の焦点距離: 35 mm 換算 28.000 mm = ", 0), 0u) << log[21];
+}
+
 TEST_F(ImageFileWorkflowTest, WithoutTheOutlineTheWarpReadsThePlainPhoto) {
   form.CheckBox1.SetChecked(false);
   Drawing().ScriptPick(simcad::Pick::Of({AddTrapezoid(), AddPhoto()}));
