@@ -60,6 +60,7 @@ class MainWindowOutlets final : public workflows::CorrectionOutlets, public cad:
   bool DrawOutlineChecked() override { return form_.CheckBox1.Checked(); }
   bool BicubicChecked() override { return form_.CheckBox2.Checked(); }
   bool RealProportionsChecked() override { return form_.CheckBox4.Checked(); }
+  bool SnapOutlineChecked() override { return form_.CheckBox5.Checked(); }
 
   void MinimizeMainWindow() override { form_.SetWindowState(ui::WindowState::kMinimized); }
   void HideMainWindow() override { form_.SetVisible(false); }
@@ -119,6 +120,9 @@ MainWindow::MainWindow() : ui::Form("Form102") {
   CheckBox2.SetBounds(372, 33, 123, 17);
   CheckBox4.SetCaption(text(Key::kRealProportionsCaption));
   CheckBox4.SetBounds(506, 33, 138, 17);
+  // The options' row is full: this one sits under the image views, which gave up its height.
+  CheckBox5.SetCaption(text(Key::kSnapCaption));
+  CheckBox5.SetBounds(2, 424, 190, 17);
 
   Label1.SetCaption(text(Key::kSourceLabel));
   Label1.SetBounds(14, 58, 0, 0);
@@ -141,8 +145,8 @@ MainWindow::MainWindow() : ui::Form("Form102") {
   }
   Edit2.SetText("0 x 0");
 
-  Image1.SetBounds(2, 126, 320, 315);
-  Image2.SetBounds(325, 126, 320, 315);
+  Image1.SetBounds(2, 126, 320, 294);
+  Image2.SetBounds(325, 126, 320, 294);
   for (ui::Image* image : {&Image1, &Image2}) image->SetLayout(true, true, true);
 
   Memo1.SetVisible(false);
@@ -185,6 +189,7 @@ void MainWindow::FormCreate(ui::Component*) {
   CheckBox2.SetChecked(settings.useBicubic);
   CheckBox3.SetChecked(settings.useCapture);
   CheckBox4.SetChecked(settings.realProportions);
+  CheckBox5.SetChecked(settings.snapOutline);
 
   SetCaption(MainCaption(TargetName));
 
@@ -205,7 +210,8 @@ void MainWindow::FormDestroy(ui::Component*) {
                                        .drawLine = CheckBox1.Checked(),
                                        .useBicubic = CheckBox2.Checked(),
                                        .useCapture = CheckBox3.Checked(),
-                                       .realProportions = CheckBox4.Checked()});
+                                       .realProportions = CheckBox4.Checked(),
+                                       .snapOutline = CheckBox5.Checked()});
   } catch (const platform::FileError& e) {
     ui::ShowMessage(platform::Text(platform::TextKey::kSettingsNotWritten) + e.what());
   }

@@ -44,6 +44,7 @@ class MainWindow : public ui::Form {
   ui::CheckBox CheckBox1{this, "CheckBox1"};
   ui::CheckBox CheckBox2{this, "CheckBox2"};
   ui::CheckBox CheckBox4{this, "CheckBox4"};  // the real proportions (off by default)
+  ui::CheckBox CheckBox5{this, "CheckBox5"};  // the outline snapped to the photo (off by default)
   ui::Label Label1{this, "Label1"};
   ui::Edit Edit3{this, "Edit3"};
   ui::Label Label2{this, "Label2"};

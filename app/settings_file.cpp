@@ -1,5 +1,7 @@
 #include "app/settings_file.h"
 
+#include <utility>
+
 #include "platform/executable_path.h"
 #include "platform/ini_file.h"
 
@@ -11,6 +13,7 @@ constexpr const char* kFormSection = "Form";
 constexpr const char* kTargetSection = "TargetCAD";
 constexpr const char* kOptionsSection = "Rectiq";
 constexpr const char* kRealAspectKey = "RealAspect";
+constexpr const char* kSnapOutlineKey = "SnapOutline";
 
 }  // namespace
 
@@ -35,6 +38,7 @@ Settings ReadSettings(const std::string& path, const Settings& defaults) {
   settings.useCapture = file.ReadBool(kOptionsSection, "UseCapture", defaults.useCapture);
   settings.realProportions =
       file.ReadBool(kOptionsSection, kRealAspectKey, defaults.realProportions);
+  settings.snapOutline = file.ReadBool(kOptionsSection, kSnapOutlineKey, defaults.snapOutline);
   return settings;
 }
 
@@ -51,8 +55,11 @@ void WriteSettings(const std::string& path, const Settings& settings) {
   file.WriteBool(kOptionsSection, "UseCapture", settings.useCapture);
   // Written once it has been on: the settings file of a user who never ticked it stays as it was
   // before the option existed.
-  if (settings.realProportions || !file.ReadString(kOptionsSection, kRealAspectKey, "").empty()) {
-    file.WriteBool(kOptionsSection, kRealAspectKey, settings.realProportions);
+  for (const auto& [key, on] : {std::pair{kRealAspectKey, settings.realProportions},
+                                {kSnapOutlineKey, settings.snapOutline}}) {
+    if (on || !file.ReadString(kOptionsSection, key, "").empty()) {
+      file.WriteBool(kOptionsSection, key, on);
+    }
   }
   file.UpdateFile();
 }

@@ -19,6 +19,7 @@ struct Settings {
   bool useBicubic = false;       // CheckBox2
   bool useCapture = true;        // CheckBox3
   bool realProportions = false;  // CheckBox4
+  bool snapOutline = false;      // CheckBox5
 };
 
 // The settings file beside the executable.

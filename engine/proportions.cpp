@@ -23,6 +23,14 @@ constexpr double kFocalSpread = 0.6931471805599453;  // ln 2
 // How far a traced corner may be off, in pixels: the picture's own rounding, the mapping's
 // truncation and a steady hand together.
 constexpr double kCornerError = 1.0;
+// How far a focal length the camera recorded may be off, as a factor (one standard deviation of
+// its log): phones round the 35 mm equivalent to a millimetre, zoom lenses report their steps.
+constexpr double kRecordedFocalSpread = 0.26236426446749106;  // ln 1.3
+// The corners' cost above which they contradict a recorded focal length (three standard
+// deviations): a cropped or resized photo, whose recorded value belongs to another picture.
+constexpr double kContradiction = 4.0;
+// How far off a recorded focal length the corners must be able to tell from the right one.
+constexpr double kCropFactor = 0.75;
 
 struct Vec3 {
   double x, y, z;
@@ -76,21 +84,26 @@ double CosineAt(const Directions& d, double f) {
   return Dot(a, b) / std::sqrt(Dot(a, a) * Dot(b, b));
 }
 
+// How badly the focal length f fails to make the sides perpendicular, in units of how far a
+// pixel's shift of any corner moves that: about 1 for an f the corners allow.
+double CornersCost(const Directions& d, const std::vector<Directions>& shifted, double f) {
+  const double c = CosineAt(d, f);
+  double spread = 0;
+  for (const Directions& s : shifted) {
+    const double e = CosineAt(s, f) - c;
+    spread += e * e;
+  }
+  return c * c / std::max(spread, 1e-300);
+}
+
 // The focal length that best makes the sides perpendicular, each corner trusted to about a
 // pixel, weighed against the typical focal length: where the corners tell it well this is
 // theirs, where they hardly tell it the typical one wins.
-double MostLikelyFocal(const Directions& d, const std::vector<Directions>& shifted,
-                       double typical) {
+double MostLikelyFocal(const Directions& d, const std::vector<Directions>& shifted, double expected,
+                       double expectedSpread) {
   const auto cost = [&](double logF) {
-    const double f = std::exp(logF);
-    const double c = CosineAt(d, f);
-    double spread = 0;
-    for (const Directions& s : shifted) {
-      const double e = CosineAt(s, f) - c;
-      spread += e * e;
-    }
-    const double prior = (logF - std::log(typical)) / kFocalSpread;
-    return c * c / std::max(spread, 1e-300) + prior * prior;
+    const double prior = (logF - std::log(expected)) / expectedSpread;
+    return CornersCost(d, shifted, std::exp(logF)) + prior * prior;
   };
   // A coarse scan finds the valley (the cost may have more than one), a golden-section search
   // its bottom.
@@ -123,14 +136,13 @@ double MostLikelyFocal(const Directions& d, const std::vector<Directions>& shift
 
 // Twice the signed area spanned by the turn at each corner: all of one sign for a strictly
 // convex quadrilateral.
-bool StrictlyConvex(const PixelQuad& p) {
+bool StrictlyConvex(const SubPixelQuad& p) {
   int positive = 0, negative = 0;
   for (int i = 0; i < 4; ++i) {
-    const PixelPoint& a = p[i];
-    const PixelPoint& b = p[(i + 1) % 4];
-    const PixelPoint& c = p[(i + 2) % 4];
-    const double turn = double(std::int64_t(b.x) - a.x) * double(std::int64_t(c.y) - b.y) -
-                        double(std::int64_t(b.y) - a.y) * double(std::int64_t(c.x) - b.x);
+    const SubPixelPoint& a = p[i];
+    const SubPixelPoint& b = p[(i + 1) % 4];
+    const SubPixelPoint& c = p[(i + 2) % 4];
+    const double turn = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
     if (turn > 0) ++positive;
     if (turn < 0) ++negative;
   }
@@ -139,10 +151,10 @@ bool StrictlyConvex(const PixelQuad& p) {
 
 // Two opposite sides count as parallel when rounding could have made them not so, moving each
 // end by up to half a pixel: the sine of the angle between them is at most 1/|a| + 1/|b|.
-bool Parallel(const PixelPoint& a0, const PixelPoint& a1, const PixelPoint& b0,
-              const PixelPoint& b1) {
-  const double ax = double(a1.x) - a0.x, ay = double(a1.y) - a0.y;
-  const double bx = double(b1.x) - b0.x, by = double(b1.y) - b0.y;
+bool Parallel(const SubPixelPoint& a0, const SubPixelPoint& a1, const SubPixelPoint& b0,
+              const SubPixelPoint& b1) {
+  const double ax = a1.x - a0.x, ay = a1.y - a0.y;
+  const double bx = b1.x - b0.x, by = b1.y - b0.y;
   return std::abs(ax * by - ay * bx) <= std::hypot(ax, ay) + std::hypot(bx, by);
 }
 
@@ -153,7 +165,7 @@ bool WidthAlongFirstSides(const CornerMatch& match) {
   return !((a == 1 && b == 2) || (a == 0 && b == 3));
 }
 
-Corners Normalised(const PixelQuad& p, double cx, double cy, double scale) {
+Corners Normalised(const SubPixelQuad& p, double cx, double cy, double scale) {
   Corners c;
   for (int i = 0; i < 4; ++i) c[i] = {(p[i].x - cx) / scale, (p[i].y - cy) / scale, 1.0};
   return c;
@@ -166,9 +178,19 @@ double TypicalFocalLength(std::int32_t sourceWidth, std::int32_t sourceHeight) {
 }
 
 Proportions EstimateProportions(const PixelQuad& quad, std::int32_t sourceWidth,
-                                std::int32_t sourceHeight) {
-  const CornerMatch match = MatchRasterCorners(quad, sourceWidth, sourceHeight);
-  const PixelQuad& p = match.corners;
+                                std::int32_t sourceHeight, double recordedFocal) {
+  return EstimateSubPixelProportions(ToSubPixel(quad), sourceWidth, sourceHeight, recordedFocal);
+}
+
+Proportions EstimateSubPixelProportions(const SubPixelQuad& corners, std::int32_t sourceWidth,
+                                        std::int32_t sourceHeight, double recordedFocal) {
+  PixelQuad rounded;
+  for (int i = 0; i < 4; ++i) {
+    rounded[i] = {std::int32_t(std::lround(corners[i].x)), std::int32_t(std::lround(corners[i].y))};
+  }
+  const CornerMatch match = MatchRasterCorners(rounded, sourceWidth, sourceHeight);
+  SubPixelQuad p;
+  for (int k = 0; k < 4; ++k) p[k] = corners[match.order[k]];
   Proportions result;
   const auto done = [&](double widthOverHeight, ProportionsBasis basis, double focal) {
     result.widthOverHeight = widthOverHeight;
@@ -178,7 +200,7 @@ Proportions EstimateProportions(const PixelQuad& quad, std::int32_t sourceWidth,
     return result;
   };
   const auto defaultRule = [&]() {
-    const RectSize size = EstimateCornerSetSize(p);
+    const RectSize size = EstimateCornerSetSize(match.corners);
     return double(CheckedDivide(size.width, size.height));
   };
 
@@ -192,7 +214,16 @@ Proportions EstimateProportions(const PixelQuad& quad, std::int32_t sourceWidth,
   const double cy = (sourceHeight - 1) / 2.0;
   const Directions d = FindDirections(Normalised(p, cx, cy, scale));
   const double typical = 1.0;  // TypicalFocalLength in units of itself
+  // A recorded focal length no camera could have taken this picture with is not used at all.
+  const double recorded = recordedFocal / scale;
+  const bool plausible = recorded >= kShortestFocal && recorded <= kLongestFocal;
+  if (recordedFocal > 0) {
+    result.recordedFocal = plausible ? RecordedFocal::kUsed : RecordedFocal::kImplausible;
+  }
+  // Where the corners cannot tell the focal length they cannot confirm a recorded one either: it
+  // may belong to a larger picture this one was cut from, and the typical one serves.
   const auto withTypical = [&](ProportionsBasis basis) {
+    if (plausible) result.recordedFocal = RecordedFocal::kUnconfirmed;
     return done(RatioAt(d, typical), basis, typical * scale);
   };
   if (topBottom || leftRight) return withTypical(ProportionsBasis::kOnePairParallel);
@@ -212,7 +243,21 @@ Proportions EstimateProportions(const PixelQuad& quad, std::int32_t sourceWidth,
       shifted.push_back(FindDirections(c));
     }
   }
-  const double f = MostLikelyFocal(d, shifted, typical);
+  const double f = MostLikelyFocal(d, shifted, typical, kFocalSpread);
+  if (plausible) {
+    // The corners judge the recorded focal length: it must fit them about as well as their own
+    // choice, and they must be able to tell it from a length a cropped or resized photo would
+    // record (a quarter off), or else the record could as well belong to another picture.
+    const double fit = CornersCost(d, shifted, f) + kContradiction;
+    const bool fits = CornersCost(d, shifted, recorded) <= fit;
+    const bool tellsApart = CornersCost(d, shifted, recorded * kCropFactor) > fit ||
+                            CornersCost(d, shifted, recorded / kCropFactor) > fit;
+    if (fits && tellsApart) {
+      const double fr = MostLikelyFocal(d, shifted, recorded, kRecordedFocalSpread);
+      return done(RatioAt(d, fr), ProportionsBasis::kCameraModel, fr * scale);
+    }
+    result.recordedFocal = fits ? RecordedFocal::kUnconfirmed : RecordedFocal::kContradicted;
+  }
   return done(RatioAt(d, f), ProportionsBasis::kCameraModel, f * scale);
 }
 

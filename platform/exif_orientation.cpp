@@ -1,5 +1,6 @@
 #include "platform/exif_orientation.h"
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -11,6 +12,13 @@ namespace {
 
 constexpr std::uint16_t kOrientationTag = 0x0112;
 constexpr std::uint16_t kShortType = 3;
+constexpr std::uint16_t kLongType = 4;
+constexpr std::uint16_t kRationalType = 5;
+constexpr std::uint16_t kExifDirectoryTag = 0x8769;
+constexpr std::uint16_t kFocalLengthTag = 0x920A;
+constexpr std::uint16_t kFocalPlaneXResolutionTag = 0xA20E;
+constexpr std::uint16_t kFocalPlaneResolutionUnitTag = 0xA210;
+constexpr std::uint16_t kFocalLength35mmTag = 0xA405;
 constexpr std::uint16_t kTiffMagic = 42;
 
 // The Exif standard puts its segment right after the start of the file (after a JFIF segment at
@@ -41,66 +49,164 @@ class TiffNumbers {
   bool little_;
 };
 
-// The orientation in the first image file directory of a TIFF structure (the Exif block after
-// its "Exif\0\0" mark).
-int OrientationInTiff(std::span<const std::uint8_t> tiff) {
-  if (tiff.size() < 8) return kOrientationAsStored;
-  bool little = false;
-  if (tiff[0] == 'I' && tiff[1] == 'I') {
-    little = true;
-  } else if (!(tiff[0] == 'M' && tiff[1] == 'M')) {
-    return kOrientationAsStored;
+// A TIFF structure (the Exif block after its "Exif\0\0" mark): its byte order and the entries
+// of its image file directories. Nothing is trusted: a read past the block is no value.
+class Tiff {
+ public:
+  explicit Tiff(std::span<const std::uint8_t> tiff)
+      : numbers_(tiff, tiff.size() >= 2 && tiff[0] == 'I') {
+    valid_ = tiff.size() >= 8 &&
+             ((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M')) &&
+             numbers_.U16(2) == kTiffMagic;
   }
-  const TiffNumbers numbers(tiff, little);
-  const auto directory = numbers.U32(4);
-  if (numbers.U16(2) != kTiffMagic || !directory) return kOrientationAsStored;
-  const auto entries = numbers.U16(*directory);
-  if (!entries) return kOrientationAsStored;
-  for (std::uint32_t i = 0; i < *entries; ++i) {
-    const std::uint64_t entry = std::uint64_t(*directory) + 2 + 12 * std::uint64_t(i);
-    const auto tag = numbers.U16(entry);
-    if (!tag) return kOrientationAsStored;  // the directory runs past the block
-    if (*tag != kOrientationTag) continue;
-    const auto type = numbers.U16(entry + 2);
-    const auto count = numbers.U32(entry + 4);
-    const auto value = numbers.U16(entry + 8);  // a single SHORT sits at the start of the field
-    if (type != kShortType || count != 1u || !value || *value < 1 || *value > 8) {
-      return kOrientationAsStored;
+  bool Valid() const { return valid_; }
+  std::optional<std::uint32_t> FirstDirectory() const { return numbers_.U32(4); }
+
+  struct Entry {
+    std::uint16_t type = 0;
+    std::uint32_t count = 0;
+    std::uint64_t field = 0;  // where the value (or its offset) sits
+  };
+  // The entry of `tag` in the directory at `directory`; nothing when it has none or runs past the
+  // block before it is found.
+  std::optional<Entry> Find(std::uint32_t directory, std::uint16_t tag) const {
+    const auto entries = numbers_.U16(directory);
+    if (!entries) return std::nullopt;
+    for (std::uint32_t i = 0; i < *entries; ++i) {
+      const std::uint64_t entry = std::uint64_t(directory) + 2 + 12 * std::uint64_t(i);
+      const auto found = numbers_.U16(entry);
+      if (!found) return std::nullopt;
+      if (*found != tag) continue;
+      const auto type = numbers_.U16(entry + 2);
+      const auto count = numbers_.U32(entry + 4);
+      if (!type || !count) return std::nullopt;
+      return Entry{*type, *count, entry + 8};
     }
-    return *value;
+    return std::nullopt;
   }
-  return kOrientationAsStored;
+  // A single SHORT or LONG value, as it sits in the entry's field.
+  std::optional<std::uint32_t> Whole(const Entry& e) const {
+    if (e.count != 1) return std::nullopt;
+    if (e.type == kShortType) return numbers_.U16(e.field);
+    if (e.type == kLongType) return numbers_.U32(e.field);
+    return std::nullopt;
+  }
+  // A single RATIONAL (two LONGs at the offset the field holds); nothing for a zero denominator.
+  std::optional<double> Rational(const Entry& e) const {
+    if (e.count != 1 || e.type != kRationalType) return std::nullopt;
+    const auto offset = numbers_.U32(e.field);
+    if (!offset) return std::nullopt;
+    const auto numerator = numbers_.U32(*offset);
+    const auto denominator = numbers_.U32(std::uint64_t(*offset) + 4);
+    if (!numerator || !denominator || *denominator == 0) return std::nullopt;
+    return double(*numerator) / *denominator;
+  }
+
+ private:
+  TiffNumbers numbers_;
+  bool valid_ = false;
+};
+
+int OrientationInTiff(std::span<const std::uint8_t> block) {
+  const Tiff tiff(block);
+  const auto directory = tiff.FirstDirectory();
+  if (!tiff.Valid() || !directory) return kOrientationAsStored;
+  const auto entry = tiff.Find(*directory, kOrientationTag);
+  if (!entry || entry->type != kShortType) return kOrientationAsStored;
+  const auto value = tiff.Whole(*entry);
+  if (!value || *value < 1 || *value > 8) return kOrientationAsStored;
+  return int(*value);
+}
+
+// The camera's focal length in pixels of a picture of width x height, from the Exif directory:
+// the 35 mm equivalent (matched on the diagonal, 43.27 mm for the 36 x 24 mm frame) first, as
+// phones write it; else the focal length over the focal plane's resolution, which cameras write
+// for their full-size pictures.
+std::optional<ExifFocalLength> FocalLengthInTiff(std::span<const std::uint8_t> block, int width,
+                                                 int height) {
+  const Tiff tiff(block);
+  const auto first = tiff.FirstDirectory();
+  if (!tiff.Valid() || !first || width <= 0 || height <= 0) return std::nullopt;
+  const auto pointer = tiff.Find(*first, kExifDirectoryTag);
+  const auto exif = pointer ? tiff.Whole(*pointer) : std::nullopt;
+  if (!exif) return std::nullopt;
+  if (const auto equivalent = tiff.Find(*exif, kFocalLength35mmTag)) {
+    const auto mm = tiff.Whole(*equivalent);
+    if (mm && *mm > 0) {
+      constexpr double kFullFrameDiagonalMm = 43.266615305567875;  // hypot(36, 24)
+      const double diagonal = std::hypot(double(width), double(height));
+      return ExifFocalLength{*mm * diagonal / kFullFrameDiagonalMm, double(*mm),
+                             ExifFocalLength::Source::k35mmEquivalent};
+    }
+  }
+  const auto focal = tiff.Find(*exif, kFocalLengthTag);
+  const auto resolution = tiff.Find(*exif, kFocalPlaneXResolutionTag);
+  const auto unit = tiff.Find(*exif, kFocalPlaneResolutionUnitTag);
+  const auto mm = focal ? tiff.Rational(*focal) : std::nullopt;
+  const auto perUnit = resolution ? tiff.Rational(*resolution) : std::nullopt;
+  const auto unitCode = unit ? tiff.Whole(*unit) : std::optional<std::uint32_t>(2);  // inches
+  if (!mm || !perUnit || !unitCode || !(*mm > 0) || !(*perUnit > 0)) return std::nullopt;
+  double unitMm = 0;
+  switch (*unitCode) {
+    case 2:
+      unitMm = 25.4;
+      break;
+    case 3:
+      unitMm = 10;
+      break;
+    case 4:
+      unitMm = 1;
+      break;
+    default:
+      return std::nullopt;
+  }
+  return ExifFocalLength{*mm * *perUnit / unitMm, *mm, ExifFocalLength::Source::kFocalPlane};
 }
 
 bool IsStandaloneMarker(std::uint8_t marker) {
   return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);  // TEM, RSTn: no length
 }
 
-}  // namespace
-
-int JpegExifOrientation(std::span<const std::uint8_t> file) {
-  if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xD8) return kOrientationAsStored;
+// The Exif block (its TIFF structure) of a JPEG file's bytes; empty when it has none.
+std::span<const std::uint8_t> JpegExifBlock(std::span<const std::uint8_t> file) {
+  if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xD8) return {};
   std::size_t at = 2;
   while (true) {
     // Stray bytes before a marker are skipped, as decoders skip them; then its fill bytes.
     while (at < file.size() && file[at] != 0xFF) ++at;
     while (at < file.size() && file[at] == 0xFF) ++at;
-    if (at >= file.size()) return kOrientationAsStored;
+    if (at >= file.size()) return {};
     const std::uint8_t marker = file[at++];
     if (IsStandaloneMarker(marker)) continue;
     // The picture data (or the file's end) comes after every segment that could say more.
-    if (marker == 0xDA || marker == 0xD9 || marker == 0x00) return kOrientationAsStored;
-    if (file.size() - at < 2) return kOrientationAsStored;
+    if (marker == 0xDA || marker == 0xD9 || marker == 0x00) return {};
+    if (file.size() - at < 2) return {};
     const std::size_t length = std::size_t(file[at]) << 8 | file[at + 1];
-    if (length < 2 || length > file.size() - at) return kOrientationAsStored;
+    if (length < 2 || length > file.size() - at) return {};
     const std::span<const std::uint8_t> payload = file.subspan(at + 2, length - 2);
     static constexpr char kExifMark[] = {'E', 'x', 'i', 'f', 0, 0};
     if (marker == 0xE1 && payload.size() >= sizeof kExifMark &&
         std::memcmp(payload.data(), kExifMark, sizeof kExifMark) == 0) {
-      return OrientationInTiff(payload.subspan(sizeof kExifMark));
+      return payload.subspan(sizeof kExifMark);
     }
     at += length;
   }
+}
+
+}  // namespace
+
+int JpegExifOrientation(std::span<const std::uint8_t> file) {
+  return OrientationInTiff(JpegExifBlock(file));
+}
+
+std::optional<ExifFocalLength> JpegExifFocalLength(std::span<const std::uint8_t> file, int width,
+                                                   int height) {
+  return FocalLengthInTiff(JpegExifBlock(file), width, height);
+}
+
+std::optional<ExifFocalLength> JpegFileExifFocalLength(const std::string& path, int width,
+                                                       int height) {
+  return JpegExifFocalLength(ReadFileBytes(path, kHeadBytes), width, height);
 }
 
 int JpegFileExifOrientation(const std::string& path) {

@@ -37,15 +37,7 @@ Application::Application(std::shared_ptr<Context> context, std::string progId,
   });
   // Some AutoCAD-compatible families do not answer the window handle at all.
   DefineGet("HWND", [this](Args args) {
-    switch (personality_.hwnd) {
-      case Availability::kAbsent:
-        throw rectiq::cad::AutomationError("HWND", hresult::kUnknownName, "Unknown name.");
-      case Availability::kFails:
-        throw rectiq::cad::AutomationError("HWND", hresult::kException,
-                                           personality_.product + " has no window handle");
-      case Availability::kWorks:
-        break;
-    }
+    RequireOffered(personality_.hwnd, "HWND");
     ExpectArgs(args, 0);
     return Variant(windowHandle_);
   });
@@ -66,15 +58,7 @@ Application::Application(std::shared_ptr<Context> context, std::string progId,
     return Variant();
   });
   DefineGet("Preferences", [this](Args args) -> Variant {
-    switch (personality_.preferences) {
-      case Availability::kAbsent:
-        throw rectiq::cad::AutomationError("Preferences", hresult::kUnknownName, "Unknown name.");
-      case Availability::kFails:
-        throw rectiq::cad::AutomationError("Preferences", hresult::kException,
-                                           personality_.product + " has no Preferences");
-      case Availability::kWorks:
-        break;
-    }
+    RequireOffered(personality_.preferences, "Preferences");
     ExpectArgs(args, 0);
     return Variant(DispatchPtr(std::make_shared<PreferencesObject>(
         SharedContext(), std::static_pointer_cast<Application>(shared_from_this()))));
@@ -84,19 +68,23 @@ Application::Application(std::shared_ptr<Context> context, std::string progId,
   DefineStateMethod("GetZcadState", &Personality::zcadState, "ZcadState");
 }
 
+void Application::RequireOffered(Availability availability, const std::string& member) const {
+  switch (availability) {
+    case Availability::kAbsent:
+      throw rectiq::cad::AutomationError(member, hresult::kUnknownName, "Unknown name.");
+    case Availability::kFails:
+      throw rectiq::cad::AutomationError(member, hresult::kException,
+                                         personality_.product + " has no " + member);
+    case Availability::kWorks:
+      break;
+  }
+}
+
 void Application::DefineStateMethod(const std::string& member, Availability Personality::*field,
                                     const std::string& stateName) {
   // The personality is read at each call, so that a test may change it after creation.
   DefineMethod(member, [this, field, stateName, member](Args args) -> Variant {
-    switch (personality_.*field) {
-      case Availability::kAbsent:
-        throw rectiq::cad::AutomationError(member, hresult::kUnknownName, "Unknown name.");
-      case Availability::kFails:
-        throw rectiq::cad::AutomationError(member, hresult::kException,
-                                           personality_.product + " has no " + member);
-      case Availability::kWorks:
-        break;
-    }
+    RequireOffered(personality_.*field, member);
     ExpectArgs(args, 0);
     return Variant(DispatchPtr(std::make_shared<StateObject>(SharedContext(), stateName)));
   });

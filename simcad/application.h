@@ -64,6 +64,8 @@ class Application : public Object {
   void Disconnect() { GetContext().disconnected = true; }
 
  private:
+  // Throws as a product that does not offer `member` (absent) or fails it, as the personality says.
+  void RequireOffered(Availability availability, const std::string& member) const;
   void DefineStateMethod(const std::string& member, Availability Personality::*field,
                          const std::string& stateName);
 

@@ -23,6 +23,7 @@
 #include "platform/image_codec.h"
 #include "platform/screen.h"
 #include "platform/utf8_path.h"
+#include "workflows/outline_snap.h"
 #include "workflows/output_file.h"
 #include "workflows/real_proportions.h"
 #include "workflows/request_steps.h"
@@ -183,22 +184,23 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   }
 
   window.ShowSourceSize(SizeText(source));
+  const FittedOutline outline = FitOutline(source, layout.quad, window, window);
   if (window.DrawOutlineChecked()) {
-    engine::DrawQuadOutline(source, layout.quad, kCaptureOutlinePenWidth);
+    engine::DrawQuadOutline(source, outline.quad, kCaptureOutlinePenWidth);
   }
   window.ShowSource(source);
 
   engine::OutputExtent extent{layout.outW, layout.outH};
   if (window.RealProportionsChecked()) {
     if (pick.ImageFound) {
-      extent = RealProportionsExtent(PolylineInImagePixels(vertices, pick), pick.PixelWidth,
-                                     pick.PixelHeight, layout.quad, source.Width(), source.Height(),
-                                     window);
+      extent = RealProportionsExtent(
+          CornersInImage(PolylineInImagePixels(vertices, pick), layout.quad, outline),
+          pick.PixelWidth, pick.PixelHeight, outline.quad, source.Width(), source.Height(), window);
     } else {
       window.AppendLog(kNoImageForProportions);
     }
   }
-  engine::CorrectTrapezoid(layout.quad, extent.W, extent.H, source, output, window);
+  engine::CorrectTrapezoid(outline.quad, extent.W, extent.H, source, output, window);
   if (CaptureRouteFor(progId) == CaptureRoute::kExport) window.SetResultText(SizeText(output));
 
   // The output path field names only a file that exists (the attach command takes it).

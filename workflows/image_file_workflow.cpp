@@ -1,6 +1,7 @@
 #include "workflows/image_file_workflow.h"
 
 #include <exception>
+#include <optional>
 
 #include "cad/automation_error.h"
 #include "cad/cad_connection.h"
@@ -15,6 +16,7 @@
 #include "platform/read_file.h"
 #include "workflows/drawing_to_pixel.h"
 #include "workflows/image_location.h"
+#include "workflows/outline_snap.h"
 #include "workflows/output_file.h"
 #include "workflows/real_proportions.h"
 #include "workflows/request_steps.h"
@@ -103,6 +105,18 @@ int FileOrientation(const std::string& file) {
   }
 }
 
+// The focal length a JPEG file records, for its picture of width x height; nothing for any
+// other file, or one whose head cannot be read again.
+std::optional<platform::ExifFocalLength> RecordedFocalLength(const std::string& file, int width,
+                                                             int height) {
+  if (platform::SourceFormatOf(file) != platform::SourceFormat::kJpeg) return std::nullopt;
+  try {
+    return platform::JpegFileExifFocalLength(file, width, height);
+  } catch (const platform::FileError&) {
+    return std::nullopt;
+  }
+}
+
 // The picture as the CAD application shows it, whose pixel size the mapping went by. Pixels as
 // stored where the sizes agree. A photograph whose stored size is the reported one transposed
 // was turned by the application as its EXIF orientation says: it is turned so here too. Any
@@ -154,18 +168,20 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   if (imageFile != pick.ImagePath) window.AppendLog(kImageFileReadLog + imageFile);
   engine::Raster source =
       AsShownInTheDrawing(LoadSourcePicture(imageFile), imageFile, pick, window);
+  const FittedOutline outline = FitOutline(source, mapping.quad, window, window);
   if (window.DrawOutlineChecked()) {
-    engine::DrawQuadOutline(source, mapping.quad, engine::OutlinePenWidth(source.Width()));
+    engine::DrawQuadOutline(source, outline.quad, engine::OutlinePenWidth(source.Width()));
   }
   window.ShowSource(source);
 
   engine::OutputExtent extent;  // 0 x 0: the warp chooses the size
   if (window.RealProportionsChecked()) {
-    extent = RealProportionsExtent(mapping.quad, source.Width(), source.Height(), mapping.quad,
-                                   source.Width(), source.Height(), window);
+    extent = RealProportionsExtent(outline.corners, source.Width(), source.Height(), outline.quad,
+                                   source.Width(), source.Height(), window,
+                                   RecordedFocalLength(imageFile, source.Width(), source.Height()));
   }
   engine::Raster corrected;
-  engine::CorrectTrapezoid(mapping.quad, extent.W, extent.H, source, corrected, window);
+  engine::CorrectTrapezoid(outline.quad, extent.W, extent.H, source, corrected, window);
   window.SetResultText(SizeText(corrected));
   window.ShowCorrected(corrected);
 

@@ -46,6 +46,8 @@ class OptionBoxes {
   virtual bool DrawOutlineChecked() = 0;  // CheckBox1: the trapezoid outline on the source
   // "実際の縦横比で補正": the output takes the real proportions; off where a window lacks it.
   virtual bool RealProportionsChecked() { return false; }
+  // "輪郭を写真の縁に合わせる": the traced outline snapped to the photo's edges first.
+  virtual bool SnapOutlineChecked() { return false; }
 
  protected:
   ~OptionBoxes() = default;

@@ -45,16 +45,43 @@ std::string ProportionsLogLine(const engine::Proportions& p) {
   return head + ")";
 }
 
-engine::OutputExtent RealProportionsExtent(const engine::PixelQuad& imageQuad,
-                                           std::int32_t imageWidth, std::int32_t imageHeight,
-                                           const engine::PixelQuad& warpQuad,
-                                           std::int32_t warpWidth, std::int32_t warpHeight,
-                                           engine::LogList& log) {
-  engine::Proportions p = engine::EstimateProportions(imageQuad, imageWidth, imageHeight);
+std::string RecordedFocalLogLine(const engine::Proportions& p,
+                                 const platform::ExifFocalLength& recorded) {
+  using platform::FormatFixed3;
+  using Key = platform::TextKey;
+  const auto text = [](Key key) -> std::string { return platform::Text(key); };
+  const std::string what =
+      text(Key::kRecordedFocal) +
+      (recorded.source == platform::ExifFocalLength::Source::k35mmEquivalent
+           ? text(Key::kRecorded35mm) + FormatFixed3(recorded.millimetres) + " mm"
+           : FormatFixed3(recorded.millimetres) + text(Key::kRecordedFocalPlane)) +
+      " = " + FormatFixed3(recorded.pixels) + " px, ";
+  switch (p.recordedFocal) {
+    case engine::RecordedFocal::kUsed:
+      return what + text(Key::kRecordedUsed);
+    case engine::RecordedFocal::kContradicted:
+      return what + text(Key::kRecordedContradicted);
+    case engine::RecordedFocal::kImplausible:
+      return what + text(Key::kRecordedImplausible);
+    case engine::RecordedFocal::kUnconfirmed:
+      return what + text(Key::kRecordedUnconfirmed);
+    case engine::RecordedFocal::kNone:
+      break;
+  }
+  return what + text(Key::kRecordedNotNeeded);
+}
+
+engine::OutputExtent RealProportionsExtent(
+    const engine::SubPixelQuad& imageCorners, std::int32_t imageWidth, std::int32_t imageHeight,
+    const engine::PixelQuad& warpQuad, std::int32_t warpWidth, std::int32_t warpHeight,
+    engine::LogList& log, const std::optional<platform::ExifFocalLength>& recorded) {
+  engine::Proportions p = engine::EstimateSubPixelProportions(imageCorners, imageWidth, imageHeight,
+                                                              recorded ? recorded->pixels : 0);
   // The warp may turn the outline otherwise in its own raster (a screen capture of a turned
   // image): the proportions go by the polyline's sides.
   p.widthOverHeight = engine::OutputAspect(warpQuad, warpWidth, warpHeight, p.sideRatio);
   log.AppendLog(ProportionsLogLine(p));
+  if (recorded) log.AppendLog(RecordedFocalLogLine(p, *recorded));
   return engine::ProportionalExtent(
       engine::MatchRasterCorners(warpQuad, warpWidth, warpHeight).corners, p.widthOverHeight);
 }

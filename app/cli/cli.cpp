@@ -17,8 +17,10 @@
 #include "engine/errors.h"
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
+#include "engine/outline_snap.h"
 #include "engine/proportions.h"
 #include "engine/size_estimate.h"
+#include "platform/exif_orientation.h"
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
 #include "platform/read_file.h"
@@ -29,7 +31,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: rectiq-cli correct INPUT OUTPUT.png --quad X0,Y0,X1,Y1,X2,Y2,X3,Y3\n"
-    "                          [--extent W,H | --aspect auto|W:H] [--bicubic] [--outline]\n"
+    "                          [--extent W,H | --aspect auto|W:H] [--snap] [--bicubic] "
+    "[--outline]\n"
     "       rectiq-cli demo [--capture] [--bicubic] [--no-outline] [--dir DIR]\n"
     "                       [--language ja|en]\n"
     "       rectiq-cli --help | --version\n";
@@ -49,6 +52,9 @@ constexpr const char* kHelp =
     "                    (whole, uncropped photos); about as many pixels as without it\n"
     "      --aspect W:H  the real object's proportions as known, e.g. 297:210\n"
     "                    (--aspect and --extent exclude each other)\n"
+    "      --snap        move each side of the quadrilateral onto the object's edge nearby\n"
+    "                    (a few pixels), corners where the sides meet; a side with no\n"
+    "                    clear straight edge along it keeps its line\n"
     "      --bicubic     bicubic resampling instead of the nearest pixel\n"
     "      --outline     draw the quadrilateral's outline in red on the source first\n"
     "\n"
@@ -126,6 +132,63 @@ std::string DescribeProportions(const engine::Proportions& p) {
   return aspect;
 }
 
+// What became of the focal length the photo's EXIF data records.
+std::string DescribeRecordedFocal(const engine::Proportions& p,
+                                  const platform::ExifFocalLength& recorded) {
+  const std::string what = "EXIF focal length " +
+                           (recorded.source == platform::ExifFocalLength::Source::k35mmEquivalent
+                                ? Fixed(recorded.millimetres, 0) + " mm (35 mm equivalent)"
+                                : Fixed(recorded.millimetres, 2) + " mm (focal plane resolution)") +
+                           " = " + Fixed(recorded.pixels, 0) + " px: ";
+  switch (p.recordedFocal) {
+    case engine::RecordedFocal::kUsed:
+      return what + "used";
+    case engine::RecordedFocal::kContradicted:
+      return what + "not used, the corners say otherwise (cropped or resized photo?)";
+    case engine::RecordedFocal::kImplausible:
+      return what + "not used, no camera takes this picture with it";
+    case engine::RecordedFocal::kUnconfirmed:
+      return what + "not used, the corners cannot confirm it";
+    case engine::RecordedFocal::kNone:
+      break;
+  }
+  return what + "not needed (no keystone to model)";
+}
+
+// Why the snap left a side on its traced line.
+const char* KeptBecause(engine::SideSnap outcome) {
+  using engine::SideSnap;
+  switch (outcome) {
+    case SideSnap::kRivalEdges:
+      return "two edges of like strength";
+    case SideSnap::kOtherAngle:
+      return "the edge runs at another angle";
+    case SideSnap::kLeavesPicture:
+      return "the side leaves the picture";
+    case SideSnap::kTooShort:
+      return "too short";
+    default:
+      return "no clear straight edge";
+  }
+}
+
+// One line per side on what the snap did, then the corners it gives.
+std::string DescribeSnap(const engine::SnappedOutline& snap) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    const engine::SideResult& side = snap.sides[i];
+    text += "snap side " + std::to_string(i) + "-" + std::to_string((i + 1) % 4) + ": " +
+            (side.outcome == engine::SideSnap::kMoved
+                 ? "moved " + Fixed(side.moved, 1) + " px\n"
+                 : "kept as traced (" + std::string(KeptBecause(side.outcome)) + ")\n");
+  }
+  text += "snapped quad:";
+  for (int i = 0; i < 4; ++i) {
+    text += (i ? "," : " ") + std::to_string(snap.quad[i].x) + "," + std::to_string(snap.quad[i].y);
+  }
+  return text + "\n";
+}
+
 // Parses exactly `count` comma-separated 32-bit integers.
 std::vector<std::int32_t> ParseIntegers(const std::string& text, std::size_t count,
                                         const std::string& option) {
@@ -196,6 +259,7 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::optional<AspectOption> aspect;
   bool bicubic = false;
   bool outline = false;
+  bool snap = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
@@ -213,6 +277,8 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       bicubic = true;
     } else if (a == "--outline") {
       outline = true;
+    } else if (a == "--snap") {
+      snap = true;
     } else if (a.size() > 1 && a[0] == '-') {
       throw UsageError("unknown option " + a);
     } else {
@@ -236,19 +302,37 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const std::unique_ptr<platform::SourceLoading> loading =
       platform::StartLoadingSourceRaster(positional[0]);
   engine::Raster& source = loading->Picture();
+  std::ostringstream held;
+  // The snap reads the whole picture, before the outline is drawn on it.
+  std::optional<engine::SnappedOutline> snapped;
+  if (snap) {
+    loading->Finish();
+    snapped = engine::SnapOutline(source, quad);
+    held << DescribeSnap(*snapped);
+    quad = snapped->quad;
+  }
   if (outline) {
     loading->Finish();
     engine::DrawQuadOutline(source, quad, engine::OutlinePenWidth(source.Width()));
   }
-  std::ostringstream held;
   engine::Raster corrected;
   try {
     if (aspect) {
       double widthOverHeight = aspect->widthOverHeight;
       if (aspect->automatic) {
+        // The camera's own focal length, where the photo records one.
+        const std::optional<platform::ExifFocalLength> recorded =
+            platform::SourceFormatOf(positional[0]) == platform::SourceFormat::kJpeg
+                ? platform::JpegFileExifFocalLength(positional[0], source.Width(), source.Height())
+                : std::nullopt;
+        const double recordedPixels = recorded ? recorded->pixels : 0;
         const engine::Proportions p =
-            engine::EstimateProportions(quad, source.Width(), source.Height());
+            snapped ? engine::EstimateSubPixelProportions(snapped->corners, source.Width(),
+                                                          source.Height(), recordedPixels)
+                    : engine::EstimateProportions(quad, source.Width(), source.Height(),
+                                                  recordedPixels);
         held << DescribeProportions(p) << '\n';
+        if (recorded) held << DescribeRecordedFocal(p, *recorded) << '\n';
         widthOverHeight = p.widthOverHeight;
       }
       const engine::OutputExtent e = engine::ProportionalExtent(

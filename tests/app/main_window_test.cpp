@@ -22,8 +22,9 @@ TEST_F(MainWindowTest, ComponentsAsLaidOut) {
   testing::ExpectDeclaredLayout(
       form,
       {&form.Button4, &form.Button6, &form.Button7, &form.Button9, &form.Button8, &form.CheckBox3,
-       &form.CheckBox1, &form.CheckBox2, &form.CheckBox4, &form.Label1, &form.Edit3, &form.Label2,
-       &form.Edit4, &form.Edit1, &form.Edit2, &form.Image1, &form.Image2, &form.Memo1},
+       &form.CheckBox1, &form.CheckBox2, &form.CheckBox4, &form.CheckBox5, &form.Label1,
+       &form.Edit3, &form.Label2, &form.Edit4, &form.Edit1, &form.Edit2, &form.Image1, &form.Image2,
+       &form.Memo1},
       {{&form.Edit3, &form.Edit4}});
   EXPECT_EQ(form.GetBorderStyle(), ui::BorderStyle::kSingle);
   EXPECT_EQ(form.GetBorderIcons(),

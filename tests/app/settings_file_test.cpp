@@ -136,31 +136,43 @@ TEST_F(SettingsTest, ExitWritesTheStateOfTheMomentAndKeepsEverythingElse) {
                 "Name=BricsCAD\r\n");
 }
 
-// The real-proportions option: off by default and then left out of the file, so that a user
-// who never ticks it keeps the file as before; once on, kept like the other options.
-TEST_F(SettingsTest, RealProportionsOptionIsKeptOnceItHasBeenOn) {
-  const std::string before = "[Rectiq]\r\nDrawLine=1\r\nUseBicubic=0\r\nUseCapture=1\r\n";
-  WriteSettings(before);
-  {
-    RectiqApplication rectiq;
-    EXPECT_FALSE(rectiq.MainForm().CheckBox4.Checked());
-    EXPECT_EQ(rectiq.MainForm().CheckBox4.Caption(), "実際の縦横比で補正");
-  }
-  EXPECT_EQ(Settings().find("RealAspect"), std::string::npos);
-  {
-    RectiqApplication rectiq;
-    backend.Click(rectiq.MainForm().CheckBox4);
-  }
-  EXPECT_NE(Settings().find("UseCapture=1\r\nRealAspect=1\r\n"), std::string::npos);
-  {
-    RectiqApplication rectiq;
-    EXPECT_TRUE(rectiq.MainForm().CheckBox4.Checked());
-    backend.Click(rectiq.MainForm().CheckBox4);
-  }
-  EXPECT_NE(Settings().find("UseCapture=1\r\nRealAspect=0\r\n"), std::string::npos);
-  {
-    RectiqApplication rectiq;
-    EXPECT_FALSE(rectiq.MainForm().CheckBox4.Checked());
+// The options added to the tool's own (real proportions, the outline snapped to the photo): off
+// by default and then left out of the file, so that a user who never ticks one keeps the file as
+// before; once on, kept like the other options.
+TEST_F(SettingsTest, AddedOptionsAreKeptOnceTheyHaveBeenOn) {
+  const struct {
+    ui::CheckBox MainWindow::*box;
+    const char* caption;
+    std::string key;
+  } cases[] = {
+      {&MainWindow::CheckBox4, "実際の縦横比で補正", "RealAspect"},
+      {&MainWindow::CheckBox5, "輪郭を写真の縁に合わせる", "SnapOutline"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string before = "[Rectiq]\r\nDrawLine=1\r\nUseBicubic=0\r\nUseCapture=1\r\n";
+    WriteSettings(before);
+    {
+      RectiqApplication rectiq;
+      EXPECT_FALSE((rectiq.MainForm().*c.box).Checked());
+      EXPECT_EQ((rectiq.MainForm().*c.box).Caption(), c.caption);
+    }
+    EXPECT_EQ(Settings().find(c.key), std::string::npos);
+    {
+      RectiqApplication rectiq;
+      backend.Click(rectiq.MainForm().*c.box);
+    }
+    EXPECT_NE(Settings().find("UseCapture=1\r\n" + c.key + "=1\r\n"), std::string::npos);
+    {
+      RectiqApplication rectiq;
+      EXPECT_TRUE((rectiq.MainForm().*c.box).Checked());
+      backend.Click(rectiq.MainForm().*c.box);
+    }
+    EXPECT_NE(Settings().find("UseCapture=1\r\n" + c.key + "=0\r\n"), std::string::npos);
+    {
+      RectiqApplication rectiq;
+      EXPECT_FALSE((rectiq.MainForm().*c.box).Checked());
+    }
   }
 }
 

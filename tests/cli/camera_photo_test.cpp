@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,8 +15,11 @@
 
 #include "app/cli/cli.h"
 #include "engine/corner_matching.h"
+#include "engine/outline_snap.h"
+#include "engine/proportions.h"
 #include "engine/size_estimate.h"
 #include "platform/image_codec.h"
+#include "platform/read_file.h"
 #include "tests/support/jpeg_file.h"
 #include "tests/support/pinhole_camera.h"
 #include "tests/support/temp_folder.h"
@@ -96,6 +100,18 @@ std::string Percent(double v) {
   return text;
 }
 
+std::string QuadArgument(const engine::PixelQuad& q) {
+  std::ostringstream quad;
+  for (int k = 0; k < 4; ++k) quad << (k ? "," : "") << q[k].x << ',' << q[k].y;
+  return quad.str();
+}
+
+// Width over height of a corrected picture.
+double OutputRatio(const std::string& path) {
+  const engine::Raster upright = platform::LoadSourceRaster(path);
+  return double(upright.Width() - 1) / (upright.Height() - 1);
+}
+
 TEST(CameraPhotos, AspectAutoFindsTheRealProportions) {
   const platform::TempFolder folder;
   const fs::path& dir = folder.Path();
@@ -112,11 +128,9 @@ TEST(CameraPhotos, AspectAutoFindsTheRealProportions) {
                  std::to_string(s.yaw));
     testing::WriteJpeg(RenderPhoto(s), photoPath, 90);
     const engine::PixelQuad q = testing::TracedQuad(s);
-    std::ostringstream quad;
-    for (int k = 0; k < 4; ++k) quad << (k ? "," : "") << q[k].x << ',' << q[k].y;
     std::ostringstream out, err;
-    ASSERT_EQ(RunCli({"correct", photoPath, outPath, "--quad", quad.str(), "--aspect", "auto"}, out,
-                     err, false),
+    ASSERT_EQ(RunCli({"correct", photoPath, outPath, "--quad", QuadArgument(q), "--aspect", "auto"},
+                     out, err, false),
               kExitOk)
         << err.str();
     const engine::Raster upright = platform::LoadSourceRaster(outPath);
@@ -140,6 +154,127 @@ TEST(CameraPhotos, AspectAutoFindsTheRealProportions) {
             << " |\n";
   EXPECT_LE(Percentile(autoErrors, 0.5), 0.005);
   EXPECT_LE(Percentile(autoErrors, 0.9), 0.02);
+}
+
+// Photos that record their camera's focal length as phones do (the 35 mm equivalent): the
+// recorded length, where the corners confirm it, makes the proportions no worse; a cropped
+// photo's (the centred crop to 60 % records the whole picture's) changes nothing; the output says
+// which was used.
+TEST(CameraPhotos, RecordedFocalLengthIsUsedWhereTheCornersConfirmIt) {
+  const platform::TempFolder folder;
+  const fs::path& dir = folder.Path();
+  const std::string photoPath = (dir / "photo.jpg").string();
+  const std::string outPath = (dir / "upright.png").string();
+  constexpr double kFullFrameDiagonal = 43.266615305567875;
+
+  constexpr int kCameras = 12;
+  testing::RandomShots shots(20261218, 1600, 1200);
+  std::vector<double> without, recorded;
+  int used = 0;
+  for (int i = 0; i < kCameras; ++i) {
+    const Shot s = shots.Next();
+    SCOPED_TRACE("camera " + std::to_string(i));
+    const std::string jpeg = testing::JpegBytes(RenderPhoto(s), 90);
+    const double equivalent = s.focal * kFullFrameDiagonal / std::hypot(1600.0, 1200.0);
+    const std::string quad = QuadArgument(testing::TracedQuad(s));
+    struct Run {
+      std::string exif;
+      std::string out;
+      double error = 0;
+    } runs[3] = {
+        {""},
+        {testing::ExifFocalLengthSegment(std::uint32_t(std::lround(equivalent)), 0, 0)},
+        {testing::ExifFocalLengthSegment(std::uint32_t(std::lround(0.6 * equivalent)), 0, 0)}};
+    for (Run& run : runs) {
+      platform::WriteBytes(photoPath, testing::WithSegmentsAfterStart(jpeg, run.exif));
+      std::ostringstream out, err;
+      ASSERT_EQ(RunCli({"correct", photoPath, outPath, "--quad", quad, "--aspect", "auto"}, out,
+                       err, false),
+                kExitOk)
+          << err.str();
+      run.out = out.str();
+      run.error = std::abs(OutputRatio(outPath) / s.ratio - 1);
+    }
+    EXPECT_EQ(runs[0].out.find("EXIF"), std::string::npos);
+    EXPECT_NE(runs[1].out.find("EXIF focal length"), std::string::npos) << runs[1].out;
+    if (runs[1].out.find(": used") != std::string::npos) ++used;
+    // The cropped photo's record is never used: the picture is as without it.
+    EXPECT_EQ(runs[2].error, runs[0].error) << runs[2].out;
+    without.push_back(runs[0].error);
+    recorded.push_back(runs[1].error);
+  }
+  std::cout << "| recorded focal length, " << kCameras << " cameras | median | 90th percentile |\n"
+            << "| --aspect auto | " << Percent(Percentile(without, 0.5)) << " | "
+            << Percent(Percentile(without, 0.9)) << " |\n"
+            << "| with the camera's EXIF | " << Percent(Percentile(recorded, 0.5)) << " | "
+            << Percent(Percentile(recorded, 0.9)) << " |\n"
+            << "used in " << used << " of " << kCameras << "\n";
+  EXPECT_LE(Percentile(recorded, 0.5), Percentile(without, 0.5));
+  EXPECT_LE(Percentile(recorded, 0.9), Percentile(without, 0.9));
+  EXPECT_GT(used, 0);
+}
+
+// Corners traced by a hand that misses by up to three pixels each way: the snap finds the
+// object's edges again, and the proportions with them.
+TEST(CameraPhotos, SnapFindsTheCornersOfAQuicklyTracedOutline) {
+  const platform::TempFolder folder;
+  const std::string photoPath = (folder.Path() / "photo.jpg").string();
+  const std::string outPath = (folder.Path() / "upright.png").string();
+
+  constexpr int kCameras = 40;
+  constexpr int kMiss = 3;
+  testing::RandomShots shots(20261216, 1600, 1200);
+  std::mt19937 hand(77);
+  std::vector<double> tracedErrors, snappedErrors, cornerErrors;
+  for (int i = 0; i < kCameras; ++i) {
+    const Shot s = shots.Next();
+    SCOPED_TRACE("camera " + std::to_string(i));
+    const engine::Raster photo = RenderPhoto(s);
+    testing::WriteJpeg(photo, photoPath, 90);
+    engine::PixelQuad q = testing::TracedQuad(s);
+    for (engine::PixelPoint& p : q) {
+      p.x += std::int32_t(hand() % (2 * kMiss + 1)) - kMiss;
+      p.y += std::int32_t(hand() % (2 * kMiss + 1)) - kMiss;
+    }
+    tracedErrors.push_back(
+        std::abs(engine::EstimateProportions(q, s.width, s.height).widthOverHeight / s.ratio - 1));
+
+    std::ostringstream out, err;
+    ASSERT_EQ(RunCli({"correct", photoPath, outPath, "--quad", QuadArgument(q), "--snap",
+                      "--aspect", "auto"},
+                     out, err, false),
+              kExitOk)
+        << err.str();
+    snappedErrors.push_back(std::abs(OutputRatio(outPath) / s.ratio - 1));
+    EXPECT_NE(out.str().find("snap side 0-1: moved"), std::string::npos) << out.str();
+
+    // The corners themselves, from the picture as the file holds it.
+    const engine::SnappedOutline snap =
+        engine::SnapOutline(platform::LoadSourceRaster(photoPath), q);
+    const std::array<testing::Point, 4> truth = testing::ShotCorners(s);
+    for (int k = 0; k < 4; ++k) {
+      const bool clear = snap.sides[k].outcome == engine::SideSnap::kMoved &&
+                         snap.sides[(k + 3) % 4].outcome == engine::SideSnap::kMoved;
+      EXPECT_TRUE(clear) << "corner " << k;
+      const double e = std::hypot(snap.corners[k].x - truth[k].x, snap.corners[k].y - truth[k].y);
+      cornerErrors.push_back(e);
+      EXPECT_LE(e, 0.5) << "corner " << k;
+    }
+  }
+
+  // The figures of the table in docs/performance.md.
+  std::cout << "| corners off by up to " << kMiss << " px, " << kCameras << " cameras | median | "
+            << "90th percentile | worst |\n"
+            << "| --aspect auto | " << Percent(Percentile(tracedErrors, 0.5)) << " | "
+            << Percent(Percentile(tracedErrors, 0.9)) << " | "
+            << Percent(Percentile(tracedErrors, 1)) << " |\n"
+            << "| --snap --aspect auto | " << Percent(Percentile(snappedErrors, 0.5)) << " | "
+            << Percent(Percentile(snappedErrors, 0.9)) << " | "
+            << Percent(Percentile(snappedErrors, 1)) << " |\n"
+            << "| snapped corner off (px) | " << Percentile(cornerErrors, 0.5) << " | "
+            << Percentile(cornerErrors, 0.9) << " | " << Percentile(cornerErrors, 1) << " |\n";
+  EXPECT_LE(Percentile(snappedErrors, 0.5), 0.005);
+  EXPECT_LE(Percentile(snappedErrors, 0.9), 0.02);
 }
 
 }  // namespace

@@ -229,6 +229,23 @@ class RectiqEndToEnd : public ::testing::Test {
     return written;
   }
 
+  // Clicks the attach command; when the CAD application asks for the insertion point, the user
+  // clicks in the drawing. True once the attach line that `typed` begins has run to its end and
+  // the main window is back.
+  bool AttachByClick(const std::string& typed) {
+    PostClick(Button(kAttachCaption));
+    const HWND drawing = WaitTopWindow(server_->Id(), L"SimcadServerFrame");
+    if (!drawing) return false;
+    const bool asked = PollUntil([&] {
+      return WindowTextUtf8(drawing).find("Specify insertion point") != std::string::npos;
+    });
+    if (!asked) return false;
+    PostLeftClick(drawing, 300, 240);
+    return PollUntil([&] {
+      return Journal().find("# command done: " + typed) != std::string::npos && MainNormal();
+    });
+  }
+
   // What a failing test shows: the main window's state and fields, the CAD application's calls,
   // and a screenshot of the whole screen among the artifacts.
   std::string Diagnosis() const {
@@ -326,19 +343,7 @@ TEST_F(RectiqEndToEnd, ImageFileRouteAndAttach) {
   const std::string attached = StatusText(4);
   std::string escaped;
   for (char c : attached) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  PostClick(Button(kAttachCaption));
-  // The CAD application asks for the insertion point: the user clicks in the drawing.
-  const HWND drawing = WaitTopWindow(server_->Id(), L"SimcadServerFrame");
-  ASSERT_TRUE(drawing);
-  EXPECT_TRUE(PollUntil([&] {
-    return WindowTextUtf8(drawing).find("Specify insertion point") != std::string::npos;
-  })) << Diagnosis();
-  PostLeftClick(drawing, 300, 240);
-  EXPECT_TRUE(PollUntil([&] {
-    return Journal().find("# command done: \x1B\x1B(vl-cmdf \"_.-IMAGEATTACH\"") !=
-               std::string::npos &&
-           MainNormal();
-  })) << Diagnosis();
+  EXPECT_TRUE(AttachByClick("\x1B\x1B(vl-cmdf \"_.-IMAGEATTACH\"")) << Diagnosis();
   const std::string journal = Journal();
   EXPECT_NE(journal.find("SendCommand call(BSTR(\"\x1B\x1B(vl-cmdf \"_.-IMAGEATTACH\" \"" +
                          escaped + "\" PAUSE 1 0)(princ)\r\"))"),
@@ -390,18 +395,7 @@ TEST_F(RectiqEndToEnd, LocalizedVersionAttachesByClick) {
   const std::string name = CorrectOnce();
   ASSERT_FALSE(name.empty());
 
-  PostClick(Button(kAttachCaption));
-  const HWND drawing = WaitTopWindow(server_->Id(), L"SimcadServerFrame");
-  ASSERT_TRUE(drawing);
-  ASSERT_TRUE(PollUntil([&] {
-    return WindowTextUtf8(drawing).find("insertion point") != std::string::npos;
-  })) << Diagnosis();
-  PostLeftClick(drawing, 300, 240);
-  EXPECT_TRUE(PollUntil([&] {
-    return Journal().find("# command done: \x1B\x1B(vl-cmdf \"_.-IMAGE\" \"_Attach\"") !=
-               std::string::npos &&
-           MainNormal();
-  })) << Diagnosis();
+  EXPECT_TRUE(AttachByClick("\x1B\x1B(vl-cmdf \"_.-IMAGE\" \"_Attach\"")) << Diagnosis();
   EXPECT_EQ(Journal().find("Unbekannter Befehl"), std::string::npos) << Journal();
 }
 
@@ -415,18 +409,7 @@ TEST_F(RectiqEndToEnd, ACommandLeftRunningIsCancelledBeforeTheAttachLine) {
   const std::string name = CorrectOnce();
   ASSERT_FALSE(name.empty());
 
-  PostClick(Button(kAttachCaption));
-  const HWND drawing = WaitTopWindow(server_->Id(), L"SimcadServerFrame");
-  ASSERT_TRUE(drawing);
-  ASSERT_TRUE(PollUntil([&] {
-    return WindowTextUtf8(drawing).find("insertion point") != std::string::npos;
-  })) << Diagnosis();
-  PostLeftClick(drawing, 300, 240);
-  EXPECT_TRUE(PollUntil([&] {
-    return Journal().find("# command done: \x1B\x1B(vl-cmdf \"_.-IMAGEATTACH\"") !=
-               std::string::npos &&
-           MainNormal();
-  })) << Diagnosis();
+  EXPECT_TRUE(AttachByClick("\x1B\x1B(vl-cmdf \"_.-IMAGEATTACH\"")) << Diagnosis();
   EXPECT_NE(Journal().find("# command cancelled: LINE"), std::string::npos) << Journal();
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -180,6 +182,80 @@ TEST(EstimateProportions, OutlinesThatAreNoConvexQuadrilateral) {
   // Two corners on one pixel: a zero side, which the warp refuses as well.
   EXPECT_THROW(EstimateProportions({{{100, 100}, {100, 100}, {900, 800}, {100, 800}}}, 1000, 900),
                FloatError);
+}
+
+// The focal length a photo's EXIF data records, against random cameras: where it is the camera's
+// own it makes the proportions at least as good, also with corners traced a few pixels off; where
+// it is wrong (a centred crop to 60 %, whose recorded length then belongs to a larger picture),
+// the corners reject it and the result is no worse than without it. Prints the figures.
+TEST(EstimateProportions, RecordedFocalLengthHelpsWhenRightAndHarmsNothingWhenWrong) {
+  testing::RandomShots shots(20261218, 1600, 1200);
+  std::mt19937 jitter(7);
+  const auto offset = [&] { return int(jitter() % 7) - 3; };  // -3 to 3 pixels
+  enum { kWithout, kRight, kWrong, kKinds };
+  std::vector<double> exact[kKinds], traced[kKinds];
+  int contradicted = 0;
+  constexpr int kShots = 120;
+  for (int i = 0; i < kShots; ++i) {
+    const Shot s = shots.Next();
+    PixelQuad sloppy = TracedQuad(s);
+    for (auto& corner : sloppy) corner = {corner.x + offset(), corner.y + offset()};
+    for (auto* errors : {exact, traced}) {
+      const PixelQuad quad = errors == exact ? TracedQuad(s) : sloppy;
+      const double recorded[kKinds] = {0, s.focal, 0.6 * s.focal};
+      for (int k = 0; k < kKinds; ++k) {
+        const Proportions p = EstimateProportions(quad, s.width, s.height, recorded[k]);
+        errors[k].push_back(std::abs(p.widthOverHeight / s.ratio - 1));
+        if (k == kWrong && p.recordedFocal == RecordedFocal::kContradicted) ++contradicted;
+        if (k == kWithout) EXPECT_EQ(p.recordedFocal, RecordedFocal::kNone);
+      }
+    }
+  }
+  const auto percentile = [](std::vector<double> v, double q) {
+    std::sort(v.begin(), v.end());
+    return v[std::size_t(q * double(v.size() - 1))];
+  };
+  for (auto* errors : {exact, traced}) {
+    const char* what = errors == exact ? "exact corners" : "corners off by up to 3 px";
+    const double median[kKinds] = {percentile(errors[kWithout], 0.5),
+                                   percentile(errors[kRight], 0.5),
+                                   percentile(errors[kWrong], 0.5)};
+    const double p90[kKinds] = {percentile(errors[kWithout], 0.9), percentile(errors[kRight], 0.9),
+                                percentile(errors[kWrong], 0.9)};
+    std::printf(
+        "%s: median / 90th percentile error without EXIF %.3f %% / %.3f %%, with the "
+        "camera's focal length %.3f %% / %.3f %%, with a cropped photo's %.3f %% / %.3f %%\n",
+        what, 100 * median[kWithout], 100 * p90[kWithout], 100 * median[kRight], 100 * p90[kRight],
+        100 * median[kWrong], 100 * p90[kWrong]);
+    EXPECT_LE(median[kRight], median[kWithout]) << what;
+    EXPECT_LE(p90[kRight], p90[kWithout]) << what;
+    EXPECT_LE(median[kWrong], median[kWithout] * 1.05) << what;
+    EXPECT_LE(p90[kWrong], p90[kWithout] * 1.05) << what;
+  }
+  std::printf("a cropped photo's focal length contradicted by the corners in %d of %d cases\n",
+              contradicted, 2 * kShots);
+  EXPECT_GT(contradicted, kShots / 2);
+}
+
+// A recorded focal length no camera takes the picture with is not used, nor one the corners
+// cannot confirm because they cannot tell the focal length at all.
+TEST(EstimateProportions, RecordedFocalLengthThatCannotBeTrusted) {
+  const PixelQuad facade = {{{300, 150}, {900, 150}, {1000, 750}, {200, 750}}};
+  const Proportions typical = EstimateProportions(facade, 1200, 900);
+  struct Case {
+    double recorded;
+    RecordedFocal expected;
+  };
+  for (const Case c :
+       {Case{100, RecordedFocal::kImplausible}, Case{20000, RecordedFocal::kImplausible},
+        Case{2000, RecordedFocal::kUnconfirmed}}) {
+    SCOPED_TRACE(c.recorded);
+    const Proportions p = EstimateProportions(facade, 1200, 900, c.recorded);
+    EXPECT_EQ(p.recordedFocal, c.expected);
+    EXPECT_EQ(p.basis, ProportionsBasis::kOnePairParallel);
+    EXPECT_EQ(p.focalLength, typical.focalLength);
+    EXPECT_EQ(p.widthOverHeight, typical.widthOverHeight);
+  }
 }
 
 TEST(ProportionalExtent, KeepsThePixelCountAndTakesTheProportions) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,6 +73,58 @@ TEST(ExifOrientationTest, CutShortOrLyingDataGivesAsStored) {
       lying[at] = value;
       const int orientation = JpegExifOrientation(lying);
       EXPECT_TRUE(orientation == 1 || orientation == 6) << at << " " << int(value);
+    }
+  }
+}
+
+// The focal length as phones record it (35 mm equivalent, scaled by the picture's diagonal) and
+// as cameras do (lens focal length over the focal plane's resolution), the equivalent first.
+TEST(ExifFocalLengthTest, ReadsBothRecordsInEitherByteOrder) {
+  const auto segment = [](std::uint32_t equivalent, double lens, double plane, bool little) {
+    const std::string s = testing::ExifFocalLengthSegment(equivalent, lens, plane, little);
+    return Bytes(s.begin(), s.end());
+  };
+  constexpr double kDiagonal = 2000;  // a 1600 x 1200 picture
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little ? "II" : "MM");
+    const auto phone = JpegExifFocalLength(JpegWith({segment(26, 0, 0, little)}), 1600, 1200);
+    ASSERT_TRUE(phone);
+    EXPECT_EQ(phone->source, ExifFocalLength::Source::k35mmEquivalent);
+    EXPECT_DOUBLE_EQ(phone->millimetres, 26);
+    EXPECT_NEAR(phone->pixels, 26 * kDiagonal / std::hypot(36.0, 24.0), 1e-9);
+
+    // 4.25 mm at 250 pixels a millimetre: 1062.5 pixels.
+    const auto camera = JpegExifFocalLength(JpegWith({segment(0, 4.25, 250, little)}), 1600, 1200);
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->source, ExifFocalLength::Source::kFocalPlane);
+    EXPECT_NEAR(camera->pixels, 1062.5, 1e-9);
+
+    const auto both = JpegExifFocalLength(JpegWith({segment(26, 4.25, 250, little)}), 1600, 1200);
+    ASSERT_TRUE(both);
+    EXPECT_EQ(both->source, ExifFocalLength::Source::k35mmEquivalent);
+  }
+  // Nothing recorded: no Exif at all, only an orientation, a picture without size.
+  EXPECT_FALSE(JpegExifFocalLength(JpegWith({}), 1600, 1200));
+  EXPECT_FALSE(JpegExifFocalLength(JpegWith({ExifSegment(6, true)}), 1600, 1200));
+  EXPECT_FALSE(JpegExifFocalLength(JpegWith({segment(26, 0, 0, true)}), 0, 1200));
+}
+
+// Every prefix of the file and every byte of the Exif block set to extreme values: never a read
+// outside the bytes (the sanitizer builds see it), and a focal length only from a whole record.
+TEST(ExifFocalLengthTest, CutShortOrLyingDataGivesNothingOrAPositiveLength) {
+  const std::string segment = testing::ExifFocalLengthSegment(26, 4.25, 250, false);
+  const Bytes whole = JpegWith({Bytes(segment.begin(), segment.end())});
+  const std::size_t segmentEnd = 2 + segment.size();
+  for (std::size_t size = 0; size <= whole.size(); ++size) {
+    const auto focal = JpegExifFocalLength(std::span(whole.data(), size), 1600, 1200);
+    EXPECT_EQ(focal.has_value(), size >= segmentEnd) << size;
+  }
+  for (std::size_t at = 2; at < segmentEnd; ++at) {
+    for (const std::uint8_t value : {0x00, 0x01, 0x7F, 0xFF}) {
+      Bytes lying = whole;
+      lying[at] = value;
+      const auto focal = JpegExifFocalLength(lying, 1600, 1200);
+      if (focal) EXPECT_GT(focal->pixels, 0) << at << " " << int(value);
     }
   }
 }

@@ -282,6 +282,26 @@ TEST_F(CaptureWorkflowTest, RealProportionsComeFromTheImagesOwnPixels) {
   EXPECT_EQ(form.Edit2.Text(), std::to_string(kOutW + 1) + " x " + std::to_string(kOutH + 1));
 }
 
+// The snap on the capture route reads the captured pixels, before the outline is drawn; with the
+// real proportions its corners are carried into the image's own pixels (unmoved sides there:
+// the proportions of the traced outline).
+TEST_F(CaptureWorkflowTest, SnapLogsEverySideBeforeTheProportions) {
+  form.CheckBox4.SetChecked(true);
+  form.CheckBox5.SetChecked(true);
+  Drawing().ScriptPick(simcad::Pick::Of({image, polyline}));
+
+  ClickSelect();
+
+  const std::vector<std::string>& log = form.Memo1.Lines();
+  ASSERT_GE(log.size(), 9u);
+  for (int side = 0; side < 4; ++side) {
+    EXPECT_EQ(log[log.size() - 9 + side].rfind("輪郭の辺 " + std::to_string(side) + "-", 0), 0u)
+        << log[log.size() - 9 + side];
+  }
+  EXPECT_EQ(log[log.size() - 5].rfind("実際の縦横比= ", 0), 0u);
+  EXPECT_TRUE(std::filesystem::exists(ExpectedOutputPath()));
+}
+
 // An image on a locked layer cannot be turned to 0 for the reading of its box: the box is worked
 // out instead, the proportions and the picture come out as for an unlocked image, and the image
 // stays as the user placed it.

@@ -16,6 +16,7 @@
 #include "engine/corner_matching.h"
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
+#include "engine/outline_snap.h"
 #include "engine/proportions.h"
 #include "platform/exif_orientation.h"
 #include "simcad/drawing.h"
@@ -38,6 +39,12 @@ constexpr simcad::Point kOrigin{10, 20, 0};
 const std::vector<simcad::Point> kTrapezoid = {
     {30.25, 59.75, 0}, {90.25, 61.75, 0}, {100.25, 24.75, 0}, {20.25, 27.75, 0}};
 const engine::PixelQuad kPixelQuad = {{{40, 20}, {160, 16}, {180, 90}, {20, 84}}};
+// The mapping's last four lines for that quad.
+const std::vector<std::string> kPixelQuadLines = {
+    "左上を基点とした台形ポリラインの px 座標= 40,20",
+    "左上を基点とした台形ポリラインの px 座標= 160,16",
+    "左上を基点とした台形ポリラインの px 座標= 180,90",
+    "左上を基点とした台形ポリラインの px 座標= 20,84"};
 
 class ImageFileWorkflowTest : public WorkflowTest {
  public:
@@ -167,6 +174,84 @@ TEST_F(ImageFileWorkflowTest, RealProportionsAddOneLineAndSetTheExtent) {
   EXPECT_EQ(form.Edit2.Text(), std::to_string(extent.W + 1) + " x " + std::to_string(extent.H + 1));
 }
 
+// With "輪郭を写真の縁に合わせる" on, the outline finds the edges of the plain photo (not the red
+// line drawn on it), says per side how far it moved, and the snapped outline is drawn and warped.
+TEST_F(ImageFileWorkflowTest, SnappedOutlineIsDrawnAndWarped) {
+  // An object whose corners lie a pixel or two off the traced ones, between pixel centres.
+  const engine::SubPixelQuad truth{{{41.3, 21.6}, {158.7, 17.2}, {178.4, 88.6}, {21.5, 82.7}}};
+  engine::Raster object(200, 100);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      int inside = 0;
+      for (int k = 0; k < 16; ++k) {
+        const double px = x - 0.375 + 0.25 * (k % 4), py = y - 0.375 + 0.25 * (k / 4);
+        bool in = true;
+        for (int i = 0; i < 4; ++i) {
+          const engine::SubPixelPoint a = truth[i], b = truth[(i + 1) % 4];
+          in = in && (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x) >= 0;
+        }
+        inside += in;
+      }
+      const auto v = std::uint8_t(50 + 150 * inside / 16);
+      object.SetPixel(x, y, v, v, std::uint8_t(v / 2));
+    }
+  }
+  ASSERT_EQ(WritePhoto("photo.png", object), photoPath);
+  form.CheckBox5.SetChecked(true);
+  Drawing().ScriptPick(simcad::Pick::Of({AddPhoto(), AddTrapezoid()}));
+
+  ClickSelect();
+
+  const engine::SnappedOutline snapped = engine::SnapOutline(object, kPixelQuad);
+  ASSERT_NE(snapped.quad, kPixelQuad);
+  engine::Raster source = object;
+  engine::DrawQuadOutline(source, snapped.quad, engine::OutlinePenWidth(200));
+  engine::Raster corrected;
+  RecordingWarpOutlets outlets(false);
+  engine::CorrectTrapezoid(snapped.quad, 0, 0, source, corrected, outlets);
+
+  const std::vector<std::string>& log = form.Memo1.Lines();
+  ASSERT_EQ(log.size(), 28u);
+  EXPECT_EQ(log[19], "左上を基点とした台形ポリラインの px 座標= 20,84");
+  for (int side = 0; side < 4; ++side) {
+    EXPECT_EQ(snapped.sides[side].outcome, engine::SideSnap::kMoved);
+    EXPECT_EQ(log[20 + side], "輪郭の辺 " + std::to_string(side) + "-" +
+                                  std::to_string((side + 1) % 4) + ": 写真の縁に合わせて " +
+                                  platform::FormatFixed3(snapped.sides[side].moved) + " px 移動");
+  }
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 24, log.end()), outlets.log);
+  EXPECT_TRUE(form.Image1.Picture() == source);
+  EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == corrected);
+}
+
+// A JPEG photo that records its camera's focal length: the real proportions weigh it, and a
+// second line says what became of it.
+TEST_F(ImageFileWorkflowTest, RealProportionsSayWhatBecameOfTheRecordedFocalLength) {
+  form.CheckBox4.SetChecked(true);
+  const std::string jpeg = File("photo.jpg");
+  platform::WriteBytes(jpeg,
+                       testing::WithSegmentsAfterStart(testing::JpegBytes(photo),
+                                                       testing::ExifFocalLengthSegment(28, 0, 0)));
+  const auto image = Drawing().AddRasterImage({.file = jpeg,
+                                               .origin = kOrigin,
+                                               .imageWidth = 100,
+                                               .imageHeight = 50,
+                                               .pixelWidth = 200,
+                                               .pixelHeight = 100});
+  Drawing().ScriptPick(simcad::Pick::Of({image, AddTrapezoid()}));
+
+  ClickSelect();
+
+  const platform::ExifFocalLength recorded{28 * std::hypot(200.0, 100.0) / std::hypot(36.0, 24.0),
+                                           28, platform::ExifFocalLength::Source::k35mmEquivalent};
+  const engine::Proportions p = engine::EstimateProportions(kPixelQuad, 200, 100, recorded.pixels);
+  const std::vector<std::string>& log = form.Memo1.Lines();
+  ASSERT_EQ(log.size(), 26u);
+  EXPECT_EQ(log[20], ProportionsLogLine(p));
+  EXPECT_EQ(log[21], RecordedFocalLogLine(p, recorded));
+  EXPECT_EQ(log[21].rfind("EXIF の焦点距離: 35 mm 換算 28.000 mm = ", 0), 0u) << log[21];
+}
+
 TEST_F(ImageFileWorkflowTest, WithoutTheOutlineTheWarpReadsThePlainPhoto) {
   form.CheckBox1.SetChecked(false);
   Drawing().ScriptPick(simcad::Pick::Of({AddTrapezoid(), AddPhoto()}));
@@ -192,11 +277,7 @@ TEST_F(ImageFileWorkflowTest, ARotatedImageGivesTheSamePixelQuad) {
   const std::vector<std::string>& log = form.Memo1.Lines();
   ASSERT_GE(log.size(), 20u);
   EXPECT_EQ(log[4], "CAD 上の回転角度：rotDeg=30.000");
-  EXPECT_EQ(std::vector<std::string>(log.begin() + 16, log.begin() + 20),
-            (std::vector<std::string>{"左上を基点とした台形ポリラインの px 座標= 40,20",
-                                      "左上を基点とした台形ポリラインの px 座標= 160,16",
-                                      "左上を基点とした台形ポリラインの px 座標= 180,90",
-                                      "左上を基点とした台形ポリラインの px 座標= 20,84"}));
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 16, log.begin() + 20), kPixelQuadLines);
   EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) ==
               ExpectedResult(kPixelQuad, true).corrected);
   // Turned by -30° and back by +30° about the box centre: back where it was.
@@ -547,11 +628,7 @@ TEST_F(ImageFileWorkflowTest, APolylineOnALockedLayerIsTurnedHereWithTheSameResu
   EXPECT_EQ(
       log[7],  // after the picking's lines
       "CAD がポリラインの回転を拒否しました (ロックされた画層?): 頂点をこちらで回転して読みました");
-  EXPECT_EQ(std::vector<std::string>(log.begin() + 17, log.begin() + 21),
-            (std::vector<std::string>{"左上を基点とした台形ポリラインの px 座標= 40,20",
-                                      "左上を基点とした台形ポリラインの px 座標= 160,16",
-                                      "左上を基点とした台形ポリラインの px 座標= 180,90",
-                                      "左上を基点とした台形ポリラインの px 座標= 20,84"}));
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 17, log.begin() + 21), kPixelQuadLines);
   EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) ==
               ExpectedResult(kPixelQuad, true).corrected);
   EXPECT_EQ(polyline->Vertices(), drawn);  // not even turned and back

@@ -52,6 +52,7 @@ TEST_F(MainWindowWin32Test, CaptionsReadBackFromTheWindows) {
       {form.CheckBox1, "画像上に台形ポリラインを描く"},
       {form.CheckBox2, "バイキュービックを使う"},
       {form.CheckBox4, "実際の縦横比で補正"},
+      {form.CheckBox5, "輪郭を写真の縁に合わせる"},
       {form.Label1, "元画像"},
       {form.Label2, "作成画像"},
       {form.Edit1, "0 x 0"},
