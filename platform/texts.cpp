@@ -20,14 +20,14 @@ constexpr Entry kTexts[] = {
     {TextKey::kSelectCaption, "画像と台形ポリラインを一緒に選択", "Select image and outline"},
     {TextKey::kSelectHint, "画像と台形補正用のポリランを選択",
      "Select the image and the polyline traced on it, and correct"},
-    {TextKey::kAttachCaption, "補正画像をアタッチ", "Attach corrected image"},
+    {TextKey::kAttachCaption, "補正画像をアタッチ", "Attach to drawing"},
     {TextKey::kAttachHint, "イメージアタッチを実行", "Attach the corrected image to the drawing"},
-    {TextKey::kRealSizeCaption, "画像の実寸を変更", "Change image's real size"},
+    {TextKey::kRealSizeCaption, "画像の実寸を変更", "Set real size"},
     {TextKey::kRealSizeHint, "画像の実寸を変更", "Scale an image to its real width (imgSize)"},
     {TextKey::kOpenFolderCaption, "出力フォルダを開く", "Open output folder"},
     {TextKey::kOpenFolderHint, "台形補正後のファイルフォルダを開く",
      "Open the folder of the corrected images"},
-    {TextKey::kUseCaptureCaption, "画面キャプチャを使う", "Use screen capture"},
+    {TextKey::kUseCaptureCaption, "画面キャプチャを使う", "Screen capture"},
     {TextKey::kDrawOutlineCaption, "画像上に台形ポリラインを描く", "Draw outline on image"},
     {TextKey::kBicubicCaption, "バイキュービックを使う", "Use bicubic"},
     {TextKey::kRealProportionsCaption, "実際の縦横比で補正", "Real proportions"},
@@ -135,16 +135,16 @@ constexpr Entry kTexts[] = {
      "レイアウトのビューポートからは画面キャプチャできません。モデル "
      "タブで実行するか、画面キャプチャを使わずに画像ファイルから補正してください。",
      "Screen capture does not work in a layout viewport. Run it in the Model tab, or untick "
-     "\"Use screen capture\" to correct from the image file."},
+     "\"Screen capture\" to correct from the image file."},
     {TextKey::kViewportUnknown,
      "現在のビューポートが描画ウィンドウのどこにあるか分かりません。ビューポートを 1 "
      "つにするか、画面キャプチャを使わずに画像ファイルから補正してください。",
      "Cannot tell where the current viewport lies in the drawing window. Use one viewport, or "
-     "untick \"Use screen capture\" to correct from the image file."},
+     "untick \"Screen capture\" to correct from the image file."},
     {TextKey::kNothingDrawn,
      "描画ウィンドウから画像を取り込めませんでした。画面キャプチャを使わずに画像ファイルから補正"
      "してください。",
-     "Could not take the picture from the drawing window. Untick \"Use screen capture\" to "
+     "Could not take the picture from the drawing window. Untick \"Screen capture\" to "
      "correct from the image file."},
 };
 

@@ -57,6 +57,12 @@ std::string BuildPath(const std::string& relative) {
   return WindowsPath(std::string(RECTIQ_E2E_BUILD_DIR) + "/" + relative);
 }
 
+// A test's name as one file name: a parameterised test's name holds a "/" before its parameter.
+std::string FileNameOf(std::string testName) {
+  std::replace(testName.begin(), testName.end(), '/', '-');
+  return testName;
+}
+
 std::string ArtifactPath(const std::string& name) {
   const std::string folder = BuildPath("e2e-artifacts");
   fs::create_directories(fs::path(WideFromUtf8(folder)));
@@ -109,7 +115,7 @@ class RectiqEndToEnd : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     // On drive C, so that the paths the windows show (and the screenshots keep) are plain
     // Windows paths.
-    folder_ = std::string("C:\\rectiq-e2e\\") + info->name();
+    folder_ = std::string("C:\\rectiq-e2e\\") + FileNameOf(info->name());
     const fs::path folder(WideFromUtf8(folder_));
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -250,7 +256,7 @@ class RectiqEndToEnd : public ::testing::Test {
   // and a screenshot of the whole screen among the artifacts.
   std::string Diagnosis() const {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string shot = ArtifactPath(std::string(info->name()) + "-failure.png");
+    const std::string shot = ArtifactPath(FileNameOf(info->name()) + "-failure.png");
     std::string text;
     try {
       SaveScreenshot(GetDesktopWindow(), shot);

@@ -3,25 +3,17 @@
 // check texts check the Japanese ones byte for byte. A test of another language puts its own in
 // place for its scope.
 
-#include <gtest/gtest.h>
-
-#include <optional>
-
 #include "platform/language.h"
 
 namespace {
 
-class JapaneseLanguage : public ::testing::Environment {
- public:
-  void SetUp() override { use_.emplace(japanese_); }
-  void TearDown() override { use_.reset(); }
-
- private:
-  rectiq::platform::FixedLanguage japanese_{rectiq::platform::Language::kJapanese};
-  std::optional<rectiq::platform::LanguageSeam::ScopedOverride> use_;
+struct JapaneseForTheRun {
+  rectiq::platform::FixedLanguage japanese{rectiq::platform::Language::kJapanese};
+  rectiq::platform::LanguageSeam::ScopedOverride use{japanese};
 };
 
-[[maybe_unused]] const ::testing::Environment* const kJapanese =
-    ::testing::AddGlobalTestEnvironment(new JapaneseLanguage);
+// Set before the tests' own namespace-scope tables are made: a table may hold a text made into a
+// string at its start, which must read in Japanese as the tests expect.
+__attribute__((init_priority(101))) JapaneseForTheRun japaneseForTheRun;
 
 }  // namespace
