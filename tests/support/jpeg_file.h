@@ -11,6 +11,20 @@
 
 namespace rectiq::testing {
 
+// Numbers of a TIFF structure appended to `bytes` in its byte order.
+struct TiffWriter {
+  std::string& bytes;
+  bool littleEndian;
+  void U16(std::uint32_t v) const {
+    const char high = char(v >> 8 & 0xFF), low = char(v & 0xFF);
+    bytes += littleEndian ? std::string{low, high} : std::string{high, low};
+  }
+  void U32(std::uint32_t v) const {
+    U16(littleEndian ? v & 0xFFFF : v >> 16);
+    U16(littleEndian ? v >> 16 : v & 0xFFFF);
+  }
+};
+
 // The bytes of a baseline JPEG file of `picture` at `quality` (1 to 100). Throws
 // std::runtime_error when the encoder refuses.
 std::string JpegBytes(const engine::Raster& picture, int quality = 95);
@@ -20,14 +34,9 @@ std::string JpegBytes(const engine::Raster& picture, int quality = 95);
 inline std::string ExifOrientationSegment(int orientation, bool littleEndian = false, int type = 3,
                                           std::uint32_t count = 1) {
   std::string tiff;
-  const auto u16 = [&](std::uint32_t v) {
-    const char high = char(v >> 8 & 0xFF), low = char(v & 0xFF);
-    tiff += littleEndian ? std::string{low, high} : std::string{high, low};
-  };
-  const auto u32 = [&](std::uint32_t v) {
-    u16(littleEndian ? v & 0xFFFF : v >> 16);
-    u16(littleEndian ? v >> 16 : v & 0xFFFF);
-  };
+  const TiffWriter w{tiff, littleEndian};
+  const auto u16 = [&](std::uint32_t v) { w.U16(v); };
+  const auto u32 = [&](std::uint32_t v) { w.U32(v); };
   tiff += littleEndian ? "II" : "MM";
   u16(42);
   u32(8);       // the first directory, right after this header
@@ -53,14 +62,9 @@ inline std::string ExifOrientationSegment(int orientation, bool littleEndian = f
 inline std::string ExifFocalLengthSegment(std::uint32_t equivalentMm, double lensMm,
                                           double planePixelsPerMm, bool littleEndian = false) {
   std::string tiff;
-  const auto u16 = [&](std::uint32_t v) {
-    const char high = char(v >> 8 & 0xFF), low = char(v & 0xFF);
-    tiff += littleEndian ? std::string{low, high} : std::string{high, low};
-  };
-  const auto u32 = [&](std::uint32_t v) {
-    u16(littleEndian ? v & 0xFFFF : v >> 16);
-    u16(littleEndian ? v >> 16 : v & 0xFFFF);
-  };
+  const TiffWriter w{tiff, littleEndian};
+  const auto u16 = [&](std::uint32_t v) { w.U16(v); };
+  const auto u32 = [&](std::uint32_t v) { w.U32(v); };
   const bool lens = lensMm > 0 && planePixelsPerMm > 0;
   const std::uint32_t entries = (equivalentMm ? 1 : 0) + (lens ? 3 : 0);
   const std::uint32_t exifAt = 8 + 2 + 12 + 4;  // IFD0 holds the one pointer

@@ -50,6 +50,15 @@ class ImageFileWorkflowTest : public WorkflowTest {
  public:
   ImageFileWorkflowTest() { form.CheckBox3.SetChecked(false); }
 
+  // The photograph's picture in another file (a JPEG with Exif data, say), placed the same way.
+  std::shared_ptr<simcad::RasterImage> AddPhotoFile(const std::string& file) {
+    return Drawing().AddRasterImage({.file = file,
+                                     .origin = kOrigin,
+                                     .imageWidth = 100,
+                                     .imageHeight = 50,
+                                     .pixelWidth = 200,
+                                     .pixelHeight = 100});
+  }
   std::shared_ptr<simcad::RasterImage> AddPhoto(double rotation = 0, double pixelHeight = 100) {
     return Drawing().AddRasterImage({.file = photoPath,
                                      .origin = kOrigin,
@@ -232,12 +241,7 @@ TEST_F(ImageFileWorkflowTest, RealProportionsSayWhatBecameOfTheRecordedFocalLeng
   platform::WriteBytes(jpeg,
                        testing::WithSegmentsAfterStart(testing::JpegBytes(photo),
                                                        testing::ExifFocalLengthSegment(28, 0, 0)));
-  const auto image = Drawing().AddRasterImage({.file = jpeg,
-                                               .origin = kOrigin,
-                                               .imageWidth = 100,
-                                               .imageHeight = 50,
-                                               .pixelWidth = 200,
-                                               .pixelHeight = 100});
+  const auto image = AddPhotoFile(jpeg);
   Drawing().ScriptPick(simcad::Pick::Of({image, AddTrapezoid()}));
 
   ClickSelect();
@@ -431,12 +435,7 @@ TEST_P(UnreadableSourceTest, IsShownInOneMessageBoxWithTheWindowBackAndNothingWr
   if (c.exists) {
     std::ofstream(platform::PathFromUtf8(path), std::ios::binary | std::ios::trunc) << c.bytes;
   }
-  const auto image = Drawing().AddRasterImage({.file = path,
-                                               .origin = kOrigin,
-                                               .imageWidth = 100,
-                                               .imageHeight = 50,
-                                               .pixelWidth = 200,
-                                               .pixelHeight = 100});
+  const auto image = AddPhotoFile(path);
   const auto polyline = AddTrapezoid();
   const std::vector<simcad::Point> drawn = polyline->Vertices();
   Drawing().ScriptPick(simcad::Pick::Of({image, polyline}));
@@ -822,12 +821,7 @@ TEST_P(PictureSizeTest, TheFileIsReadAsTheApplicationShowsItOrRefused) {
         path, testing::WithSegmentsAfterStart(testing::JpegBytes(stored),
                                               testing::ExifOrientationSegment(c.orientation)));
   }
-  const auto image = Drawing().AddRasterImage({.file = path,
-                                               .origin = kOrigin,
-                                               .imageWidth = 100,
-                                               .imageHeight = 50,
-                                               .pixelWidth = 200,
-                                               .pixelHeight = 100});
+  const auto image = AddPhotoFile(path);
   Drawing().ScriptPick(simcad::Pick::Of({image, AddTrapezoid()}));
 
   ClickSelect();
