@@ -188,12 +188,17 @@ SIZE ViewWindow::FrameSize() const {
   return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
-LRESULT CALLBACK ViewWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// The ViewWindow a window of ours belongs to: handed over with its creation, kept in its data.
+ViewWindow* ViewWindow::WindowOf(HWND window, UINT message, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
-  auto* self = reinterpret_cast<ViewWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  return reinterpret_cast<ViewWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+LRESULT CALLBACK ViewWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  ViewWindow* const self = WindowOf(window, message, lParam);
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
   // Nothing is thrown across the window procedure.
   try {
@@ -204,11 +209,7 @@ LRESULT CALLBACK ViewWindow::WindowProc(HWND window, UINT message, WPARAM wParam
 }
 
 LRESULT CALLBACK ViewWindow::GpuViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* self = reinterpret_cast<ViewWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  ViewWindow* const self = WindowOf(window, message, lParam);
   if (!self) return DefWindowProcW(window, message, wParam, lParam);
   try {
     switch (message) {

@@ -73,6 +73,7 @@ class ViewWindow {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static ViewWindow* WindowOf(HWND window, UINT message, LPARAM lParam);
   static LRESULT CALLBACK GpuViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   SIZE FrameSize() const;
