@@ -9,6 +9,7 @@
 
 #include "bench/warp_inputs.h"
 #include "engine/keystone_warp.h"
+#include "engine/warp_simd.h"
 #include "platform/raster_memory.h"
 
 namespace {
@@ -68,9 +69,16 @@ BENCHMARK(BM_OpenCvWarpPerspective)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-// Arguments: bicubic (0/1), worker threads.
+// Arguments: bicubic (0/1), worker threads, the widest kernels (a WarpSimd level): AVX2 is what
+// most office desktops have, measured here on any processor that has it.
 void BM_RectiqCorrectTrapezoid(benchmark::State& state) {
   const bool bicubic = state.range(0) != 0;
+  const auto simd = rectiq::engine::WarpSimd(state.range(2));
+  if (simd > rectiq::engine::WidestWarpSimd()) {
+    state.SkipWithError("not supported by this CPU");
+    return;
+  }
+  const rectiq::engine::ScopedWarpSimdLimit limit(simd);
   rectiq::engine::WarpOptions options;
   options.threads = int(state.range(1));
   Raster source = Photo();
@@ -82,11 +90,11 @@ void BM_RectiqCorrectTrapezoid(benchmark::State& state) {
   }
   state.SetLabel(std::to_string(corrected.Width()) + " x " + std::to_string(corrected.Height()) +
                  (bicubic ? " bicubic, " : " nearest, ") + std::to_string(options.threads) +
-                 " thread(s)");
+                 " thread(s), " + rectiq::engine::WarpSimdName(simd));
 }
 BENCHMARK(BM_RectiqCorrectTrapezoid)
-    ->ArgNames({"bicubic", "threads"})
-    ->ArgsProduct({{0, 1}, {1, 2}})
+    ->ArgNames({"bicubic", "threads", "simd"})
+    ->ArgsProduct({{0, 1}, {1, 2}, {1, 3}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

@@ -1,0 +1,266 @@
+// The four-lane kernel of the certified bicubic sample: AVX2 and FMA, compiled with their flags
+// and called only where the CPU has them. Why its bytes are the definition's:
+// bicubic_certificates.h. Nothing here has external linkage but the entry point, and nothing
+// from the standard library is instantiated here (see that header).
+#include <cstring>
+
+#include <immintrin.h>
+
+#include "engine/bicubic_certificates.h"
+
+namespace rectiq::engine::bicubic {
+
+namespace {
+
+inline __m256d RoundedToFloatAvx2(__m256d v) {
+  const __m256i bits = _mm256_castpd_si256(v);
+  const __m256i odd = _mm256_and_si256(_mm256_srli_epi64(bits, 29), _mm256_set1_epi64x(1));
+  return _mm256_castsi256_pd(_mm256_andnot_si256(
+      _mm256_set1_epi64x(kBelowFloat),
+      _mm256_add_epi64(_mm256_add_epi64(bits, _mm256_set1_epi64x(kBelowFloat >> 1)), odd)));
+}
+
+// TruncatedByte(large, small) per lane.
+inline __m128i TruncatedBytesAvx2(__m256d large, __m256d small) {
+  const __m256d unit = _mm256_set1_pd(1);
+  const __m256d whole = _mm256_round_pd(large, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+  const __m256d fraction = _mm256_sub_pd(large, whole);
+  const __m256d up = _mm256_cmp_pd(small, _mm256_sub_pd(unit, fraction), _CMP_GE_OQ);
+  const __m256d down =
+      _mm256_cmp_pd(small, _mm256_sub_pd(_mm256_setzero_pd(), fraction), _CMP_LT_OQ);
+  const __m256d v =
+      _mm256_sub_pd(_mm256_add_pd(whole, _mm256_and_pd(up, unit)), _mm256_and_pd(down, unit));
+  const __m256d clamped = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255));
+  return _mm256_cvttpd_epi32(clamped);
+}
+
+// One tap row of four lanes: from the 12 bytes at row + first[p] (blue, green, red of four
+// pixels), bytes[c] gets the colour c of the four taps in dword p.
+inline void TapRowBytesAvx2(const std::uint8_t* row, const std::int32_t* first, __m128i* bytes) {
+  const __m128i planar = _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
+  __m128i lane[4];
+  for (int p = 0; p < 4; ++p) {
+    lane[p] =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[p])), planar);
+  }
+  const __m128i low01 = _mm_unpacklo_epi32(lane[0], lane[1]);   // b0 b1 g0 g1
+  const __m128i low23 = _mm_unpacklo_epi32(lane[2], lane[3]);   // b2 b3 g2 g3
+  const __m128i high01 = _mm_unpackhi_epi32(lane[0], lane[1]);  // r0 r1 - -
+  const __m128i high23 = _mm_unpackhi_epi32(lane[2], lane[3]);  // r2 r3 - -
+  bytes[0] = _mm_unpacklo_epi64(low01, low23);
+  bytes[1] = _mm_unpackhi_epi64(low01, low23);
+  bytes[2] = _mm_unpacklo_epi64(high01, high23);
+}
+
+__attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels& source,
+                                                              std::uint8_t* const* pixels,
+                                                              const float* xs, const float* ys) {
+  const int width = source.width;
+  const int height = source.height;
+  const __m128 x = _mm_loadu_ps(xs);
+  const __m128 y = _mm_loadu_ps(ys);
+  const __m128i cx = _mm_cvttps_epi32(x);
+  const __m128i cy = _mm_cvttps_epi32(y);
+  const __m128i lastCx = _mm_set1_epi32(width - 3);
+  const __m128i lastCy = _mm_set1_epi32(height - 3);
+  // Each tap row is read as 16 bytes from its first tap: 4 more than the taps, which the
+  // raster holds unless the taps end in its last row within 4 bytes of its end.
+  const __m128i outside = _mm_or_si128(
+      _mm_or_si128(_mm_cmpgt_epi32(cx, lastCx), _mm_cmpgt_epi32(cy, lastCy)),
+      _mm_and_si128(_mm_cmpgt_epi32(cx, _mm_set1_epi32(width - 5)), _mm_cmpeq_epi32(cy, lastCy)));
+  const __m128 fromOne =
+      _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(1)), _mm_cmpge_ps(y, _mm_set1_ps(1)));
+  const unsigned interior =
+      unsigned(_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(outside), fromOne)));
+  if (interior == 0) return 0;
+
+  // The byte offset of each lane's first tap; lanes not sampled read those of a sampled lane.
+  const int stride = 3 * width;
+  alignas(16) std::int32_t first[4];
+  _mm_store_si128(
+      reinterpret_cast<__m128i*>(first),
+      _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(cy, _mm_set1_epi32(1)), _mm_set1_epi32(stride)),
+                    _mm_mullo_epi32(_mm_sub_epi32(cx, _mm_set1_epi32(1)), _mm_set1_epi32(3))));
+  const int sampled = __builtin_ctz(interior);
+  for (int p = 0; p < 4; ++p) {
+    if ((interior & (1u << p)) == 0) first[p] = first[sampled];
+  }
+
+  const __m256d fx = _mm256_sub_pd(_mm256_cvtps_pd(x), _mm256_cvtepi32_pd(cx));
+  const __m256d fy = _mm256_sub_pd(_mm256_cvtps_pd(y), _mm256_cvtepi32_pd(cy));
+  __m256d dx2[4];
+  __m256d dy2[4];
+  for (int i = 0; i < 4; ++i) {
+    const __m256d dx = _mm256_sub_pd(_mm256_set1_pd(i - 1), fx);
+    const __m256d dy = _mm256_sub_pd(_mm256_set1_pd(i - 1), fy);
+    dx2[i] = _mm256_mul_pd(dx, dx);
+    dy2[i] = _mm256_mul_pd(dy, dy);
+  }
+
+  const __m256d zero = _mm256_setzero_pd();
+  const __m256d one = _mm256_set1_pd(1);
+  const __m256d two = _mm256_set1_pd(2);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d innerBound = _mm256_set1_pd(0x1p-48);
+  const __m256d ringBoundScale = _mm256_set1_pd(0x1p-49);
+  const __m256d ringBoundFloor = _mm256_set1_pd(0x1p-58);
+  const __m256d innerA = _mm256_set1_pd(1.5), innerB = _mm256_set1_pd(-2.5);
+  const __m256d outerA = _mm256_set1_pd(-0.5), outerB = _mm256_set1_pd(2.5);
+  const __m256d outerC = _mm256_set1_pd(-4), outerD = _mm256_set1_pd(2);
+  const __m128 floatSign = _mm_set1_ps(-0.0f);
+  __m128 certain = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  __m256 weight[8];  // taps 2k (low half) and 2k + 1
+  __m128 even = _mm_setzero_ps();
+  __m128 sum = _mm_setzero_ps();
+  // The magnitudes' sum and the smallest nonzero one, two taps at a time.
+  __m256 magnitudes = _mm256_setzero_ps();
+  __m256 smallests = _mm256_set1_ps(__builtin_huge_valf());
+#pragma GCC unroll 16
+  for (int t = 0; t < 16; ++t) {
+    const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[t % 4], dy2[t / 4]));
+    const __m256d xk = RoundedToFloatAvx2(root);
+    // Taps of the outer ring lie at least 1 away in a row or a column: always on the outer
+    // lobe, taken in its factored form (bicubic_certificates.h has the bounds).
+    __m256d w;
+    __m256d bound;
+    if (t % 4 == 0 || t % 4 == 3 || t / 4 == 0 || t / 4 == 3) {
+      const __m256d xr = _mm256_min_pd(xk, two);
+      const __m256d u = _mm256_sub_pd(two, xr);
+      w = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_fnmadd_pd(half, xr, half));
+      bound = _mm256_fmadd_pd(_mm256_andnot_pd(signBit, w), ringBoundScale, ringBoundFloor);
+    } else {
+      // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
+      const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
+      w = _mm256_fmadd_pd(
+          _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
+                                          _mm256_blendv_pd(outerB, innerB, innerLobe)),
+                          xk, _mm256_andnot_pd(innerLobe, outerC)),
+          xk, _mm256_blendv_pd(outerD, one, innerLobe));
+      bound = innerBound;
+    }
+    // A weight of exactly 0 takes the bound 0 (see bicubic_certificates.h).
+    bound = _mm256_and_pd(bound, _mm256_cmp_pd(w, zero, _CMP_NEQ_UQ));
+    const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(w, bound));
+    const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(w, bound));
+    certain = _mm_and_ps(certain, _mm_cmpeq_ps(low, high));
+    sum = _mm_add_ps(sum, low);
+    if (t % 2 == 0) {
+      even = low;
+    } else {
+      weight[t / 2] = _mm256_set_m128(low, even);
+      const __m256 m = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[t / 2]);
+      magnitudes = _mm256_add_ps(magnitudes, m);
+      smallests = _mm256_min_ps(
+          smallests, _mm256_blendv_ps(m, _mm256_set1_ps(__builtin_huge_valf()),
+                                      _mm256_cmp_ps(m, _mm256_setzero_ps(), _CMP_EQ_OQ)));
+    }
+  }
+  const __m128 magnitude =
+      _mm_add_ps(_mm256_castps256_ps128(magnitudes), _mm256_extractf128_ps(magnitudes, 1));
+  const __m128 smallest =
+      _mm_min_ps(_mm256_castps256_ps128(smallests), _mm256_extractf128_ps(smallests, 1));
+  // One exact part, two, or the single sample: decided as bicubic_certificates.h says, from the
+  // weights before normalisation.
+  const __m128 large = _mm_mul_ps(magnitude, _mm_set1_ps(255 * 0x1p-29f * (1 + 0x1p-16f)));
+  const __m128 bounded =
+      _mm_cmpgt_ps(_mm_andnot_ps(floatSign, sum), _mm_mul_ps(large, _mm_set1_ps(0x1p13f)));
+  const __m128 onePart = _mm_cmpgt_ps(smallest, large);
+  const __m128 twoParts = _mm_cmpgt_ps(smallest, _mm_mul_ps(large, _mm_set1_ps(0x1p-11f)));
+  const unsigned done =
+      interior & unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(certain, bounded), twoParts)));
+  if (done == 0) return 0;
+
+  const std::uint8_t* data = source.data;
+  __m256d blue = zero, green = zero, red = zero;
+  __m256d blueSmall = zero, greenSmall = zero, redSmall = zero;
+  const __m256 divisor = _mm256_set_m128(sum, sum);
+  const __m256 largePair = _mm256_set_m128(large, large);
+  const bool split = (done & ~unsigned(_mm_movemask_ps(onePart))) != 0;
+  __m128i tapBytes[3];
+  __m128i columns[4];  // picks one tap's byte of each lane
+  for (int i = 0; i < 4; ++i) {
+    columns[i] =
+        _mm_set_epi8(-1, -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i);
+  }
+  if (split) {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      const __m256 pair = _mm256_div_ps(weight[k], divisor);
+      if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
+      // The small weights (and the zeros) go to the second sums.
+      const __m256 isLarge =
+          _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[k]), largePair, _CMP_GT_OQ);
+      for (int h = 0; h < 2; ++h) {
+        const auto widen = [h](__m256 v) {
+          return _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
+        };
+        const __m128i column = columns[(2 * k + h) % 4];
+        const __m256d vb = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column));
+        const __m256d vg = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column));
+        const __m256d vr = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column));
+        const __m256d w = widen(_mm256_and_ps(pair, isLarge));
+        const __m256d ws = widen(_mm256_andnot_ps(isLarge, pair));
+        blue = _mm256_fmadd_pd(vb, w, blue);
+        green = _mm256_fmadd_pd(vg, w, green);
+        red = _mm256_fmadd_pd(vr, w, red);
+        blueSmall = _mm256_fmadd_pd(vb, ws, blueSmall);
+        greenSmall = _mm256_fmadd_pd(vg, ws, greenSmall);
+        redSmall = _mm256_fmadd_pd(vr, ws, redSmall);
+      }
+    }
+  } else {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      const __m256 pair = _mm256_div_ps(weight[k], divisor);
+      if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
+      for (int h = 0; h < 2; ++h) {
+        const __m256d w =
+            _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
+        const __m128i column = columns[(2 * k + h) % 4];
+        // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
+        blue = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w, blue);
+        green =
+            _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w, green);
+        red = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w, red);
+      }
+    }
+  }
+
+  // Blue, green, red in the low three bytes of each lane's dword.
+  const __m128i bgr =
+      _mm_or_si128(TruncatedBytesAvx2(blue, blueSmall),
+                   _mm_or_si128(_mm_slli_epi32(TruncatedBytesAvx2(green, greenSmall), 8),
+                                _mm_slli_epi32(TruncatedBytesAvx2(red, redSmall), 16)));
+  alignas(16) std::uint32_t values[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(values), bgr);
+  StoreLanePixels(values, 4, done, pixels);
+  return done;
+}
+
+}  // namespace
+
+// All n samples, four at a time; lists those it leaves in left[] and returns their count.
+int SampleManyAvx2(const SourcePixels& source, const float* xs, const float* ys,
+                   std::uint8_t* const* pixels, int n, int* left) {
+  int leftCount = 0;
+  for (int i = 0; i < n; i += 4) {
+    const int lanes = n - i < 4 ? n - i : 4;
+    alignas(16) float fourX[4];
+    alignas(16) float fourY[4];
+    std::uint8_t* fourPixels[4];
+    for (int p = 0; p < 4; ++p) {  // unused lanes repeat the first and write the same bytes
+      const int q = i + (p < lanes ? p : 0);
+      fourX[p] = xs[q];
+      fourY[p] = ys[q];
+      fourPixels[p] = pixels[q];
+    }
+    const unsigned done = SampleFourAvx2(source, fourPixels, fourX, fourY);
+    for (int p = 0; p < lanes; ++p) {
+      if ((done & (1u << p)) == 0) left[leftCount++] = i + p;
+    }
+  }
+  return leftCount;
+}
+
+}  // namespace rectiq::engine::bicubic
