@@ -4,7 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+// GCC 12's AVX-512 intrinsics leave their "undefined" source vectors self-initialised, which
+// -Wmaybe-uninitialized reports wherever they are inlined into code compiled for AVX-512 (GCC
+// bug 105593, fixed in GCC 13); their results never depend on those vectors.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #include "engine/bicubic_sampler.h"
 #include "engine/errors.h"
@@ -319,6 +325,36 @@ RECTIQ_AVX512 bool BicubicPositionsAvx512(const RowTerms& m, int c0, int n, floa
   return uncertain != 0 || rest;
 }
 
+// The nearest pixels of eight columns where all eight are certain and inside (state 1): each
+// copied as one dword load and store, every store's fourth byte overwritten by the next pixel's
+// and the last pixel copied in its three bytes, instead of a test and three byte loads and
+// stores per pixel. A gather of the eight dwords was slower than the eight loads. Returns false,
+// writing nothing, for a group it leaves to the pixel-by-pixel loop: another state, or a source
+// pixel whose dword would reach past the raster's last byte.
+__attribute__((target("avx2"))) inline bool CopyEightNearestAvx2(
+    const std::int32_t* state, const std::int32_t* srcX, const std::int32_t* srcY,
+    const std::uint8_t* source, int stride, int lastDword, std::uint8_t* out) {
+  const __m256i inside = _mm256_cmpeq_epi32(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(state)), _mm256_set1_epi32(1));
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srcX));
+  const __m256i offset = _mm256_add_epi32(
+      _mm256_mullo_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(srcY)),
+                         _mm256_set1_epi32(stride)),
+      _mm256_add_epi32(x, _mm256_add_epi32(x, x)));
+  const __m256i safe =
+      _mm256_andnot_si256(_mm256_cmpgt_epi32(offset, _mm256_set1_epi32(lastDword)), inside);
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(safe)) != 0xFF) return false;
+  alignas(32) std::int32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+  for (int p = 0; p < 7; ++p) {
+    std::uint32_t bgr;
+    std::memcpy(&bgr, source + at[p], 4);
+    std::memcpy(out + 3 * p, &bgr, 4);
+  }
+  std::memcpy(out + 21, source + at[7], 3);
+  return true;
+}
+
 bool BicubicPositionsFor(const RowTerms& m, int c0, int n, float* xs, float* ys,
                          std::int32_t* state) {
   switch (CurrentWarpSimd()) {
@@ -568,7 +604,20 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
     const RowTerms nearest = {
         gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
     NearestPositionsFor(nearest, c0, n, state, srcX, srcY);
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    if (CurrentWarpSimd() >= WarpSimd::kAvx2) {
+      // The source's rows lie one after the other (Raster has no padding).
+      const std::uint8_t* source = srcRows_[0];
+      const int stride = 3 * source_.Width();
+      const int lastDword = int(3 * std::int64_t(source_.Width()) * source_.Height() - 4);
+      for (; i + 8 <= n; i += 8) {
+        if (!CopyEightNearestAvx2(state + i, srcX + i, srcY + i, source, stride, lastDword,
+                                  out + 3 * std::size_t(c0 + i))) {
+          break;
+        }
+      }
+    }
+    for (; i < n; ++i) {
       std::uint8_t* px = out + 3 * std::size_t(c0 + i);
       if (state[i] == 1) {
         const std::uint8_t* in = srcRows_[srcY[i]] + 3 * std::size_t(srcX[i]);
