@@ -52,6 +52,16 @@ inline void TapRowBytesAvx2(const std::uint8_t* row, const std::int32_t* first, 
   bytes[2] = _mm_unpacklo_epi64(high01, high23);
 }
 
+// Whether the four pixels follow one another in one row, pixels[0] first.
+inline bool ContiguousPixels(std::uint8_t* const* pixels) {
+  static_assert(sizeof(std::uint8_t*) == 8);
+  const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels));
+  const __m256i expected =
+      _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<std::int64_t>(pixels[0])),
+                       _mm256_setr_epi64x(0, 3, 6, 9));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi64(at, expected)) == -1;
+}
+
 __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels& source,
                                                               std::uint8_t* const* pixels,
                                                               const float* xs, const float* ys) {
@@ -232,6 +242,16 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
       _mm_or_si128(TruncatedBytesAvx2(blue, blueSmall),
                    _mm_or_si128(_mm_slli_epi32(TruncatedBytesAvx2(green, greenSmall), 8),
                                 _mm_slli_epi32(TruncatedBytesAvx2(red, redSmall), 16)));
+  if (done == 0xF && ContiguousPixels(pixels)) {
+    // The usual case, as in the eight-lane kernel: four neighbours in one output row, whose 12
+    // bytes go out in two stores rather than 12.
+    const __m128i packed = _mm_shuffle_epi8(
+        bgr, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels[0]), packed);
+    const int last = _mm_extract_epi32(packed, 2);
+    std::memcpy(pixels[0] + 8, &last, 4);
+    return done;
+  }
   alignas(16) std::uint32_t values[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(values), bgr);
   StoreLanePixels(values, 4, done, pixels);
@@ -244,7 +264,14 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
 int SampleManyAvx2(const SourcePixels& source, const float* xs, const float* ys,
                    std::uint8_t* const* pixels, int n, int* left) {
   int leftCount = 0;
-  for (int i = 0; i < n; i += 4) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const unsigned done = SampleFourAvx2(source, pixels + i, xs + i, ys + i);
+    for (unsigned rest = ~done & 0xF; rest != 0; rest &= rest - 1) {
+      left[leftCount++] = i + __builtin_ctz(rest);
+    }
+  }
+  for (; i < n; i += 4) {
     const int lanes = n - i < 4 ? n - i : 4;
     alignas(16) float fourX[4];
     alignas(16) float fourY[4];
