@@ -17,8 +17,8 @@
 #                         tests of rectiq.exe against simcad-server.exe among them; then the
 #                         release zip (target dist).
 # A failing step does not stop the later ones. The exit status is non-zero when any step failed,
-# and the last line printed is "N passed, N failed", summed over the three ctest runs and the
-# fuzz targets' short runs (each target one test).
+# and the last line printed is "N passed, N failed, N skipped", summed over the three ctest runs and
+# the fuzz targets' short runs (each target one test); skipped tests are named in the summary.
 #
 # Environment: RECTIQ_PRESETS="linux mingw" runs a subset of the presets.
 set -uo pipefail
@@ -38,6 +38,7 @@ step_results=()
 step_seconds=()
 total_passed=0
 total_failed=0
+total_skipped=0
 count_lines=()
 failed_any=0
 
@@ -64,7 +65,7 @@ run() {
 
 # count PRESET LOG: adds the ctest counts of LOG ("94% tests passed, 1 tests failed out of 16").
 count() {
-  local preset=$1 log=$2 line failed total
+  local preset=$1 log=$2 line failed total skipped
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
   if [ -z "$line" ]; then
     count_lines+=("$preset: no ctest result")
@@ -72,9 +73,17 @@ count() {
   fi
   failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
   total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
-  total_passed=$((total_passed + total - failed))
+  # ctest counts a skipped test (an instruction-set level this CPU lacks) as passed; it is named
+  # here so that a green run still says what it did not test.
+  skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log")
+  total_passed=$((total_passed + total - failed - skipped))
   total_failed=$((total_failed + failed))
-  count_lines+=("$preset: $((total - failed)) passed, $failed failed")
+  total_skipped=$((total_skipped + skipped))
+  count_lines+=("$preset: $((total - failed - skipped)) passed, $failed failed, $skipped skipped")
+  if [ "$skipped" != 0 ]; then
+    count_lines+=("  skipped: $(grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" |
+      sed -E 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/' | paste -sd ' ')")
+  fi
 }
 
 # count_fuzz LOG: adds the fuzz targets of LOG ("png: 40690 runs in 5 s, ok" or "..., FAILED").
@@ -197,5 +206,5 @@ for i in "${!step_names[@]}"; do
 done
 for l in "${count_lines[@]}"; do echo "  $l"; done
 if [ "$failed_any" = 0 ]; then echo "All steps passed."; else echo "Some steps FAILED."; fi
-echo "$total_passed passed, $total_failed failed"
+echo "$total_passed passed, $total_failed failed, $total_skipped skipped"
 [ "$failed_any" = 0 ] && [ "$total_failed" = 0 ]

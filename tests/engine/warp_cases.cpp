@@ -15,7 +15,7 @@ Raster TestImage(ImageKind kind, int w, int h, std::uint32_t seed) {
   Raster r(w, h);
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      std::uint8_t v[3];
+      std::uint8_t v[3] = {};
       switch (kind) {
         case ImageKind::kFlat:  // colour sums land exactly on integers
           v[0] = 200, v[1] = 17, v[2] = 255;
@@ -214,6 +214,20 @@ std::vector<WarpCase> AdversarialWarpCases(std::uint32_t seed, int randomCount, 
     }
   }
   return cases;
+}
+
+std::string WarpSimdTestName(WarpSimd simd) {
+  switch (simd) {
+    case WarpSimd::kBaseline:
+      return "Baseline";
+    case WarpSimd::kAvx2:
+      return "Avx2";
+    case WarpSimd::kAvx512:
+      return "Avx512";
+    case WarpSimd::kAvx512Vbmi:
+      return "Avx512Vbmi";
+  }
+  return "Unknown";
 }
 
 }  // namespace rectiq::engine

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/keystone_warp.h"
+#include "engine/warp_simd.h"
 
 namespace rectiq::engine {
 
@@ -55,5 +56,9 @@ std::vector<WarpCase> KeystoneKinds(const Raster& source);
 // The fixed adversarial cases in both modes, then `randomCount` random quadrilaterals per mode;
 // `scale` multiplies the output sizes of the random ones.
 std::vector<WarpCase> AdversarialWarpCases(std::uint32_t seed, int randomCount, int scale = 1);
+
+// A test name for each instruction-set level ("Avx512Vbmi"): the tests run once per level, and a
+// level this CPU lacks shows as skipped instead of passing unseen.
+std::string WarpSimdTestName(WarpSimd simd);
 
 }  // namespace rectiq::engine

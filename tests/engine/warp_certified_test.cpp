@@ -37,21 +37,25 @@ TEST(CertifiedWarp, AdversarialCasesMatchTheDefinitionAtEveryThreadCount) {
   EXPECT_LT(counts.positionFallbacks + counts.samplerFallbacks, counts.pixels * 3 / 4);
 }
 
-TEST(CertifiedWarp, EveryInstructionSetMatchesTheDefinition) {
+class CertifiedWarpEachInstructionSet : public testing::TestWithParam<WarpSimd> {};
+
+TEST_P(CertifiedWarpEachInstructionSet, MatchesTheDefinition) {
   // The adversarial test above takes the widest kernels this CPU has; the narrower ones would
-  // otherwise go untested here.
+  // otherwise go untested here, and the wider ones cannot run at all.
+  const WarpSimd simd = GetParam();
+  if (simd > WidestWarpSimd()) GTEST_SKIP() << "this CPU has no " << WarpSimdName(simd);
   const std::vector<WarpCase> cases = AdversarialWarpCases(20241217, 4);
-  for (WarpSimd simd : kEveryWarpSimd) {
-    if (simd > WidestWarpSimd()) continue;
-    const ScopedWarpSimdLimit limit(simd);
-    WarpCounts counts;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-      ExpectSameAsDefinition(cases[i], {1 + int(i % 8)}, counts);
-    }
-    EXPECT_LT(counts.positionFallbacks + counts.samplerFallbacks, counts.pixels * 3 / 4)
-        << WarpSimdName(simd);
+  const ScopedWarpSimdLimit limit(simd);
+  WarpCounts counts;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    ExpectSameAsDefinition(cases[i], {1 + int(i % 8)}, counts);
   }
+  EXPECT_LT(counts.positionFallbacks + counts.samplerFallbacks, counts.pixels * 3 / 4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kernels, CertifiedWarpEachInstructionSet,
+                         testing::ValuesIn(kEveryWarpSimd),
+                         [](const auto& info) { return WarpSimdTestName(info.param); });
 
 TEST(WarpThreads, FailureLeavesTheRasterAndTextsOfTheRowByRowWarp) {
   // P1 on the diagonal P0-P2: the last row fails at the corner mapping to P3. Bands computed
@@ -117,7 +121,9 @@ TEST(WarpThreads, ASourceStillBeingDecodedGivesTheSamePicture) {
         CorrectTrapezoid(c.quad, c.w, c.h, staged.Staged(), run.corrected, run.outlets, options);
         EXPECT_EQ(run.outlets.events, whole.outlets.events);
         EXPECT_TRUE(run.corrected == whole.corrected);
-        if (c.name == "mild keystone") EXPECT_LT(staged.FewestRowsAsked(), source.Height() / 2);
+        if (c.name == "mild keystone") {
+          EXPECT_LT(staged.FewestRowsAsked(), source.Height() / 2);
+        }
       }
     }
   }
