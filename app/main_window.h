@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/settings_file.h"
+#include "app/version.h"
 #include "cad/message_filter.h"
 #include "cad/target_cad.h"
 #include "ui/controls.h"
@@ -14,7 +15,7 @@
 namespace rectiq::app {
 
 // The application title; the caption is the title followed by the target CAD's name.
-inline constexpr const char* kApplicationTitle = "CAD Rectiq2 - 0.85";
+inline constexpr const char* kApplicationTitle = "CAD Rectiq2 - " RECTIQ_VERSION_TEXT;
 inline constexpr const char* kDefaultTargetProgID = "BricscadApp.AcadApplication";
 inline constexpr const char* kDefaultTargetName = "BricsCAD";
 
@@ -26,7 +27,7 @@ using cad::TargetProgID;
 // variable holds one reference to it meanwhile.
 extern cad::RefPtr<cad::TMessageFilter> MessageFilter;
 
-// "CAD Rectiq2 - 0.85 [ BricsCAD ]": the application's title and the target's name.
+// "CAD Rectiq2 - 0.85 [ BricsCAD ]" (for version 0.85): the application's title and the target's name.
 std::string MainCaption(const std::string& targetName);
 
 class MainWindow : public ui::Form {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/cli/demo.h"
+#include "app/version.h"
 #include "engine/corner_matching.h"
 #include "engine/errors.h"
 #include "engine/keystone_warp.h"
@@ -184,7 +185,8 @@ std::string DescribeSnap(const engine::SnappedOutline& snap) {
   }
   text += "snapped quad:";
   for (int i = 0; i < 4; ++i) {
-    text += (i ? "," : " ") + std::to_string(snap.quad[i].x) + "," + std::to_string(snap.quad[i].y);
+    text += i ? ',' : ' ';
+    text += std::to_string(snap.quad[i].x) + "," + std::to_string(snap.quad[i].y);
   }
   return text + "\n";
 }
@@ -412,7 +414,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return kExitOk;
     }
     if (command == "--version") {
-      out << "rectiq-cli " << RECTIQ_VERSION << '\n';
+      out << "rectiq-cli " << RECTIQ_VERSION_TEXT << '\n';
       return kExitOk;
     }
     if (command == "correct") return Correct(args, out, err, progressIsTerminal);

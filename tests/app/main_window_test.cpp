@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/form_layout.h"
@@ -166,7 +167,7 @@ TEST_F(CadCommandTest, OkTakesTheDialogsFieldsAsTheNewTarget) {
   });
   backend.Click(form.Button4);
 
-  EXPECT_EQ(form.Caption(), "CAD Rectiq2 - 0.85 [ ZWCAD ]");
+  EXPECT_EQ(form.Caption(), std::string(kApplicationTitle) + " [ ZWCAD ]");
   EXPECT_EQ(TargetName, "ZWCAD");
   EXPECT_EQ(TargetProgID, "ZWCAD.Application");
   EXPECT_EQ(backend.PendingAnswers(), 0u);
@@ -190,7 +191,7 @@ TEST_F(CadCommandTest, CancelChangesNothingAndOkWithEmptyFieldsEmptiesTheTarget)
     backend.Click(dialog.Button2);
   });
   backend.Click(form.Button4);
-  EXPECT_EQ(form.Caption(), "CAD Rectiq2 - 0.85 [ BricsCAD ]");
+  EXPECT_EQ(form.Caption(), std::string(kApplicationTitle) + " [ BricsCAD ]");
   EXPECT_EQ(TargetName, "BricsCAD");
   EXPECT_EQ(TargetProgID, "BricscadApp.AcadApplication");
   EXPECT_TRUE(form.Topmost());
@@ -201,7 +202,7 @@ TEST_F(CadCommandTest, CancelChangesNothingAndOkWithEmptyFieldsEmptiesTheTarget)
     backend.Click(dialog.Button1);
   });
   backend.Click(form.Button4);
-  EXPECT_EQ(form.Caption(), "CAD Rectiq2 - 0.85 [  ]");
+  EXPECT_EQ(form.Caption(), std::string(kApplicationTitle) + " [  ]");
   EXPECT_EQ(TargetName, "");
   EXPECT_EQ(TargetProgID, "");
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 
+#include "app/main_window.h"
 #include "app/startup.h"
 #include "platform/ini_file.h"
 #include "tests/app/shell_fixture.h"
@@ -66,7 +67,7 @@ TEST_F(SettingsTest, FirstStartWithoutSettingsFileUsesTheDefaultsAndWritesSevenK
     RectiqApplication rectiq;
     MainWindow& form = rectiq.MainForm();
     rectiq.Run();
-    EXPECT_EQ(form.Caption(), "CAD Rectiq2 - 0.85 [ BricsCAD ]");
+    EXPECT_EQ(form.Caption(), std::string(kApplicationTitle) + " [ BricsCAD ]");
     EXPECT_EQ(TargetProgID, "BricscadApp.AcadApplication");
     EXPECT_EQ(TargetName, "BricsCAD");
     EXPECT_TRUE(form.CheckBox1.Checked());
@@ -234,7 +235,7 @@ TEST_F(SettingsTest, StoredTargetSetsTheCaptionAndReturnsInTheEncodingFound) {
   WriteSettings(bytes);
   {
     RectiqApplication rectiq;
-    EXPECT_EQ(rectiq.MainForm().Caption(), "CAD Rectiq2 - 0.85 [ 図脳CAD ]");
+    EXPECT_EQ(rectiq.MainForm().Caption(), std::string(kApplicationTitle) + " [ 図脳CAD ]");
     EXPECT_EQ(TargetProgID, "GCAD.Application.24");
   }
   const std::string written = Settings();
@@ -254,7 +255,7 @@ TEST_F(SettingsTest, GarbledOrHugeFilesGiveTheDefaults) {
     WriteSettings(bytes);
     RectiqApplication rectiq;
     MainWindow& form = rectiq.MainForm();
-    EXPECT_EQ(form.Caption(), "CAD Rectiq2 - 0.85 [ BricsCAD ]");
+    EXPECT_EQ(form.Caption(), std::string(kApplicationTitle) + " [ BricsCAD ]");
     EXPECT_TRUE(form.CheckBox1.Checked());
     EXPECT_FALSE(form.CheckBox2.Checked());
     EXPECT_EQ(form.Left(), kCentredLeft);
@@ -273,13 +274,13 @@ TEST_F(SettingsTest, SettingsThatCannotBeWrittenAreReportedAndTheFilterStillGoes
   const platform::ExecutableLocationSeam::ScopedOverride useMisplaced(misplaced);
   {
     RectiqApplication rectiq;
-    EXPECT_EQ(rectiq.MainForm().Caption(), "CAD Rectiq2 - 0.85 [ BricsCAD ]");
+    EXPECT_EQ(rectiq.MainForm().Caption(), std::string(kApplicationTitle) + " [ BricsCAD ]");
     EXPECT_TRUE(backend.MessageBoxes().empty());  // the output folder's failure is not reported
   }
   ASSERT_EQ(backend.MessageBoxes().size(), 1u);
   EXPECT_THAT(backend.MessageBoxes()[0].text, HasSubstr("設定ファイルに書き込めませんでした。"));
   EXPECT_THAT(backend.MessageBoxes()[0].text, HasSubstr("rectiq.ini"));
-  EXPECT_EQ(backend.MessageBoxes()[0].caption, "CAD Rectiq2 - 0.85");
+  EXPECT_EQ(backend.MessageBoxes()[0].caption, kApplicationTitle);
   EXPECT_EQ(filters.Current(), nullptr);
   EXPECT_FALSE(MessageFilter);
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/cli/sample_photo.h"
+#include "app/version.h"
 #include "platform/image_codec.h"
 #include "tests/support/jpeg_file.h"
 #include "tests/support/noise_raster.h"
@@ -257,7 +258,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwo) {
   };
   for (const auto& args : cases) EXPECT_EQ(Run(args), kExitUsage) << ::testing::PrintToString(args);
   EXPECT_EQ(Run({"--version"}), kExitOk);
-  EXPECT_EQ(out_.str(), "rectiq-cli 0.85\n");
+  EXPECT_EQ(out_.str(), "rectiq-cli " RECTIQ_VERSION_TEXT "\n");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/cli/sample_scene.h"
+#include "app/main_window.h"
 #include "engine/raster.h"
 #include "platform/image_codec.h"
 #include "platform/texts.h"
@@ -45,7 +46,7 @@ using platform::win32::WideFromUtf8;
 using rectiq::testing::SaveScreenshot;
 
 constexpr wchar_t kFormClass[] = L"RectiqForm";
-constexpr wchar_t kTitle[] = L"CAD Rectiq2 - 0.85";
+const std::wstring kTitle = WideFromUtf8(app::kApplicationTitle);
 constexpr wchar_t kDialogCaption[] = L"ターゲット CAD";
 constexpr wchar_t kSelectCaption[] = L"画像と台形ポリラインを一緒に選択";
 constexpr wchar_t kAttachCaption[] = L"補正画像をアタッチ";
@@ -315,6 +316,26 @@ class RectiqEndToEnd : public ::testing::Test {
 
 // The image-file route three times (no GDI object or handle left behind after the first), then
 // the attach command with the corrected file.
+// What Explorer's Details tab shows: the version resource must carry the same version as the title.
+TEST(RectiqExecutable, VersionResourceIsTheTitlesVersion) {
+  const std::wstring exe = WideFromUtf8(WindowsPath(RECTIQ_E2E_RECTIQ_EXE));
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<unsigned char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, block.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedSize = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &fixedSize));
+  EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(RECTIQ_VERSION_MINOR, RECTIQ_VERSION_MAJOR));
+  wchar_t* text = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\041104B0\\ProductVersion",
+                             reinterpret_cast<void**>(&text), &length));
+  const std::wstring version(text);
+  EXPECT_EQ(WideFromUtf8(app::kApplicationTitle), L"CAD Rectiq2 - " + version);
+}
+
 TEST_F(RectiqEndToEnd, ImageFileRouteAndAttach) {
   StartServer(Drawing(kBricsProgId, 3));
   StartRectiq(Settings(true, kBricsProgId));

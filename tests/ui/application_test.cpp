@@ -62,19 +62,19 @@ TEST_F(ApplicationTest, StartUpServicesReachTheBackend) {
   Application application;
   application.Initialize();
   application.SetMainFormOnTaskBar(true);
-  application.SetTitle("CAD Rectiq2 - 0.85");
+  application.SetTitle("CAD Rectiq2");
   application.ApplyStyle("Windows10 Dark");
   EXPECT_TRUE(backend.Initialized());
   EXPECT_TRUE(backend.MainFormOnTaskBar());
   EXPECT_EQ(backend.Style(), "Windows10 Dark");
-  EXPECT_EQ(Application::Current().Title(), "CAD Rectiq2 - 0.85");
+  EXPECT_EQ(Application::Current().Title(), "CAD Rectiq2");
 
   // A style that cannot be applied is reported, and start-up goes on with the default look.
   backend.refusedStyle = "Missing";
   application.ApplyStyle("Missing");
   EXPECT_EQ(backend.Style(), "Windows10 Dark");
   ASSERT_EQ(backend.MessageBoxes().size(), 1u);
-  EXPECT_EQ(backend.MessageBoxes()[0].caption, "CAD Rectiq2 - 0.85");
+  EXPECT_EQ(backend.MessageBoxes()[0].caption, "CAD Rectiq2");
 }
 
 TEST_F(ApplicationTest, MessagePumpIsTheBackendsWhileTheApplicationLives) {

@@ -325,7 +325,7 @@ TEST_F(Win32UiTest, ProcessMessagesDispatchesWhatIsWaiting) {
 
 TEST_F(Win32UiTest, ErrorFromAHandlerIsShownWithTheTitleAndTheToolRunsOn) {
   Application application;
-  application.SetTitle("CAD Rectiq2 - 0.85");
+  application.SetTitle("CAD Rectiq2");
   TestForm form;
   form.Go.OnClick = [](Component*) { throw std::runtime_error("ポリラインが壊れています"); };
   int marks = 0;
@@ -337,7 +337,7 @@ TEST_F(Win32UiTest, ErrorFromAHandlerIsShownWithTheTitleAndTheToolRunsOn) {
 
   ASSERT_EQ(answerer.boxes.size(), 1u);
   EXPECT_EQ(answerer.boxes[0].text, "ポリラインが壊れています");
-  EXPECT_EQ(answerer.boxes[0].caption, "CAD Rectiq2 - 0.85");
+  EXPECT_EQ(answerer.boxes[0].caption, "CAD Rectiq2");
   EXPECT_EQ(marks, 1);
 }
 

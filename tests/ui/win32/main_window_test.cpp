@@ -36,13 +36,13 @@ using MainWindowWin32Test = Win32UiTest;
 
 TEST_F(MainWindowWin32Test, CaptionsReadBackFromTheWindows) {
   app::MainWindow form;
-  form.SetCaption("CAD Rectiq2 - 0.85 [ BricsCAD ]");
+  form.SetCaption(std::string(app::kApplicationTitle) + " [ BricsCAD ]");
   struct Case {
     Control& control;
     const char* caption;
   };
   const Case cases[] = {
-      {form, "CAD Rectiq2 - 0.85 [ BricsCAD ]"},
+      {form, std::string(app::kApplicationTitle) + " [ BricsCAD ]"},
       {form.Button4, "CAD"},
       {form.Button6, "画像と台形ポリラインを一緒に選択"},
       {form.Button7, "補正画像をアタッチ"},
