@@ -27,7 +27,8 @@ using cad::TargetProgID;
 // variable holds one reference to it meanwhile.
 extern cad::RefPtr<cad::TMessageFilter> MessageFilter;
 
-// "CAD Rectiq2 - 0.85 [ BricsCAD ]" (for version 0.85): the application's title and the target's name.
+// "CAD Rectiq2 - 0.85 [ BricsCAD ]" (for version 0.85): the application's title and the target's
+// name.
 std::string MainCaption(const std::string& targetName);
 
 class MainWindow : public ui::Form {
