@@ -5,14 +5,15 @@
 // a second attachment typed into a command line that still waits for a point, a picking that
 // deletes the selection set the first one is filling.
 //
-// Each command handler (Button6Click, Button7Click, Button9Click; Button4Click and Button8Click
-// may join) opens with
+// Each command handler that pumps messages on its way (Button6Click, Button7Click, Button9Click,
+// and Button4Click, whose modal dialog runs a message loop) opens with
 //
 //   const CommandInProgress command;
 //   if (!command.Entered()) return;  // another command runs: this click is ignored
 //
 // The guard marks the command as running for its own lifetime, on every path out of the
-// handler, exceptions included. One user-interface thread, so a plain flag is enough.
+// handler, exceptions included. One user-interface thread, so a plain flag is enough. Button8Click
+// only starts Explorer and returns: nothing can run in the middle of it.
 
 namespace rectiq::app {
 

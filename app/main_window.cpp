@@ -9,6 +9,7 @@
 #include "cad/cad_commands.h"
 #include "platform/desktop.h"
 #include "platform/file_error.h"
+#include "platform/read_file.h"
 #include "platform/texts.h"
 #include "platform/utf8_path.h"
 #include "ui/application.h"
@@ -32,8 +33,7 @@ bool IsSelectableFile(const std::string& path) {
   for (const char c : path) {
     if (c == '"' || (c >= 0 && c < 0x20)) return false;
   }
-  std::error_code error;
-  return std::filesystem::is_regular_file(platform::PathFromUtf8(path), error);
+  return platform::IsRegularFile(path);
 }
 
 // Every outlet of the layers below, implemented once on the main window's components: the

@@ -1,13 +1,10 @@
 #include "app/target_cad_dialog.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/executable_path.h"
 #include "platform/file_error.h"
+#include "platform/read_file.h"
 #include "platform/text_compare.h"
 #include "platform/texts.h"
-#include "platform/utf8_path.h"
 #include "ui/application.h"
 
 namespace rectiq::app {
@@ -97,8 +94,7 @@ TargetCadDialog::~TargetCadDialog() {
 void TargetCadDialog::FormShow(ui::Component*) {
   const std::string path = TargetListFilePath();
   // Only a plain file is read: a folder or a device of that name counts as no list.
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(platform::PathFromUtf8(path), error)) return;
+  if (!platform::IsRegularFile(path)) return;
 
   platform::TextFileContent content;
   try {

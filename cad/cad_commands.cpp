@@ -2,15 +2,14 @@
 
 #include <cstdint>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 #include "cad/cad_connection.h"
 #include "cad/dispatch.h"
+#include "cad/product_rules.h"
 #include "cad/target_cad.h"
 #include "platform/desktop.h"
 #include "platform/executable_path.h"
-#include "platform/utf8_path.h"
+#include "platform/read_file.h"
 
 namespace rectiq::cad {
 
@@ -21,15 +20,9 @@ namespace {
 constexpr int kAttachMaxPolls = 601;
 constexpr int kImageSizeMaxPolls = 1201;
 
-// BricsCAD's command-line image attachment is its own command; the others take the Attach option
-// of -IMAGE. Command names and keywords are typed in their global forms: localized versions
-// translate the plain ones ("_" asks for the English name or keyword, "." for the built-in
-// command even where an add-on has redefined it).
-constexpr const char* kBricsCADMark = "Brics";
-constexpr const char* kAttachPrefixBricsCAD = "(vl-cmdf \"_.-IMAGEATTACH\" \"";
-constexpr const char* kAttachPrefixOthers = "(vl-cmdf \"_.-IMAGE\" \"_Attach\" \"";
-// PAUSE lets the user pick the insertion point; then scale 1 and rotation 0. (princ) keeps the
-// expression's value off the command line.
+// After the product's attach command (ProductRules) and the path: PAUSE lets the user pick the
+// insertion point; then scale 1 and rotation 0. (princ) keeps the expression's value off the
+// command line.
 constexpr const char* kAttachSuffix = "\" PAUSE 1 0)(princ)";
 constexpr const char* kLoadPrefix = "(load \"";
 constexpr const char* kLoadSuffix = "\")(princ)";
@@ -37,13 +30,6 @@ constexpr const char* kLineEnd = "\r";
 
 bool IsControlCharacter(unsigned char c) {
   return c < 0x20 || c == 0x7F;
-}
-
-// A directory or nothing at all is no file to attach or load.
-bool FileExists(const std::string& path) {
-  if (path.empty()) return false;
-  std::error_code error;
-  return std::filesystem::is_regular_file(platform::PathFromUtf8(path), error);
 }
 
 // Attaches to the target CAD application, or tells the user why that failed.
@@ -79,9 +65,7 @@ std::optional<std::string> EscapeLispPath(const std::string& path) {
 std::optional<std::string> AttachLine(const std::string& path, const std::string& progId) {
   const std::optional<std::string> escaped = EscapeLispPath(path);
   if (!escaped) return std::nullopt;
-  const bool bricsCAD = progId.find(kBricsCADMark) != std::string::npos;
-  return std::string(bricsCAD ? kAttachPrefixBricsCAD : kAttachPrefixOthers) + *escaped +
-         kAttachSuffix + kLineEnd;
+  return ProductRulesFor(progId).attachCommand + *escaped + kAttachSuffix + kLineEnd;
 }
 
 std::optional<std::string> LoadLine(const std::string& path) {
@@ -93,7 +77,7 @@ std::optional<std::string> LoadLine(const std::string& path) {
 void AttachCorrectedImage(const std::string& path, CommandOutlets& window) {
   const std::optional<std::string> line = AttachLine(path, TargetProgID);
   Variant app;
-  if (line && FileExists(path) && ReachTargetCAD(app, window)) {
+  if (line && platform::IsRegularFile(path) && ReachTargetCAD(app, window)) {
     window.MinimizeMainWindow();
     try {
       const DispatchPtr application = app.AsDispatch();
@@ -117,7 +101,7 @@ void ChangeImageRealSize(CommandOutlets& window) {
   std::optional<std::string> loadLine;
   try {
     const std::string file = platform::ExecutableFolder() + kImageSizeLispFile;
-    if (FileExists(file)) loadLine = LoadLine(file);
+    if (platform::IsRegularFile(file)) loadLine = LoadLine(file);
   } catch (const std::exception&) {
     // Where the executable lives cannot be told: as if the file were missing.
   }

@@ -16,9 +16,8 @@ namespace rectiq::cad {
 // character, which no file name needs and which could end the typed line early.
 std::optional<std::string> EscapeLispPath(const std::string& path);
 
-// The typed lines, each ending in a carriage return. `progId` chooses the attach command's form
-// ("Brics" in it, exact case: "_.-IMAGEATTACH"; otherwise "_.-IMAGE" "_Attach"). Nothing when the
-// path cannot be escaped.
+// The typed lines, each ending in a carriage return. The attach command is the one the product
+// rules give `progId`. Nothing when the path cannot be escaped.
 std::optional<std::string> AttachLine(const std::string& path, const std::string& progId);
 std::optional<std::string> LoadLine(const std::string& path);
 // imgSize is defined in AutoLISP (c:imgSize): it has the one name in every language version, and

@@ -6,12 +6,13 @@
 
 #include "cad/automation_error.h"
 #include "cad/dispatch.h"
+#include "cad/product_rules.h"
 #include "cad/running_objects.h"
 #include "cad/target_cad.h"
-#include "platform/ascii_case.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/texts.h"
+#include "platform/window_handle.h"
 
 namespace rectiq::cad {
 
@@ -25,19 +26,8 @@ constexpr int kActivationPauseMs = 100;
 constexpr int kFirstPollPauseMs = 200;
 constexpr int kPollPauseMs = 100;
 
-// The product version is the number the ProgID ends with ("GCAD.Application.24"); older
-// ProgIDs end otherwise and count as version 20.
-int ProgIDVersion(const std::string& progId) {
-  constexpr int kDefaultVersion = 20;
-  if (progId.size() < 2) return kDefaultVersion;
-  const char tens = progId[progId.size() - 2];
-  const char ones = progId[progId.size() - 1];
-  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return kDefaultVersion;
-  return (tens - '0') * 10 + (ones - '0');
-}
-
 // Not quiescent, as the state object that `stateMethod` returns says. Throws when it cannot say.
-bool AskBusy(const Variant& app, const char* stateMethod) {
+bool AskBusy(const Variant& app, const std::string& stateMethod) {
   const Variant state = app.AsDispatch()->Call(stateMethod);
   return !state.AsDispatch()->Get("IsQuiescent").AsBool();
 }
@@ -46,8 +36,7 @@ bool AskBusy(const Variant& app, const char* stateMethod) {
 
 std::optional<std::int64_t> ApplicationWindowHandle(Dispatch& application) {
   try {
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(application.Get("HWND").AsInt64() & 0xFFFFFFFF));
+    return platform::SignificantWindowHandle(application.Get("HWND").AsInt64());
   } catch (const AutomationError& error) {
     if (ClassifyConnectionFailure(error) == ConnectionFailure::kNotCompatible) return std::nullopt;
     throw;
@@ -136,26 +125,15 @@ std::string ConnectionFailureLine(ConnectionFailure failure) {
 }
 
 bool IsCADBusy(const Variant& app) {
-  const std::string progId = platform::AsciiUpperCase(TargetProgID);
-  try {
-    if (progId.find("GCAD") != std::string::npos) {
-      // GstarCAD moved its state object to the AutoCAD name with version 24; ask the other name
-      // when the expected one does not answer.
-      const bool acadFirst = ProgIDVersion(TargetProgID) >= 24;
-      const char* first = acadFirst ? "GetAcadState" : "GetGcadState";
-      const char* second = acadFirst ? "GetGcadState" : "GetAcadState";
-      try {
-        return AskBusy(app, first);
-      } catch (const std::exception&) {
-        return AskBusy(app, second);
-      }
+  for (const std::string& method : ProductRulesFor(TargetProgID).busyStateMethods) {
+    try {
+      return AskBusy(app, method);
+    } catch (const std::exception&) {
+      // The family's next state object, if it has one; a CAD application that cannot answer at
+      // all counts as idle, so a wait never hangs on it.
     }
-    if (progId.find("ZWCAD") != std::string::npos) return AskBusy(app, "GetZcadState");
-    return AskBusy(app, "GetAcadState");
-  } catch (const std::exception&) {
-    // A CAD application that cannot answer counts as idle, so a wait never hangs on it.
-    return false;
   }
+  return false;
 }
 
 void WaitUntilCADIdle(const Variant& app, int maxPolls, engine::MessagePump& pump) {

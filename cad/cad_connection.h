@@ -44,8 +44,8 @@ void ReportConnectionFailure(ConnectionFailure failure, engine::LogList& log, Me
 // AutoCAD-compatible application, and the log list says so before the failure goes on.
 Variant GetActiveDocument(Dispatch& application, engine::LogList& log);
 
-// The application's window handle as a 32-bit integer (Win32 handles are only 32 bits
-// significant); nothing when the application does not answer it.
+// The application's window handle, cut to its significant bits (platform::SignificantWindowHandle);
+// nothing when the application does not answer it.
 std::optional<std::int64_t> ApplicationWindowHandle(Dispatch& application);
 
 // True when the CAD application says it is not quiescent; false when idle or when it cannot be

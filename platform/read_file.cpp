@@ -22,6 +22,12 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   return !error && same;
 }
 
+bool IsRegularFile(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code error;
+  return std::filesystem::is_regular_file(PathFromUtf8(path), error);
+}
+
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t maxBytes) {
   UniqueFile file = OpenForReading(path);
   const std::uint64_t size = SizeOfOpenFile(file.get(), path);

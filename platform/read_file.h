@@ -34,6 +34,10 @@ void ReadExactly(std::FILE* file, void* data, std::size_t size, const std::strin
 // False when either does not exist.
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// Whether `path` (UTF-8) names a regular file: false for a folder, a device, a pipe, an empty
+// path and one that cannot be asked about. Only a regular file is read, attached or loaded.
+bool IsRegularFile(const std::string& path);
+
 // The first `maxBytes` bytes of the file at `path` (all of it when it is shorter). Throws
 // FileError.
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path, std::size_t maxBytes);

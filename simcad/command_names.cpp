@@ -1,6 +1,6 @@
 #include "simcad/command_names.h"
 
-#include "simcad/typed_input.h"
+#include "platform/ascii_case.h"
 
 namespace simcad {
 
@@ -44,7 +44,7 @@ TypedName ReadName(const std::string& typed) {
     if (c != '_' && c != '.' && c != '\'') break;
     read.global = read.global || c == '_';
   }
-  read.name = UpperCase(typed.substr(start));
+  read.name = rectiq::platform::AsciiUpperCase(typed.substr(start));
   return read;
 }
 
@@ -65,7 +65,7 @@ std::optional<std::string> CommandNames::Command(const std::string& typed) const
 std::optional<std::string> CommandNames::Keyword(const std::string& command,
                                                  const std::string& typed) const {
   const bool global = typed.size() > 1 && typed[0] == '_';
-  const std::string word = UpperCase(global ? typed.substr(1) : typed);
+  const std::string word = rectiq::platform::AsciiUpperCase(global ? typed.substr(1) : typed);
   const bool english = global || language_ == CommandLanguage::kEnglish;
   for (const OptionKeyword& keyword : kKeywords) {
     if (command != keyword.command) continue;

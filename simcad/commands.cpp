@@ -8,6 +8,7 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "platform/ascii_case.h"
 #include "platform/read_file.h"
 #include "simcad/autolisp_reader.h"
 #include "simcad/bitmap_writer.h"
@@ -23,7 +24,7 @@ constexpr std::size_t kMaxLispFileBytes = 16 << 20;
 // Whether the AutoLISP source defines the command imgSize: "(defun c:imgSize" in any letter
 // case, with any blanks after "defun".
 bool DefinesImageSize(const std::string& source) {
-  const std::string upper = UpperCase(source);
+  const std::string upper = rectiq::platform::AsciiUpperCase(source);
   for (std::size_t at = upper.find("(DEFUN"); at != std::string::npos;
        at = upper.find("(DEFUN", at + 1)) {
     std::size_t i = at + 6;
@@ -126,7 +127,8 @@ CommandLine::Outcome CommandLine::EvaluateLisp(const std::string& text) {
       result.message += outcome.message;
       continue;
     }
-    return {CommandStatus::kFailed, "; error: no function definition: " + UpperCase(head.text)};
+    return {CommandStatus::kFailed,
+            "; error: no function definition: " + rectiq::platform::AsciiUpperCase(head.text)};
   }
   return result;
 }

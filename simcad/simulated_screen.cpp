@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/window_handle.h"
+
 namespace simcad {
 
 using rectiq::engine::Raster;
@@ -12,7 +14,8 @@ using rectiq::platform::ScreenError;
 namespace {
 
 bool SameWindow(std::int64_t a, std::int64_t b) {
-  return std::uint32_t(a) == std::uint32_t(b);
+  return rectiq::platform::SignificantWindowHandle(a) ==
+         rectiq::platform::SignificantWindowHandle(b);
 }
 
 bool Overlap(const ScreenRect& a, const ScreenRect& b) {

@@ -7,19 +7,6 @@
 
 namespace simcad {
 
-namespace {
-
-char Upper(char c) {
-  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-}  // namespace
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) c = Upper(c);
-  return text;
-}
-
 std::optional<double> ParseNumber(const std::string& text) {
   const char* first = text.data();
   const char* last = text.data() + text.size();

@@ -26,7 +26,6 @@ using TypedInputs = std::deque<TypedInput>;
 // The inputs of `line`; text after the last return (or space) goes to `notEntered`.
 TypedInputs SplitTypedLine(const std::string& line, std::string& notEntered);
 
-std::string UpperCase(std::string text);  // ASCII letters only
 // A finite number with a point as the decimal separator.
 std::optional<double> ParseNumber(const std::string& text);
 // "x,y" or "x,y,z".

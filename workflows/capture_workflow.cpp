@@ -13,14 +13,15 @@
 #include "cad/cad_connection.h"
 #include "cad/dispatch.h"
 #include "cad/entity_picking.h"
+#include "cad/product_rules.h"
 #include "cad/target_cad.h"
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
-#include "platform/ascii_case.h"
 #include "platform/clock.h"
 #include "platform/executable_path.h"
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
+#include "platform/read_file.h"
 #include "platform/screen.h"
 #include "platform/utf8_path.h"
 #include "workflows/outline_snap.h"
@@ -38,15 +39,6 @@ namespace {
 
 constexpr int kCaptureOutlinePenWidth = 3;
 constexpr int kExportPauseMs = 500;
-
-bool StartsWith(const std::string& text, const char* prefix) {
-  return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-bool FileExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(platform::PathFromUtf8(path), error);
-}
 
 void DeleteFile(const std::string& path) {
   std::error_code error;
@@ -101,14 +93,14 @@ std::optional<engine::Raster> ExportedView(const cad::Variant& document,
                                            const CaptureLayout& layout) {
   const std::string exportPath = platform::ExecutablePathWithExtension(".bmp");
   const std::string command = BitmapExportCommand(exportPath);
-  if (FileExists(exportPath)) DeleteFile(exportPath);
+  if (platform::IsRegularFile(exportPath)) DeleteFile(exportPath);
   {
     FileDialogsOff fileDialogs(document.AsDispatch());
     cad::TypeCommandLine(document, command);
     fileDialogs.Restore();
   }
   platform::CurrentClock().Sleep(kExportPauseMs);
-  if (!FileExists(exportPath)) return std::nullopt;
+  if (!platform::IsRegularFile(exportPath)) return std::nullopt;
   const engine::Raster view = LoadSourcePicture(exportPath);
   return CropRaster(view, layout.left, layout.top, layout.width(), layout.height());
 }
@@ -121,7 +113,8 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   // desktop without a window manager leaves a minimised window in place). The export route does
   // not copy the screen and has the window back at once.
   const std::string progId = cad::TargetProgID;
-  const bool copiesWindow = CaptureRouteFor(progId) == CaptureRoute::kWindowCopy;
+  const bool copiesWindow =
+      cad::ProductRulesFor(progId).captureRoute == cad::CaptureRoute::kWindowCopy;
   const cad::PickResult pick = cad::PickImageAndPolyline(
       document, cad::PickRoute::CaptureRoute, window,
       copiesWindow ? cad::WindowAfterSelection::kKeepAway : cad::WindowAfterSelection::kRestore);
@@ -173,7 +166,7 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   source.Resize(layout.width(), layout.height());
 
   engine::Raster output;
-  if (CaptureRouteFor(progId) == CaptureRoute::kWindowCopy) {
+  if (copiesWindow) {
     if (!CopyWindowPixels(screen, *canvas, layout, source)) return refuse(kNothingDrawnMessage);
     window.RestoreMainWindow();
   } else {
@@ -201,7 +194,7 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
     }
   }
   engine::CorrectTrapezoid(outline.quad, extent.W, extent.H, source, output, window);
-  if (CaptureRouteFor(progId) == CaptureRoute::kExport) window.SetResultText(SizeText(output));
+  if (!copiesWindow) window.SetResultText(SizeText(output));
 
   // The output path field names only a file that exists (the attach command takes it).
   const std::string path = MakeOutputPath();
@@ -210,16 +203,6 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
 }
 
 }  // namespace
-
-CaptureRoute CaptureRouteFor(const std::string& progId) {
-  const std::string upper = platform::AsciiUpperCase(progId);
-  // These products are asked for a bitmap file of their view instead of having their drawing
-  // window's pixels copied. The test looks at the start of the ProgID only.
-  for (const char* prefix : {"AUTOCAD", "PCAD", "DRAFTSIGHT"}) {
-    if (StartsWith(upper, prefix)) return CaptureRoute::kExport;
-  }
-  return CaptureRoute::kWindowCopy;
-}
 
 std::string BitmapExportCommand(const std::string& path) {
   for (const char c : path) {

@@ -9,15 +9,6 @@
 
 namespace rectiq::workflows {
 
-enum class CaptureRoute {
-  kWindowCopy,  // the drawing window's pixels, copied from its device context
-  kExport,      // a bitmap of the view that the CAD application writes ("_.BMPOUT")
-};
-
-// The export route for ProgIDs that begin (in any letter case) with "AUTOCAD", "PCAD" or
-// "DRAFTSIGHT"; the window copy for every other product.
-CaptureRoute CaptureRouteFor(const std::string& progId);
-
 // The command line that has the CAD application export its view to `path`. Throws
 // std::invalid_argument for a path that a quoted command-line argument cannot hold (a double
 // quote or a control character would end the argument or the line early).
@@ -28,9 +19,10 @@ std::string BitmapExportCommand(const std::string& path);
 engine::Raster CropRaster(const engine::Raster& picture, int left, int top, int width, int height);
 
 // Attaches to the CAD application under TargetProgID, lets the user pick the trapezoid
-// polyline, zooms the view to it, captures the drawing window's pixels around it, warps the
-// trapezoid upright to the size it has on screen, shows source and result and writes the
-// result into the output folder. Failures end the request silently with the window back to
+// polyline, zooms the view to it, captures the drawing window's pixels around it (or crops the
+// view the application exports, as the product's capture route says), warps the trapezoid
+// upright to the size it has on screen, shows source and result and writes the result into the
+// output folder. Failures end the request silently with the window back to
 // normal; only a failure to get the active document leaves here.
 void UseCapture(CorrectionOutlets& window);
 

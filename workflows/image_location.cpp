@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <functional>
-#include <system_error>
 
 #include "cad/automation_error.h"
 #include "cad/dispatch.h"
+#include "platform/read_file.h"
 #include "platform/texts.h"
 #include "platform/utf8_path.h"
 #include "workflows/request_steps.h"
@@ -37,11 +37,6 @@ std::vector<std::string> PathParts(const std::string& path) {
   return parts;
 }
 
-bool IsRegularFile(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(platform::PathFromUtf8(path), error);
-}
-
 // The text a property of the CAD application gives; empty where the application does not answer
 // it (a product without the member, or one that refuses it).
 std::string TextOrNothing(const std::function<cad::Variant()>& read) {
@@ -54,7 +49,7 @@ std::string TextOrNothing(const std::function<cad::Variant()>& read) {
 
 std::string FirstRegularFile(const std::vector<std::string>& candidates) {
   for (const std::string& candidate : candidates) {
-    if (IsRegularFile(candidate)) return candidate;
+    if (platform::IsRegularFile(candidate)) return candidate;
   }
   return "";
 }

@@ -6,6 +6,7 @@
 #include "cad/automation_error.h"
 #include "cad/cad_commands.h"
 #include "cad/dispatch.h"
+#include "cad/product_rules.h"
 #include "engine/checked_float.h"
 #include "engine/size_estimate.h"
 #include "platform/clock.h"
@@ -119,20 +120,21 @@ std::string ZoomWindowCommand(const ZoomBox& box) {
 
 void ZoomToBox(const cad::Variant& application, const cad::Variant& document, const ZoomBox& box,
                const std::string& progId) {
-  if (progId.find("PCAD") == std::string::npos) {
-    cad::Variant upperLeft = PointVariant(box.UpperLeft);
-    cad::Variant lowerRight = PointVariant(box.LowerRight);
-    const cad::DispatchPtr app = application.AsDispatch();
-    app->Call("ZoomWindow", {cad::Argument::ByRef(upperLeft), cad::Argument::ByRef(lowerRight)});
-    if (progId.find("Gcad") != std::string::npos) {
-      // GstarCAD is asked twice: its view is not always fitted to the box after the first call.
-      app->Call("ZoomWindow", {cad::Argument::ByRef(upperLeft), cad::Argument::ByRef(lowerRight)});
-    }
-    platform::CurrentClock().Sleep(kZoomWindowPauseMs);
-  } else {
+  const cad::ZoomForm form = cad::ProductRulesFor(progId).zoomForm;
+  if (form == cad::ZoomForm::kCommandLine) {
     cad::TypeCommandLine(document, ZoomWindowCommand(box));
     platform::CurrentClock().Sleep(kZoomCommandPauseMs);
+    return;
   }
+  cad::Variant upperLeft = PointVariant(box.UpperLeft);
+  cad::Variant lowerRight = PointVariant(box.LowerRight);
+  const cad::DispatchPtr app = application.AsDispatch();
+  app->Call("ZoomWindow", {cad::Argument::ByRef(upperLeft), cad::Argument::ByRef(lowerRight)});
+  if (form == cad::ZoomForm::kZoomWindowTwice) {
+    // The view is not always fitted to the box after the first call.
+    app->Call("ZoomWindow", {cad::Argument::ByRef(upperLeft), cad::Argument::ByRef(lowerRight)});
+  }
+  platform::CurrentClock().Sleep(kZoomWindowPauseMs);
 }
 
 ViewGeometry ReadViewGeometry(const cad::Variant& document) {

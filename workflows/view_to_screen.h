@@ -73,10 +73,10 @@ void ComputeViewScale(ViewGeometry& view);
 CaptureLayout ComputeCaptureLayout(const ZoomBox& expanded, const ViewGeometry& view,
                                    std::span<const double> vertices, const QuadSize& size);
 
-// Zooms the CAD view to the box: ZoomWindow (twice for a product whose ProgID contains "Gcad")
-// and a 100 ms pause, or, for a ProgID containing "PCAD", the "_.ZOOM _W" command line and a
-// 500 ms pause. `progId` is TargetProgID as stored; pauses go through the clock seam. Throws
-// AutomationError when the CAD application refuses.
+// Zooms the CAD view to the box in the zoom form the product rules give `progId` (TargetProgID
+// as stored): ZoomWindow, once or twice, and a 100 ms pause, or the "_.ZOOM _W" command line and
+// a 500 ms pause. Pauses go through the clock seam. Throws AutomationError when the CAD
+// application refuses.
 void ZoomToBox(const cad::Variant& application, const cad::Variant& document, const ZoomBox& box,
                const std::string& progId);
 

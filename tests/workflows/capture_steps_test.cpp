@@ -9,24 +9,6 @@
 namespace rectiq::workflows {
 namespace {
 
-TEST(CaptureStepsTest, RouteByTheStartOfTheProgIDInAnyLetterCase) {
-  struct Case {
-    const char* progId;
-    CaptureRoute route;
-  };
-  const Case cases[] = {
-      {"AutoCAD.Application.24", CaptureRoute::kExport},
-      {"DraftSight.Application", CaptureRoute::kExport},
-      {"Pcad.Application", CaptureRoute::kExport},  // mixed case still begins with PCAD
-      {"BricscadApp.AcadApplication", CaptureRoute::kWindowCopy},
-      {"ZWCAD.Application", CaptureRoute::kWindowCopy},
-      {"Gcad.Application", CaptureRoute::kWindowCopy},
-      {"X.PCAD.Application", CaptureRoute::kWindowCopy},  // PCAD later than the first character
-      {"", CaptureRoute::kWindowCopy},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CaptureRouteFor(c.progId), c.route) << c.progId;
-}
-
 TEST(CaptureStepsTest, ExportCommandQuotesThePathAndRefusesWhatWouldBreakTheLine) {
   EXPECT_EQ(BitmapExportCommand("C:\\Tools\\rectiq.bmp"),
             "_.BMPOUT\r\"C:\\Tools\\rectiq.bmp\"\r\r");

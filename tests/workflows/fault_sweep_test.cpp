@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cad/entity_picking.h"
+#include "cad/product_rules.h"
 #include "engine/raster.h"
 #include "platform/image_codec.h"
 #include "platform/screen.h"
@@ -154,7 +155,8 @@ class FaultSweepTest : public WorkflowTest, public ::testing::WithParamInterface
     const std::string written = platform::Utf8FromPath(folder / "IMAGE" / outputs[0]);
     EXPECT_EQ(form.Edit4.Text(), written);
     EXPECT_FALSE(platform::LoadSourceRaster(written).Empty());
-    if (GetParam().capture && CaptureRouteFor(GetParam().progId) == CaptureRoute::kExport) {
+    if (GetParam().capture &&
+        cad::ProductRulesFor(GetParam().progId).captureRoute == cad::CaptureRoute::kExport) {
       // The picture came from this request's export, not from the stale one.
       EXPECT_NE(platform::LoadSourceRaster(File("rectiq.bmp")).Width(), kStaleExportSide);
     }

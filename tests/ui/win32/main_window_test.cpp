@@ -17,7 +17,9 @@
 #include "app/main_window.h"
 #include "app/target_cad_dialog.h"
 #include "platform/executable_path.h"
+#include "platform/language.h"
 #include "platform/utf8_path.h"
+#include "tests/support/form_layout.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/win32/window_fixture.h"
 
@@ -34,32 +36,67 @@ LOGFONTW FontOf(HWND control) {
 
 using MainWindowWin32Test = Win32UiTest;
 
-TEST_F(MainWindowWin32Test, CaptionsReadBackFromTheWindows) {
-  app::MainWindow form;
-  form.SetCaption(std::string(app::kApplicationTitle) + " [ BricsCAD ]");
-  struct Case {
-    Control& control;
-    const char* caption;
-  };
-  const Case cases[] = {
-      {form, std::string(app::kApplicationTitle) + " [ BricsCAD ]"},
-      {form.Button4, "CAD"},
-      {form.Button6, "画像と台形ポリラインを一緒に選択"},
-      {form.Button7, "補正画像をアタッチ"},
-      {form.Button9, "画像の実寸を変更"},
-      {form.Button8, "出力フォルダを開く"},
-      {form.CheckBox3, "画面キャプチャを使う"},
-      {form.CheckBox1, "画像上に台形ポリラインを描く"},
-      {form.CheckBox2, "バイキュービックを使う"},
-      {form.CheckBox4, "実際の縦横比で補正"},
-      {form.CheckBox5, "輪郭を写真の縁に合わせる"},
-      {form.Label1, "元画像"},
-      {form.Label2, "作成画像"},
-      {form.Edit1, "0 x 0"},
-      {form.Edit2, "0 x 0"},
-  };
-  form.Edit1.SetText("0 x 0");
-  for (const Case& c : cases) EXPECT_EQ(TextOf(Window(c.control)), c.caption) << c.control.Name();
+// The text a component's window should show: a field's text, anything else's caption.
+std::string ComponentText(const Control& control) {
+  switch (control.Kind()) {
+    case ComponentKind::kForm:
+      return static_cast<const Form&>(control).Caption();
+    case ComponentKind::kEdit:
+      return static_cast<const Edit&>(control).Text();
+    default:
+      return testing::CaptionOf(control);
+  }
+}
+
+class WindowTextTest : public Win32UiTest {
+ protected:
+  // Every window of `form` that shows a text (the form's title, buttons, check boxes, labels,
+  // frames, fields) shows the one its component holds.
+  void ExpectEachWindowShowsItsComponent(Form& form);
+};
+
+void WindowTextTest::ExpectEachWindowShowsItsComponent(Form& form) {
+  std::vector<Control*> controls = {&form};
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    for (Control* child : controls[i]->Children()) controls.push_back(child);
+  }
+  for (Control* control : controls) {
+    const ComponentKind kind = control->Kind();
+    if (kind == ComponentKind::kImage || kind == ComponentKind::kMemo ||
+        kind == ComponentKind::kListBox) {
+      continue;  // they show pictures and lines, not one text
+    }
+    const std::string expected = ComponentText(*control);
+    EXPECT_EQ(TextOf(Window(*control)), expected) << control->Name();
+    // A button or box that lost its caption would agree with an empty window.
+    if (kind == ComponentKind::kButton || kind == ComponentKind::kSpeedButton ||
+        kind == ComponentKind::kCheckBox || kind == ComponentKind::kLabel) {
+      EXPECT_FALSE(expected.empty()) << control->Name();
+    }
+  }
+}
+
+// In both languages, as made, and after the program has changed the title and the fields.
+TEST_F(WindowTextTest, EachWindowShowsTheTextOfItsComponent) {
+  for (const platform::Language language :
+       {platform::Language::kJapanese, platform::Language::kEnglish}) {
+    SCOPED_TRACE(language == platform::Language::kJapanese ? "Japanese" : "English");
+    platform::FixedLanguage fixed(language);
+    const platform::LanguageSeam::ScopedOverride use(fixed);
+    app::MainWindow form;
+    app::TargetCadDialog dialog;
+    ExpectEachWindowShowsItsComponent(form);
+    ExpectEachWindowShowsItsComponent(dialog);
+
+    form.SetCaption("CAD Rectiq2 [ 図研 CAD ]");
+    form.Edit1.SetText("4000 x 3000");
+    form.Edit4.SetText("C:\\出力\\IMAGE\\20240102-030405.png");
+    dialog.Edit1.SetText("GstarCAD");
+    dialog.Edit2.SetText("Gcad.Application.24");
+    form.Button7.SetCaption("Attach");
+    ExpectEachWindowShowsItsComponent(form);
+    ExpectEachWindowShowsItsComponent(dialog);
+  }
 }
 
 TEST_F(MainWindowWin32Test, FixedTopmostWindowWithoutMaximiseBox) {
@@ -149,7 +186,6 @@ using TargetCadDialogWin32Test = Win32UiTest;
 TEST_F(TargetCadDialogWin32Test, DialogFrameFontsAndSpeedButtons) {
   app::TargetCadDialog dialog;
   HWND window = Window(dialog);
-  EXPECT_EQ(TextOf(window), "ターゲット CAD");
   EXPECT_TRUE(ExStyleOf(window) & WS_EX_DLGMODALFRAME);
   EXPECT_FALSE(StyleOf(window) & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME));
   struct Case {
@@ -165,10 +201,6 @@ TEST_F(TargetCadDialogWin32Test, DialogFrameFontsAndSpeedButtons) {
   }
   // Speed buttons never take the focus, so the Tab key does not stop at them.
   EXPECT_FALSE(StyleOf(Window(dialog.SpeedButton1)) & WS_TABSTOP);
-  EXPECT_THAT((std::vector<std::string>{TextOf(Window(dialog.SpeedButton1)),
-                                        TextOf(Window(dialog.SpeedButton2)),
-                                        TextOf(Window(dialog.SpeedButton3))}),
-              ElementsAre("追加", "削除", "変更"));
 }
 
 TEST_F(TargetCadDialogWin32Test, EnterInTheProgIdFieldChangesTheEntryAndKeepsTheDialogOpen) {
