@@ -19,7 +19,7 @@
 #include "platform/image_codec.h"
 #include "platform/posix/jpeg_decoder.h"
 #include "platform/posix/png_codec.h"
-#include "platform/posix/png_encoder.h"
+#include "platform/png_encoder.h"
 #include "platform/raster_memory.h"
 #include "tests/support/posix/jpeg_writer.h"
 #include "tests/support/temp_folder.h"
