@@ -21,13 +21,19 @@ std::string Hex(int value) {
   return std::string("0x") + kDigits[(value >> 4) & 15] + kDigits[value & 15];
 }
 
-// A Huffman table in the canonical form of the standard (F.2.2.3).
+constexpr int kLookaheadBits = 9;
+
+// A Huffman table in the canonical form of the standard (F.2.2.3), with a table of the codes of
+// up to kLookaheadBits bits indexed by the next kLookaheadBits bits of the data: reading a
+// photograph's scans bit by bit took as long as WIC's whole decoding of it.
 struct HuffmanTable {
   bool defined = false;
   std::array<int, 17> maxCode{};  // largest code of each length, -1 if none
   std::array<int, 17> firstIndex{};
   std::array<int, 17> minCode{};
   std::vector<std::uint8_t> symbols;
+  // Code length << 8 | symbol; 0 where the code is longer (or no code of a table starts so).
+  std::array<std::uint16_t, 1 << kLookaheadBits> lookahead{};
 };
 
 struct Component {
@@ -118,8 +124,25 @@ class ScanChecker {
         code <<= 1;
       }
       table.symbols.assign(body.begin() + long(at + 17), body.begin() + long(at + 17 + total));
+      FillLookahead(table);
       (tableClass == 0 ? dcTables_ : acTables_)[std::size_t(index)] = std::move(table);
       at += 17 + std::size_t(total);
+    }
+  }
+
+  static void FillLookahead(HuffmanTable& table) {
+    for (int length = 1; length <= kLookaheadBits; ++length) {
+      const int maxCode = table.maxCode[std::size_t(length)];
+      for (int code = table.minCode[std::size_t(length)]; code <= maxCode; ++code) {
+        const std::size_t index = std::size_t(table.firstIndex[std::size_t(length)] + code -
+                                              table.minCode[std::size_t(length)]);
+        if (index >= table.symbols.size()) continue;  // left to Decode, which refuses it
+        const int shift = kLookaheadBits - length;
+        for (int rest = 0; rest < 1 << shift; ++rest) {
+          table.lookahead[std::size_t(code << shift | rest)] =
+              std::uint16_t(length << 8 | table.symbols[index]);
+        }
+      }
     }
   }
 
@@ -185,7 +208,10 @@ class ScanChecker {
     int restartNumber = 0;
     for (long long unit = 0; unit < units; ++unit) {
       if (restartInterval_ > 0 && unit > 0 && unit % restartInterval_ == 0) {
-        bitsLeft_ = 0;  // the rest of the byte is padding
+        // The rest of the last byte read is padding; a whole byte more stands where the marker
+        // should.
+        if (count_ >= 8) Fail("restart marker RST" + std::to_string(restartNumber) + " missing");
+        DropBits();
         while (data_.size() - pos_ >= 2 && data_[pos_] == 0xFF && data_[pos_ + 1] == 0xFF) ++pos_;
         if (data_.size() - pos_ < 2 || data_[pos_] != 0xFF ||
             data_[pos_ + 1] != 0xD0 + restartNumber) {
@@ -199,7 +225,7 @@ class ScanChecker {
         for (int b = 0; b < blocks; ++b) Block(*part.dc, *part.ac);
       }
     }
-    bitsLeft_ = 0;
+    DropBits();
   }
 
   // One block: the DC difference and the AC coefficients up to the end of block (F.2.2).
@@ -224,13 +250,26 @@ class ScanChecker {
   }
 
   int Decode(const HuffmanTable& table) {
+    if (count_ < kLookaheadBits) Fill();
+    if (count_ >= kLookaheadBits) {
+      const int entry = table.lookahead[std::size_t(Peek(kLookaheadBits))];
+      if (entry != 0) {
+        count_ -= entry >> 8;
+        return entry & 0xFF;
+      }
+    }
+    if (count_ < 16) Fill();
+    // Longer codes, and the last few bits before the scan's end, one length at a time as the
+    // standard decodes them: the data ends or a marker interrupts it only where a bit is needed.
     int code = 0;
     for (int length = 1; length <= 16; ++length) {
-      code = code << 1 | Bit();
+      if (length > count_) FailForLackOfBits();
+      code = code << 1 | int((bits_ >> (count_ - length)) & 1);
       if (code <= table.maxCode[std::size_t(length)]) {
         const std::size_t index = std::size_t(table.firstIndex[std::size_t(length)] + code -
                                               table.minCode[std::size_t(length)]);
         if (index >= table.symbols.size()) Fail("bad Huffman code");
+        count_ -= length;
         return table.symbols[index];
       }
     }
@@ -238,27 +277,55 @@ class ScanChecker {
   }
 
   void Skip(int bits) {
-    for (int i = 0; i < bits; ++i) Bit();
+    if (count_ < bits) Fill();
+    if (count_ < bits) FailForLackOfBits();
+    count_ -= bits;
   }
 
-  int Bit() {
-    if (bitsLeft_ == 0) {
-      if (pos_ >= data_.size()) Fail("the file ends in the middle of a scan (truncated)");
+  std::uint32_t Peek(int bits) const {
+    return std::uint32_t(bits_ >> (count_ - bits)) & ((1u << bits) - 1);
+  }
+
+  // Reads whole bytes of coded data into the buffer, up to 64 bits, stopping before a marker or
+  // the file's end; a stuffed zero byte after 0xFF is dropped.
+  void Fill() {
+    while (count_ <= 56 && stop_ == Stop::kNone) {
+      if (pos_ >= data_.size()) {
+        stop_ = Stop::kEnd;
+        break;
+      }
       const std::uint8_t byte = data_[pos_];
       if (byte == 0xFF) {
-        if (pos_ + 1 >= data_.size()) Fail("the file ends in the middle of a scan (truncated)");
-        if (data_[pos_ + 1] != 0x00) {
-          Fail("premature end of data segment (marker " + Hex(data_[pos_ + 1]) +
-               " in the middle of a scan)");
+        if (pos_ + 1 >= data_.size()) {
+          stop_ = Stop::kEnd;
+          break;
         }
-        ++pos_;  // a stuffed zero byte
+        if (data_[pos_ + 1] != 0x00) {
+          stop_ = Stop::kMarker;
+          break;
+        }
+        ++pos_;
       }
       ++pos_;
-      current_ = byte;
-      bitsLeft_ = 8;
+      bits_ = bits_ << 8 | byte;
+      count_ += 8;
     }
-    --bitsLeft_;
-    return (current_ >> bitsLeft_) & 1;
+  }
+
+  [[noreturn]] void FailForLackOfBits() const {
+    if (stop_ == Stop::kMarker) {
+      Fail("premature end of data segment (marker " + Hex(data_[pos_ + 1]) +
+           " in the middle of a scan)");
+    }
+    Fail("the file ends in the middle of a scan (truncated)");
+  }
+
+  // At a scan's end or a restart marker: the bits left are padding, and what stopped the
+  // buffer is read anew.
+  void DropBits() {
+    bits_ = 0;
+    count_ = 0;
+    stop_ = Stop::kNone;
   }
 
   // Coded data whose codes are not checked: up to the next marker other than a restart marker.
@@ -283,8 +350,12 @@ class ScanChecker {
   std::array<HuffmanTable, 4> acTables_{};
   Frame frame_;
   int restartInterval_ = 0;
-  int current_ = 0;
-  int bitsLeft_ = 0;
+  // Coded data read ahead: the last count_ bits of bits_, and what stopped the reading, if
+  // anything did (pos_ is then at that marker or at the file's end).
+  enum class Stop { kNone, kEnd, kMarker };
+  std::uint64_t bits_ = 0;
+  int count_ = 0;
+  Stop stop_ = Stop::kNone;
 };
 
 }  // namespace
