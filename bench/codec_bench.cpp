@@ -18,7 +18,7 @@
 #include "engine/keystone_warp.h"
 #include "platform/image_codec.h"
 #include "platform/png_encoder.h"
-#include "platform/posix/jpeg_decoder.h"
+#include "platform/jpeg_decoder.h"
 #include "platform/posix/png_codec.h"
 #include "platform/raster_memory.h"
 #include "tests/support/posix/jpeg_writer.h"

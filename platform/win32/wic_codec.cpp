@@ -1,10 +1,12 @@
-// Source pictures on Windows, through the Windows Imaging Component. Corrected pictures are
-// written by our own PNG writer (png_encoder.cpp), as on every system.
+// PNG source pictures on Windows, through the Windows Imaging Component. JPEG files decode through
+// libjpeg-turbo as on Linux (jpeg_decoder.cpp): the same pixels on both systems, a file's rows
+// handed to the warp as they come, and under Wine less than half the time WIC took, which also
+// kept a second copy of the whole picture. Corrected pictures are written by our own PNG writer
+// (png_encoder.cpp), as on every system.
 //
 // Supports:
 // - PNG in every colour type and bit depth WIC's decoder reads (grey, palette, RGB, with or
-//   without alpha or tRNS, 1 to 16 bits, interlaced); JPEG as WIC's decoder reads it (grey and
-//   colour, baseline and progressive);
+//   without alpha or tRNS, 1 to 16 bits, interlaced);
 // - the decoder is the one the extension selects, never the one WIC would guess from the bytes,
 //   so a JPEG named ".png" fails to decode as it does on Linux;
 // - Windows bitmaps (every other extension) through our own reader, as on every system, so that
@@ -14,8 +16,6 @@
 //   going through BGRA gives the same pixels on Windows;
 // - a header that declares more pixels than the file's bytes can hold is refused before WIC sees
 //   the file (CheckFileCanHoldPicture), as on Linux;
-// - a JPEG cut short or with damaged coded data is refused (CheckJpegFileScans) where WIC would
-//   fill in grey and report success; stray bytes before a marker, as cameras write them, pass;
 // Does not: apply EXIF orientation (the CAD application reports the stored pixel size), colour
 // profiles or gamma (pixels as stored), or read frames after the first.
 //
@@ -37,7 +37,7 @@
 #include "platform/bmp_reader.h"
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
-#include "platform/jpeg_scan_check.h"
+#include "platform/jpeg_decoder.h"
 #include "platform/picture_budget.h"
 #include "platform/read_file.h"
 #include "platform/utf8_path.h"
@@ -183,22 +183,10 @@ class WicDecoding {
 
 engine::Raster LoadSourceRaster(const std::string& path) {
   const SourceFormat format = SourceFormatOf(path);
+  if (format == SourceFormat::kJpeg) return DecodeJpegFile(path);
   CheckFileCanHoldPicture(path, format);
-  switch (format) {
-    case SourceFormat::kPng:
-      return WicDecoding(path, GUID_ContainerFormatPng, "PNG").Run();
-    case SourceFormat::kJpeg:
-      CheckJpegFileScans(path);
-      return WicDecoding(path, GUID_ContainerFormatJpeg, "JPEG").Run();
-    case SourceFormat::kBitmap:
-      break;
-  }
+  if (format == SourceFormat::kPng) return WicDecoding(path, GUID_ContainerFormatPng, "PNG").Run();
   return ReadBitmapFile(path);
-}
-
-// WIC decodes a frame in one call, so the picture is whole before the warp begins.
-std::unique_ptr<SourceLoading> StartLoadingSourceRaster(const std::string& path) {
-  return LoadedSource(LoadSourceRaster(path));
 }
 
 }  // namespace rectiq::platform
