@@ -27,7 +27,6 @@ class Loaded final : public SourceLoading {
   engine::Raster picture_;
 };
 
-
 // A JPEG file decoded on a thread of its own, its rows announced as libjpeg hands them out.
 class JpegOnThread final : public SourceLoading {
  public:
