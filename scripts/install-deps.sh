@@ -111,20 +111,19 @@ quietly() {
 build_isal_for_mingw() {
   local version src
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' RETURN
   version=$(fetch_debian_source libisal-dev "$work")
   src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d | head -n 1)
   quietly make -C "$src" -f Makefile.unx arch=mingw AS=nasm -j2 lib
   "${as_root[@]}" install -d "$mingw_prefix/lib" "$mingw_prefix/include/isa-l"
   "${as_root[@]}" install -m 644 "$src/bin/isa-l.a" "$mingw_prefix/lib/libisal.a"
   "${as_root[@]}" install -m 644 "$src"/include/*.h "$mingw_prefix/include/isa-l/"
+  rm -rf "$work"
   echo "install-deps: built ISA-L $version for MinGW into $mingw_prefix"
 }
 
 build_libjpeg_for_mingw() {
   local version src
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' RETURN
   version=$(fetch_debian_source libjpeg62-turbo-dev "$work")
   src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d | head -n 1)
   quietly cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -135,6 +134,7 @@ build_libjpeg_for_mingw() {
   "${as_root[@]}" install -m 644 "$work/build/libjpeg.a" "$mingw_prefix/lib/libjpeg.a"
   "${as_root[@]}" install -m 644 "$work/build/jconfig.h" "$src/jpeglib.h" "$src/jmorecfg.h" \
     "$src/jerror.h" "$mingw_prefix/include/"
+  rm -rf "$work"
   echo "install-deps: built libjpeg-turbo $version for MinGW into $mingw_prefix"
 }
 
