@@ -20,7 +20,7 @@
 #include "app/cli/cli.h"
 #include "engine/raster.h"
 #include "fuzz/scratch_folder.h"
-#include "platform/posix/png_encoder.h"
+#include "platform/png_encoder.h"
 #include "simcad/bitmap_writer.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// JPEG files as the image-file route loads them (libjpeg here, WIC on Windows), and the Exif
+// JPEG files as the image-file route loads them (libjpeg-turbo on every system), and the Exif
 // block the route reads from them (orientation, focal length), which our own code walks.
 
 #include <cmath>

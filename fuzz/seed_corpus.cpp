@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/raster.h"
-#include "platform/posix/png_encoder.h"
+#include "platform/png_encoder.h"
 #include "simcad/bitmap_writer.h"
 #include "simcad/scene.h"
 #include "simcad/scene_json.h"

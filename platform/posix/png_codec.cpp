@@ -31,10 +31,9 @@
 #include <cstring>
 
 #include "engine/errors.h"
-#include "platform/atomic_file.h"
 #include "platform/image_codec.h"
 #include "platform/picture_budget.h"
-#include "platform/posix/png_encoder.h"
+#include "platform/png_encoder.h"
 #include "platform/read_file.h"
 
 namespace rectiq::platform {
@@ -283,15 +282,6 @@ std::vector<std::uint8_t> EncodePng(const engine::Raster& raster, const PngEncod
     throw CodecError(std::string("cannot encode PNG: ") + writer.message);
   }
   return out;
-}
-
-void SaveCorrectedPng(const engine::Raster& raster, const std::string& path) {
-  if (raster.Empty()) throw CodecError("cannot encode an empty picture as PNG");
-  AtomicFileWriter file(path);
-  EncodeRgbPng(raster, {}, [&file](std::span<const std::uint8_t> bytes) {
-    file.Write(bytes.data(), bytes.size());
-  });
-  file.Commit();
 }
 
 }  // namespace rectiq::platform

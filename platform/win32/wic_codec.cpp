@@ -1,9 +1,12 @@
-// Source pictures and corrected PNG files on Windows, through the Windows Imaging Component.
+// PNG source pictures on Windows, through the Windows Imaging Component. JPEG files decode through
+// libjpeg-turbo as on Linux (jpeg_decoder.cpp): the same pixels on both systems, a file's rows
+// handed to the warp as they come, and under Wine less than half the time WIC took, which also
+// kept a second copy of the whole picture. Corrected pictures are written by our own PNG writer
+// (png_encoder.cpp), as on every system.
 //
 // Supports:
 // - PNG in every colour type and bit depth WIC's decoder reads (grey, palette, RGB, with or
-//   without alpha or tRNS, 1 to 16 bits, interlaced); JPEG as WIC's decoder reads it (grey and
-//   colour, baseline and progressive);
+//   without alpha or tRNS, 1 to 16 bits, interlaced);
 // - the decoder is the one the extension selects, never the one WIC would guess from the bytes,
 //   so a JPEG named ".png" fails to decode as it does on Linux;
 // - Windows bitmaps (every other extension) through our own reader, as on every system, so that
@@ -11,12 +14,8 @@
 // - 8-bit colour decodes as stored; other formats (grey, palette, 16-bit) are converted to 8-bit
 //   BGRA first and the alpha is dropped: straight to 24-bit BGR, Wine's converter fails, and
 //   going through BGRA gives the same pixels on Windows;
-// - encoding: 24-bit PNG from WIC's encoder, written through AtomicFileWriter (temporary file
-//   beside the target, renamed over it), so a failure leaves the old file and no partial one.
 // - a header that declares more pixels than the file's bytes can hold is refused before WIC sees
 //   the file (CheckFileCanHoldPicture), as on Linux;
-// - a JPEG cut short or with damaged coded data is refused (CheckJpegFileScans) where WIC would
-//   fill in grey and report success; stray bytes before a marker, as cameras write them, pass;
 // Does not: apply EXIF orientation (the CAD application reports the stored pixel size), colour
 // profiles or gamma (pixels as stored), or read frames after the first.
 //
@@ -30,17 +29,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "engine/errors.h"
-#include "platform/atomic_file.h"
 #include "platform/bmp_reader.h"
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
-#include "platform/jpeg_scan_check.h"
+#include "platform/jpeg_decoder.h"
 #include "platform/picture_budget.h"
 #include "platform/read_file.h"
 #include "platform/utf8_path.h"
@@ -182,94 +179,14 @@ class WicDecoding {
   const GUID& container_;
 };
 
-// GlobalLock for the lifetime of the object.
-class LockedGlobal {
- public:
-  explicit LockedGlobal(HGLOBAL global) : global_(global), data_(GlobalLock(global)) {}
-  ~LockedGlobal() {
-    if (data_) GlobalUnlock(global_);
-  }
-  LockedGlobal(const LockedGlobal&) = delete;
-  LockedGlobal& operator=(const LockedGlobal&) = delete;
-  const std::uint8_t* Data() const { return static_cast<const std::uint8_t*>(data_); }
-
- private:
-  HGLOBAL global_;
-  void* data_;
-};
-
-void CheckEncoding(HRESULT result, const char* what) {
-  if (FAILED(result)) {
-    throw CodecError(std::string("cannot encode PNG: ") + what + ": " + win32::HresultText(result));
-  }
-}
-
-// The PNG file's bytes go to memory first and then to the disk through AtomicFileWriter, which
-// owns the temporary-file-and-rename discipline on every system; the encoder never sees the
-// file, so no failure of it can leave one behind.
-void EncodePngAndWrite(const engine::Raster& raster, const std::string& path) {
-  ImagingApartment apartment;
-  const ComPtr<IWICImagingFactory> factory = CreateFactory();
-  ComPtr<IStream> memory;
-  CheckEncoding(CreateStreamOnHGlobal(nullptr, TRUE, memory.put()), "no memory stream");
-
-  ComPtr<IWICBitmapEncoder> encoder;
-  CheckEncoding(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put()),
-                "no PNG encoder");
-  CheckEncoding(encoder->Initialize(memory.get(), WICBitmapEncoderNoCache), "encoder start");
-  ComPtr<IWICBitmapFrameEncode> frame;
-  ComPtr<IPropertyBag2> options;
-  CheckEncoding(encoder->CreateNewFrame(frame.put(), options.put()), "no frame");
-  CheckEncoding(frame->Initialize(options.get()), "frame start");
-  CheckEncoding(frame->SetSize(UINT(raster.Width()), UINT(raster.Height())), "picture size");
-  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
-  CheckEncoding(frame->SetPixelFormat(&format), "pixel format");
-  if (!IsEqualGUID(format, GUID_WICPixelFormat24bppBGR)) {
-    throw CodecError("cannot encode PNG: the encoder does not take 24-bit BGR pixels");
-  }
-  const UINT stride = UINT(raster.Stride());
-  // WritePixels only reads the buffer; its parameter is not const for historical reasons.
-  auto* pixels = const_cast<BYTE*>(raster.Bytes().data());
-  CheckEncoding(
-      frame->WritePixels(UINT(raster.Height()), stride, stride * UINT(raster.Height()), pixels),
-      "pixels");
-  CheckEncoding(frame->Commit(), "frame end");
-  CheckEncoding(encoder->Commit(), "encoder end");
-
-  STATSTG status{};
-  CheckEncoding(memory->Stat(&status, STATFLAG_NONAME), "size of the result");
-  HGLOBAL global = nullptr;
-  CheckEncoding(GetHGlobalFromStream(memory.get(), &global), "memory of the result");
-  const LockedGlobal bytes(global);
-  if (bytes.Data() == nullptr) throw CodecError("cannot encode PNG: the result cannot be read");
-  WriteFileAtomically(path, std::span(bytes.Data(), std::size_t(status.cbSize.QuadPart)));
-}
-
 }  // namespace
 
 engine::Raster LoadSourceRaster(const std::string& path) {
   const SourceFormat format = SourceFormatOf(path);
+  if (format == SourceFormat::kJpeg) return DecodeJpegFile(path);
   CheckFileCanHoldPicture(path, format);
-  switch (format) {
-    case SourceFormat::kPng:
-      return WicDecoding(path, GUID_ContainerFormatPng, "PNG").Run();
-    case SourceFormat::kJpeg:
-      CheckJpegFileScans(path);
-      return WicDecoding(path, GUID_ContainerFormatJpeg, "JPEG").Run();
-    case SourceFormat::kBitmap:
-      break;
-  }
+  if (format == SourceFormat::kPng) return WicDecoding(path, GUID_ContainerFormatPng, "PNG").Run();
   return ReadBitmapFile(path);
-}
-
-// WIC decodes a frame in one call, so the picture is whole before the warp begins.
-std::unique_ptr<SourceLoading> StartLoadingSourceRaster(const std::string& path) {
-  return LoadedSource(LoadSourceRaster(path));
-}
-
-void SaveCorrectedPng(const engine::Raster& raster, const std::string& path) {
-  if (raster.Empty()) throw CodecError("cannot encode an empty picture as PNG");
-  EncodePngAndWrite(raster, path);
 }
 
 }  // namespace rectiq::platform

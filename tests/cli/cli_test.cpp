@@ -13,6 +13,7 @@
 #include "app/cli/sample_photo.h"
 #include "app/version.h"
 #include "platform/image_codec.h"
+#include "simcad/bitmap_writer.h"
 #include "tests/support/jpeg_file.h"
 #include "tests/support/noise_raster.h"
 #include "tests/support/temp_folder.h"
@@ -123,6 +124,45 @@ TEST_F(CliTest, AspectAutoOfAStraightPhotoIsTheDefault) {
 
 // The README's before/after: the sheet seen by a pinhole camera comes out in its own
 // proportions, where the default size is 9 % too wide.
+// FNV-1a of a raster's size and bytes.
+std::uint64_t PixelDigest(const engine::Raster& raster) {
+  std::uint64_t digest = 0xcbf29ce484222325u;
+  const auto add = [&](std::uint8_t byte) { digest = (digest ^ byte) * 0x100000001b3u; };
+  for (const int side : {raster.Width(), raster.Height()}) {
+    for (int shift = 0; shift < 32; shift += 8) add(std::uint8_t(side >> shift));
+  }
+  for (const std::uint8_t byte : raster.Bytes()) add(byte);
+  return digest;
+}
+
+// The Linux and the Windows builds write the same corrected picture from the same PNG or bitmap
+// file: the two never run side by side, so both must give the digest the Linux build gave when
+// this test was written. A difference in a decoder, the warp's arithmetic on either compiler or
+// runtime, or the PNG writer shows here. The source is noise, in which every pixel counts.
+TEST_F(CliTest, CorrectedPixelsAreTheSameOnEveryBuild) {
+  const engine::Raster source = testing::NoiseRaster(320, 240, 11);
+  platform::SaveCorrectedPng(source, Path("in.png"));
+  simcad::WriteBitmapFile(source, Path("in.bmp"));
+  const struct {
+    bool bicubic;
+    std::uint64_t digest;
+  } cases[] = {
+      {false, 0x34a490aae52bfb96u},
+      {true, 0x68a08c0ebb29573eu},
+  };
+  for (const auto& c : cases) {
+    for (const char* input : {"in.png", "in.bmp"}) {
+      SCOPED_TRACE(std::string(c.bicubic ? "bicubic" : "nearest") + " from " + input);
+      std::vector<std::string> args = {"correct", Path(input), Path("out.png"), "--quad",
+                                       "31,17,301,40,288,229,12,211"};
+      if (c.bicubic) args.push_back("--bicubic");
+      ASSERT_EQ(Run(args), kExitOk) << err_.str();
+      const engine::Raster corrected = platform::LoadSourceRaster(Path("out.png"));
+      EXPECT_EQ(PixelDigest(corrected), c.digest) << std::hex << PixelDigest(corrected);
+    }
+  }
+}
+
 TEST_F(CliTest, CameraSamplePhotoComesOutInTheSheetsProportions) {
   const SamplePhoto sample = MakeSamplePhoto(MakeSamplePattern(), kCameraQuad);
   platform::SaveCorrectedPng(sample.photo, Path("photo.png"));

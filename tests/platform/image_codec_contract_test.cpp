@@ -1,6 +1,6 @@
 // What every backend of the image codecs promises (platform/image_codec.h), run against the one
-// this program is built with: libpng and libjpeg on Linux, WIC on Windows. What only one backend
-// does is tested beside it (png_codec_test, jpeg_decoder_test, win32/wic_codec_test).
+// this program is built with: libpng and libjpeg on Linux, WIC and libjpeg on Windows. What only
+// one backend does is tested beside it (png_codec_test, jpeg_decoder_test, win32/wic_codec_test).
 //
 // The PNG files the decoders are tested on are written byte by byte here (stored deflate blocks),
 // so they depend on neither backend's encoder; the JPEG files come from the platform's own encoder.

@@ -1,4 +1,4 @@
-#include "platform/posix/jpeg_decoder.h"
+#include "platform/jpeg_decoder.h"
 
 #include <gtest/gtest.h>
 

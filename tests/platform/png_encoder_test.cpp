@@ -1,4 +1,4 @@
-#include "platform/posix/png_encoder.h"
+#include "platform/png_encoder.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

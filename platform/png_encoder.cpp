@@ -1,4 +1,6 @@
-// The PNG writer of corrected pictures.
+// The PNG writer of corrected pictures, the same on every system: a picture corrected on Windows
+// is written exactly as on Linux (WIC's encoder, which Windows used before, spent more than ten
+// times as long under Wine, most of it growing its memory stream; docs/performance.md).
 //
 // Why not libpng: its Paeth filter runs byte by byte and it can only hand its rows to zlib, whose
 // fastest setting (Z_RLE) still spent about three times as long as igzip's level 1 on corrected
@@ -12,7 +14,7 @@
 // Adler-32 of all filtered bytes, combined from the bands', after the last. A band starts with
 // no history, which costs a few bytes at each band start and lets any thread compress it.
 
-#include "platform/posix/png_encoder.h"
+#include "platform/png_encoder.h"
 
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
@@ -28,6 +30,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/atomic_file.h"
 #include "platform/image_codec.h"
 
 namespace rectiq::platform {
@@ -77,12 +80,11 @@ void ToRgbRow(const std::uint8_t* bgr, int width, std::uint8_t* padded) {
 
 // The Paeth filter of one row (`row` and `above` as ToRgbRow leaves them; `above` all zero for
 // the first row). Written without branches on the data and in 16-bit lanes so that the compiler
-// vectorises it, and built for AVX2 too (chosen at load time): about five times as fast as the
-// same loop in int on SSE2.
-__attribute__((target_clones("avx2", "default"))) void PaethRow(const std::uint8_t* row,
-                                                                const std::uint8_t* above,
-                                                                std::size_t bytes,
-                                                                std::uint8_t* out) {
+// vectorises it, and built for AVX2 too: about five times as fast as the same loop in int on
+// SSE2. The version is chosen once, by hand: GCC's target_clones need the loader's indirect
+// functions, which Windows lacks.
+[[gnu::always_inline]] inline void PaethLoop(const std::uint8_t* row, const std::uint8_t* above,
+                                             std::size_t bytes, std::uint8_t* out) {
   for (std::size_t i = 3; i < bytes + 3; ++i) {
     const std::int16_t a = row[i - 3], b = above[i], c = above[i - 3];
     const auto towardsA = std::int16_t(b - c), towardsB = std::int16_t(a - c);
@@ -94,6 +96,27 @@ __attribute__((target_clones("avx2", "default"))) void PaethRow(const std::uint8
     out[i - 3] = std::uint8_t(row[i] - predicted);
   }
 }
+
+void PaethRowBaseline(const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes,
+                      std::uint8_t* out) {
+  PaethLoop(row, above, bytes, out);
+}
+
+__attribute__((target("avx2"))) void PaethRowAvx2(const std::uint8_t* row,
+                                                  const std::uint8_t* above, std::size_t bytes,
+                                                  std::uint8_t* out) {
+  PaethLoop(row, above, bytes, out);
+}
+
+using PaethRowFunction = void (*)(const std::uint8_t*, const std::uint8_t*, std::size_t,
+                                  std::uint8_t*);
+
+PaethRowFunction ChosenPaethRow() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? PaethRowAvx2 : PaethRowBaseline;
+}
+
+const PaethRowFunction PaethRow = ChosenPaethRow();
 
 void GrowTo(std::vector<std::uint8_t>& buffer, std::size_t size) {
   if (buffer.size() < size) buffer.resize(size);
@@ -287,6 +310,15 @@ std::vector<std::uint8_t> EncodeRgbPng(const engine::Raster& raster,
     out.insert(out.end(), bytes.begin(), bytes.end());
   });
   return out;
+}
+
+void SaveCorrectedPng(const engine::Raster& raster, const std::string& path) {
+  if (raster.Empty()) throw CodecError("cannot encode an empty picture as PNG");
+  AtomicFileWriter file(path);
+  EncodeRgbPng(raster, {}, [&file](std::span<const std::uint8_t> bytes) {
+    file.Write(bytes.data(), bytes.size());
+  });
+  file.Commit();
 }
 
 }  // namespace rectiq::platform

@@ -14,7 +14,7 @@
 // started the step. Those functions hold no object with a destructor; the raster and the
 // buffers live in the caller, outside the jump.
 
-#include "platform/posix/jpeg_decoder.h"
+#include "platform/jpeg_decoder.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <cstddef>
