@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/texts.h"
+#include "platform/trace.h"
 
 namespace rectiq::cad {
 
@@ -49,8 +50,9 @@ std::optional<std::int64_t> ApplicationWindowHandle(Dispatch& application) {
     return static_cast<std::int32_t>(
         static_cast<std::uint32_t>(application.Get("HWND").AsInt64() & 0xFFFFFFFF));
   } catch (const AutomationError& error) {
-    if (ClassifyConnectionFailure(error) == ConnectionFailure::kNotCompatible) return std::nullopt;
-    throw;
+    if (ClassifyConnectionFailure(error) != ConnectionFailure::kNotCompatible) throw;
+    platform::ReportSwallowed("ApplicationWindowHandle: no window to bring forward", error);
+    return std::nullopt;
   }
 }
 
@@ -72,6 +74,7 @@ bool GetTargetCAD(Variant& app, bool activate, ConnectionFailure* failure) {
     return true;
   } catch (const std::exception& error) {
     // The caller tells the user why, from `failure`.
+    platform::ReportSwallowed("GetTargetCAD: not attached", error);
     if (failure) *failure = ClassifyConnectionFailure(error);
     app = Variant();
     return false;
@@ -146,14 +149,16 @@ bool IsCADBusy(const Variant& app) {
       const char* second = acadFirst ? "GetGcadState" : "GetAcadState";
       try {
         return AskBusy(app, first);
-      } catch (const std::exception&) {
+      } catch (const std::exception& error) {
+        platform::ReportSwallowed("IsCADBusy: asking the other state object", error);
         return AskBusy(app, second);
       }
     }
     if (progId.find("ZWCAD") != std::string::npos) return AskBusy(app, "GetZcadState");
     return AskBusy(app, "GetAcadState");
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // A CAD application that cannot answer counts as idle, so a wait never hangs on it.
+    platform::ReportSwallowed("IsCADBusy: counted as idle", error);
     return false;
   }
 }

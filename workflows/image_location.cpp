@@ -7,6 +7,7 @@
 #include "cad/automation_error.h"
 #include "cad/dispatch.h"
 #include "platform/texts.h"
+#include "platform/trace.h"
 #include "platform/utf8_path.h"
 #include "workflows/request_steps.h"
 
@@ -47,7 +48,8 @@ bool IsRegularFile(const std::string& path) {
 std::string TextOrNothing(const std::function<cad::Variant()>& read) {
   try {
     return read().AsString();
-  } catch (const cad::AutomationError&) {
+  } catch (const cad::AutomationError& error) {
+    platform::ReportSwallowed("TextOrNothing: taken as empty", error);
     return "";
   }
 }
