@@ -3,7 +3,7 @@
 // the application wrapped so that every call on it, and on every object its answers lead to, is
 // recorded (platform/trace.h) with its arguments and its result or error. Each object gets a
 // number the first time it appears ("#1" the application), so a line reads as
-//   #2 Call SendCommand(BSTR("\x1B\x1B_.BMPOUT\x0D...")) -> EMPTY
+//   #2 Call SendCommand(BSTR("\x1b\x1b_.BMPOUT\x0d...")) -> EMPTY
 // The calls themselves go on unchanged: the wrapped objects are unwrapped again where they are
 // passed as arguments, so the CAD application gets back exactly what it handed out.
 

@@ -89,7 +89,7 @@ std::string VisibleControls(std::string_view text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) {
       char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(byte));
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(byte));
       visible += escaped;
     } else {
       visible += c;

@@ -45,8 +45,9 @@ inline void RecordTrace(TraceKind kind, std::string_view text) noexcept {
 // the place and what swallowing meant there ("IsCADBusy: counted as idle"). Never throws.
 void ReportSwallowed(std::string_view where, const std::exception& error) noexcept;
 
-// `text` with each control character written as \xHH, so that a typed Esc or carriage return
-// shows in a line of text. Everything else, backslashes of paths included, stays as it is.
+// `text` with each control character written as \xhh (as rectiq-cli shows them too), so that a
+// typed Esc or carriage return shows in a line of text. Everything else, backslashes of paths
+// included, stays as it is.
 std::string VisibleControls(std::string_view text);
 
 // The trace as a text file (UTF-8, one event a line, CR LF, each line stamped with the clock

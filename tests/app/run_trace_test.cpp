@@ -128,14 +128,14 @@ TEST_F(RunTraceTest, TheTraceHoldsTheCallsTheTypedLinesTheFailuresAndTheEnds) {
       "call      GetActiveObject(\"" + std::string(kProgId) + "\") -> #1",
       "call      #1 Get ActiveDocument() -> #2",
       "typed     " + platform::VisibleControls(attachLine),
-      "call      #2 Call SendCommand(BSTR(\"\\x1B\\x1B" + platform::VisibleControls(attachLine) +
+      "call      #2 Call SendCommand(BSTR(\"\\x1b\\x1b" + platform::VisibleControls(attachLine) +
           "\")) -> EMPTY",
       "call      #1 Call GetAcadState() -> #",
       "Get IsQuiescent() -> BOOL(False)",
       "request   Button7Click (attach) ends",
       "request   Button9Click (real size) begins; target BricsCAD (" + std::string(kProgId) + ")",
       "typed     (load \"",
-      "Call SendCommand(BSTR(\"\\x1B\\x1B(load \"",
+      "Call SendCommand(BSTR(\"\\x1b\\x1b(load \"",
       "failed: SendCommand: The simulated CAD application failed the call (0x80020009)",
       "swallowed ChangeImageRealSize: the command ends: SendCommand: The simulated CAD",
       "request   Button9Click (real size) ends",

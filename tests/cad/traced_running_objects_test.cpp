@@ -100,11 +100,11 @@ TEST_F(TracedRunningObjectsTest, EveryCallIsRecordedAndObjectsGoBackToTheApplica
   EXPECT_THAT(
       trace.Texts(TraceKind::kCall),
       ElementsAre("GetActiveObject(\"probe.application\") -> #1", "#1 Get Child() -> #2",
-                  "#1 Call Take(#2, VARIANT[](DISPATCH, BSTR(\"\\x1B\"))) -> EMPTY",
+                  "#1 Call Take(#2, VARIANT[](DISPATCH, BSTR(\"\\x1b\"))) -> EMPTY",
                   "#1 Call Fill(&EMPTY, &EMPTY) -> BOOL(True), &1 = #3, &2 = R8[](1, 2.5, 0)",
                   "#3 Get Name() -> BSTR(\"child\")", "#1 Put WindowState = I4(3)",
                   "#1 Call Slow() -> I4(7) (250 ms)",
-                  "#1 Call SendCommand(BSTR(\"_.LINE\\x0D\")) failed: SendCommand: the "
+                  "#1 Call SendCommand(BSTR(\"_.LINE\\x0d\")) failed: SendCommand: the "
                   "application is busy (0x80010001)"));
 }
 

@@ -62,14 +62,14 @@ TEST_F(TraceFileTest, EachEventIsOneStampedLineAppendedToWhatWasThere) {
   trace.Record(TraceKind::kStart, "CAD Rectiq2");
   clock.Advance(61'234);
   trace.Record(TraceKind::kCall, "#1 Get Name() -> BSTR(\"x\")");
-  trace.Record(TraceKind::kTyped, "imgSize\\x0D");
+  trace.Record(TraceKind::kTyped, "imgSize\\x0d");
   trace.Record(TraceKind::kShown, "log: 元画像");
   trace.Record(TraceKind::kSwallowed, "IsCADBusy: counted as idle: failed");
   trace.Record(TraceKind::kRequest, "Button9Click (real size) ends");
   EXPECT_THAT(LinesOf(ReadAll(path)),
               ElementsAre("an earlier run", "2024-03-15 14:25:30.000 start     CAD Rectiq2",
                           "2024-03-15 14:26:31.234 call      #1 Get Name() -> BSTR(\"x\")",
-                          "2024-03-15 14:26:31.234 typed     imgSize\\x0D",
+                          "2024-03-15 14:26:31.234 typed     imgSize\\x0d",
                           "2024-03-15 14:26:31.234 shown     log: 元画像",
                           "2024-03-15 14:26:31.234 swallowed IsCADBusy: counted as idle: failed",
                           "2024-03-15 14:26:31.234 request   Button9Click (real size) ends"));
@@ -144,7 +144,7 @@ TEST(SwallowedFailures, GoToTheInstalledTraceAndNowhereWithoutOne) {
   EXPECT_THAT(trace.Events(),
               ElementsAre(RecordingTrace::Event{
                   TraceKind::kSwallowed,
-                  "AttachCorrectedImage: the command ends: SendCommand: rejected\\x0D\\x0A"
+                  "AttachCorrectedImage: the command ends: SendCommand: rejected\\x0d\\x0a"
                   "(0x80010001)"}));
 }
 
@@ -154,8 +154,8 @@ TEST(VisibleControls, ShowsControlCharactersAndLeavesEverythingElse) {
     std::string visible;
   } cases[] = {
       {"\x1B\x1B_.BMPOUT\r\"C:\\out\\a.bmp\"\r\r",
-       "\\x1B\\x1B_.BMPOUT\\x0D\"C:\\out\\a.bmp\"\\x0D\\x0D"},
-      {std::string("a\0b\tc\x7F", 6), "a\\x00b\\x09c\\x7F"},
+       "\\x1b\\x1b_.BMPOUT\\x0d\"C:\\out\\a.bmp\"\\x0d\\x0d"},
+      {std::string("a\0b\tc\x7F", 6), "a\\x00b\\x09c\\x7f"},
       {"写真 ü ~", "写真 ü ~"},
       {"", ""},
   };

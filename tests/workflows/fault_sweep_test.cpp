@@ -241,7 +241,9 @@ TEST_P(FaultSweepTest, TheTracedConversationIsTheSameOnEveryPath) {
       useObjects.emplace(objects);
     }
     Act();
-    if (traced) EXPECT_FALSE(trace.Texts(platform::TraceKind::kCall).empty());
+    if (traced) {
+      EXPECT_FALSE(trace.Texts(platform::TraceKind::kCall).empty());
+    }
     return Run{cad->GetJournal().Lines(), MessageTexts(), backend.WindowStates(form),
                form.Edit4.Text() == earlierOutput ? "unchanged" : "changed", OutputFiles().size()};
   };
