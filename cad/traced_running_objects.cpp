@@ -41,39 +41,39 @@ std::string ObjectName(int number) {
   return name;
 }
 
-bool HoldsObjects(const Variant& value) {
-  return value.Type() == VarType::kDispatch ||
-         (value.IsArray() &&
-          (value.ElementType() == VarType::kDispatch || value.ElementType() == VarType::kVariant));
-}
-
-// What the CAD application answered, with each object in it wrapped.
-Variant Wrapped(Variant value, const Numbers& numbers) {
-  if (!HoldsObjects(value)) return value;
+// `value` with each object in it (the value itself, or the elements of an array) replaced by
+// `replace(object)`; "Nothing" stays nothing.
+template <class Replace>
+Variant WithObjectsReplaced(const Variant& value, const Replace& replace) {
   if (value.Type() == VarType::kDispatch) {
-    // "Nothing" stays nothing; there is no call to record on it.
     const DispatchPtr object = value.ObjectOrNothing();
-    if (!object) return value;
-    return Variant(DispatchPtr(std::make_shared<TracedDispatch>(object, numbers)));
+    return object ? Variant(replace(object)) : value;
+  }
+  if (!value.IsArray() ||
+      (value.ElementType() != VarType::kDispatch && value.ElementType() != VarType::kVariant)) {
+    return value;
   }
   std::vector<Variant> elements;
   elements.reserve(value.Elements().size());
-  for (const Variant& element : value.Elements()) elements.push_back(Wrapped(element, numbers));
+  for (const Variant& element : value.Elements()) {
+    elements.push_back(WithObjectsReplaced(element, replace));
+  }
   return Variant::Array(value.ElementType(), std::move(elements));
+}
+
+// What the CAD application answered, with each object in it wrapped.
+Variant Wrapped(const Variant& value, const Numbers& numbers) {
+  return WithObjectsReplaced(value, [&](const DispatchPtr& object) {
+    return DispatchPtr(std::make_shared<TracedDispatch>(object, numbers));
+  });
 }
 
 // What goes to the CAD application: the objects it handed out, not our wrappers.
 Variant Unwrapped(const Variant& value) {
-  if (!HoldsObjects(value)) return value;
-  if (value.Type() == VarType::kDispatch) {
-    const DispatchPtr object = value.ObjectOrNothing();
+  return WithObjectsReplaced(value, [](const DispatchPtr& object) {
     const auto* traced = dynamic_cast<const TracedDispatch*>(object.get());
-    return traced ? Variant(traced->Inner()) : value;
-  }
-  std::vector<Variant> elements;
-  elements.reserve(value.Elements().size());
-  for (const Variant& element : value.Elements()) elements.push_back(Unwrapped(element));
-  return Variant::Array(value.ElementType(), std::move(elements));
+    return traced ? traced->Inner() : object;
+  });
 }
 
 // A value as the trace shows it: an object by its number, anything else as Variant::Describe
