@@ -129,8 +129,13 @@ TEST(Demo, TraceOptionWritesTheTraceAndChangesNothingElse) {
     platform::ClockSeam::ScopedOverride useClock{clock};
     EXPECT_EQ(RunDemo(options, out, err), 0) << err.str();
     std::string text = out.str();
-    for (auto at = text.find(options.dir); at != std::string::npos; at = text.find(options.dir)) {
-      text.replace(at, options.dir.size(), "DIR");
+    // The folder as printed, and as typed into an AutoLISP string (backslashes doubled).
+    std::string typed;
+    for (const char c : options.dir) typed += c == '\\' ? std::string(2, c) : std::string(1, c);
+    for (const std::string& dir : {typed, options.dir}) {
+      for (auto at = text.find(dir); at != std::string::npos; at = text.find(dir)) {
+        text.replace(at, dir.size(), "DIR");
+      }
     }
     return text;
   };
