@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +12,7 @@
 #include "platform/file_error.h"
 #include "platform/read_file.h"
 #include "platform/texts.h"
+#include "platform/trace.h"
 #include "platform/utf8_path.h"
 #include "ui/application.h"
 #include "workflows/capture_workflow.h"
@@ -36,16 +38,63 @@ bool IsSelectableFile(const std::string& path) {
   return platform::IsRegularFile(path);
 }
 
+void TraceShown(const char* where, const std::string& text) {
+  if (platform::TraceOn()) {
+    platform::RecordTrace(platform::TraceKind::kShown, where + platform::VisibleControls(text));
+  }
+}
+
+// A command of the main window in the trace: what it was asked to do, and its end (the lines
+// between say why it ended as it did).
+class TracedCommand {
+ public:
+  TracedCommand(std::string name, const std::string& details) : name_(std::move(name)) {
+    if (!platform::TraceOn()) return;
+    platform::RecordTrace(platform::TraceKind::kRequest,
+                          name_ + " begins; target " + TargetName + " (" + TargetProgID + ")" +
+                              (details.empty() ? "" : "; " + platform::VisibleControls(details)));
+  }
+  ~TracedCommand() {
+    if (!platform::TraceOn()) return;
+    try {
+      platform::RecordTrace(platform::TraceKind::kRequest,
+                            name_ + (std::uncaught_exceptions() ? " ends by a failure" : " ends"));
+    } catch (...) {
+    }
+  }
+  TracedCommand(const TracedCommand&) = delete;
+  TracedCommand& operator=(const TracedCommand&) = delete;
+
+ private:
+  std::string name_;
+};
+
+std::string OnOff(const char* option, bool on) {
+  return std::string(option) + (on ? " on" : " off");
+}
+
 // Every outlet of the layers below, implemented once on the main window's components: the
 // picking, the warp, the workflows and the CAD commands all write the same fields.
 class MainWindowOutlets final : public workflows::CorrectionOutlets, public cad::CommandOutlets {
  public:
   explicit MainWindowOutlets(MainWindow& form) : form_(form) {}
 
-  void ShowSourceSize(const std::string& text) override { form_.Edit1.SetText(text); }
-  void SetResultText(const std::string& text) override { form_.Edit2.SetText(text); }
-  void ShowSourcePath(const std::string& path) override { form_.Edit3.SetText(path); }
-  void ShowOutputPath(const std::string& path) override { form_.Edit4.SetText(path); }
+  void ShowSourceSize(const std::string& text) override {
+    TraceShown("Edit1: ", text);
+    form_.Edit1.SetText(text);
+  }
+  void SetResultText(const std::string& text) override {
+    TraceShown("Edit2: ", text);
+    form_.Edit2.SetText(text);
+  }
+  void ShowSourcePath(const std::string& path) override {
+    TraceShown("Edit3: ", path);
+    form_.Edit3.SetText(path);
+  }
+  void ShowOutputPath(const std::string& path) override {
+    TraceShown("Edit4: ", path);
+    form_.Edit4.SetText(path);
+  }
 
   void ClearImageViews() override {
     form_.Image1.ClearPicture();
@@ -68,11 +117,17 @@ class MainWindowOutlets final : public workflows::CorrectionOutlets, public cad:
     form_.SetVisible(true);
     form_.SetWindowState(ui::WindowState::kNormal);
   }
-  void ShowMessage(const std::string& text) override { ui::ShowMessage(text); }
+  void ShowMessage(const std::string& text) override {
+    TraceShown("message box: ", text);
+    ui::ShowMessage(text);
+  }
   void PumpMessages() override { ui::ProcessMessages(); }
 
   void ClearLog() override { form_.Memo1.ClearLines(); }
-  void AppendLog(const std::string& line) override { form_.Memo1.AddLine(line); }
+  void AppendLog(const std::string& line) override {
+    TraceShown("log: ", line);
+    form_.Memo1.AddLine(line);
+  }
 
  private:
   MainWindow& form_;
@@ -251,6 +306,12 @@ void MainWindow::Button4Click(ui::Component*) {
 void MainWindow::Button6Click(ui::Component*) {
   const CommandInProgress command;
   if (!command.Entered()) return;
+  const TracedCommand traced("Button6Click (select and correct)",
+                             OnOff("capture", CheckBox3.Checked()) + ", " +
+                                 OnOff("outline", CheckBox1.Checked()) + ", " +
+                                 OnOff("bicubic", CheckBox2.Checked()) + ", " +
+                                 OnOff("real proportions", CheckBox4.Checked()) + ", " +
+                                 OnOff("snap", CheckBox5.Checked()));
   if (CheckBox3.Checked()) {
     UseCapture();
   } else {
@@ -261,6 +322,7 @@ void MainWindow::Button6Click(ui::Component*) {
 void MainWindow::Button7Click(ui::Component*) {
   const CommandInProgress command;
   if (!command.Entered()) return;
+  const TracedCommand traced("Button7Click (attach)", "Edit4 " + Edit4.Text());
   MainWindowOutlets outlets(*this);
   cad::AttachCorrectedImage(Edit4.Text(), outlets);
 }
@@ -268,6 +330,7 @@ void MainWindow::Button7Click(ui::Component*) {
 void MainWindow::Button9Click(ui::Component*) {
   const CommandInProgress command;
   if (!command.Entered()) return;
+  const TracedCommand traced("Button9Click (real size)", "");
   MainWindowOutlets outlets(*this);
   cad::ChangeImageRealSize(outlets);
 }

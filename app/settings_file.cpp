@@ -4,6 +4,7 @@
 
 #include "platform/executable_path.h"
 #include "platform/ini_file.h"
+#include "platform/utf8_path.h"
 
 namespace rectiq::app {
 
@@ -14,6 +15,8 @@ constexpr const char* kTargetSection = "TargetCAD";
 constexpr const char* kOptionsSection = "Rectiq";
 constexpr const char* kRealAspectKey = "RealAspect";
 constexpr const char* kSnapOutlineKey = "SnapOutline";
+constexpr const char* kTraceFile = "rectiq-trace.log";
+constexpr const char* kOldTraceFile = "rectiq-trace.old.log";
 
 }  // namespace
 
@@ -24,6 +27,19 @@ std::string SettingsFilePath() {
 std::optional<platform::Language> ReadLanguage(const std::string& path) {
   return platform::LanguageFromCode(
       platform::IniFile(path).ReadString(kOptionsSection, "Language", ""));
+}
+
+bool ReadTrace(const std::string& path) {
+  return platform::IniFile(path).ReadBool(kOptionsSection, "Trace", false);
+}
+
+std::string TraceFilePath(const std::string& settingsPath) {
+  return platform::Utf8FromPath(platform::PathFromUtf8(settingsPath).replace_filename(kTraceFile));
+}
+
+std::string OldTraceFilePath(const std::string& settingsPath) {
+  return platform::Utf8FromPath(
+      platform::PathFromUtf8(settingsPath).replace_filename(kOldTraceFile));
 }
 
 Settings ReadSettings(const std::string& path, const Settings& defaults) {

@@ -35,6 +35,16 @@ Settings ReadSettings(const std::string& path, const Settings& defaults);
 // and a file without it stays without it.
 std::optional<platform::Language> ReadLanguage(const std::string& path);
 
+// "Rectiq"/"Trace" (any integer other than 0): the run records its trace (platform/trace.h) in
+// TraceFilePath. Read at start-up and never written, like the language: absent unless the user
+// puts it there.
+bool ReadTrace(const std::string& path);
+
+// The trace beside the settings file at `settingsPath`, and where it goes when it has grown to
+// its cap.
+std::string TraceFilePath(const std::string& settingsPath);
+std::string OldTraceFilePath(const std::string& settingsPath);
+
 // Writes every key in one replacement of the file, keeping its other sections, keys and
 // comments. Throws platform::FileError; the old file then stays whole.
 void WriteSettings(const std::string& path, const Settings& settings);

@@ -25,6 +25,17 @@ SettingsLanguage::SettingsLanguage() {
   }
 }
 
+SettingsTrace::SettingsTrace() {
+  const std::string settings = SettingsFilePath();
+  if (!ReadTrace(settings)) return;
+  file_.emplace(TraceFilePath(settings), OldTraceFilePath(settings));
+  useFile_.emplace(*file_);
+  objects_.emplace(cad::RunningObjectsSeam::Current());
+  useObjects_.emplace(*objects_);
+  platform::RecordTrace(platform::TraceKind::kStart,
+                        std::string(kApplicationTitle) + ", settings file " + settings);
+}
+
 RectiqApplication::RectiqApplication()
     : mainForm_(Prepared(application_).CreateForm<MainWindow>()),
       targetCADForm_(application_.CreateForm<TargetCadDialog>()) {}

@@ -5,7 +5,9 @@
 
 #include "app/main_window.h"
 #include "app/target_cad_dialog.h"
+#include "cad/traced_running_objects.h"
 #include "platform/language.h"
+#include "platform/trace.h"
 #include "ui/application.h"
 
 namespace rectiq::app {
@@ -21,6 +23,19 @@ class SettingsLanguage {
  private:
   std::optional<platform::FixedLanguage> language_;
   std::optional<platform::LanguageSeam::ScopedOverride> use_;
+};
+
+// While it lives, and when the settings file asks for it (Trace=1), the run is traced into the
+// trace file beside the settings file, automation calls included; otherwise nothing changes.
+class SettingsTrace {
+ public:
+  SettingsTrace();
+
+ private:
+  std::optional<platform::TraceFile> file_;
+  std::optional<platform::TraceSeam::ScopedOverride> useFile_;
+  std::optional<cad::TracedRunningObjects> objects_;
+  std::optional<cad::RunningObjectsSeam::ScopedOverride> useObjects_;
 };
 
 // The running tool. Building it performs the start-up up to the message loop: initialise the
@@ -45,6 +60,7 @@ class RectiqApplication {
  private:
   ui::Application application_;
   SettingsLanguage language_;  // before the windows: their texts are in it
+  SettingsTrace trace_;
   MainWindow& mainForm_;
   TargetCadDialog& targetCADForm_;
 };

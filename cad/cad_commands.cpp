@@ -10,6 +10,7 @@
 #include "platform/desktop.h"
 #include "platform/executable_path.h"
 #include "platform/read_file.h"
+#include "platform/trace.h"
 
 namespace rectiq::cad {
 
@@ -43,6 +44,7 @@ bool ReachTargetCAD(Variant& app, CommandOutlets& window) {
 }  // namespace
 
 void TypeCommandLine(const Variant& document, const std::string& line) {
+  platform::RecordTrace(platform::TraceKind::kTyped, platform::VisibleControls(line));
   document.AsDispatch()->Call("SendCommand", {Variant(kCancelRunningCommand + line)});
 }
 
@@ -89,8 +91,9 @@ void AttachCorrectedImage(const std::string& path, CommandOutlets& window) {
       }
       TypeCommandLine(document, *line);
       WaitUntilCADIdle(app, kAttachMaxPolls, window);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       // No document, a rejected call: the command ends without a word.
+      platform::ReportSwallowed("AttachCorrectedImage: the command ends", error);
     }
   }
   // Also when nothing was sent: the window is always left in its normal state.
@@ -102,8 +105,9 @@ void ChangeImageRealSize(CommandOutlets& window) {
   try {
     const std::string file = platform::ExecutableFolder() + kImageSizeLispFile;
     if (platform::IsRegularFile(file)) loadLine = LoadLine(file);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // Where the executable lives cannot be told: as if the file were missing.
+    platform::ReportSwallowed("ChangeImageRealSize: no imageSize.lsp", error);
   }
   if (!loadLine) return;
 
@@ -116,8 +120,9 @@ void ChangeImageRealSize(CommandOutlets& window) {
     TypeCommandLine(document, *loadLine);
     TypeCommandLine(document, kRunImageSizeLine);
     WaitUntilCADIdle(app, kImageSizeMaxPolls, window);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // The command ends without a word.
+    platform::ReportSwallowed("ChangeImageRealSize: the command ends", error);
   }
   window.RestoreMainWindow();
 }

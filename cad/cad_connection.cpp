@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/texts.h"
+#include "platform/trace.h"
 #include "platform/window_handle.h"
 
 namespace rectiq::cad {
@@ -38,8 +39,9 @@ std::optional<std::int64_t> ApplicationWindowHandle(Dispatch& application) {
   try {
     return platform::SignificantWindowHandle(application.Get("HWND").AsInt64());
   } catch (const AutomationError& error) {
-    if (ClassifyConnectionFailure(error) == ConnectionFailure::kNotCompatible) return std::nullopt;
-    throw;
+    if (ClassifyConnectionFailure(error) != ConnectionFailure::kNotCompatible) throw;
+    platform::ReportSwallowed("ApplicationWindowHandle: no window to bring forward", error);
+    return std::nullopt;
   }
 }
 
@@ -61,6 +63,7 @@ bool GetTargetCAD(Variant& app, bool activate, ConnectionFailure* failure) {
     return true;
   } catch (const std::exception& error) {
     // The caller tells the user why, from `failure`.
+    platform::ReportSwallowed("GetTargetCAD: not attached", error);
     if (failure) *failure = ClassifyConnectionFailure(error);
     app = Variant();
     return false;
@@ -125,12 +128,17 @@ std::string ConnectionFailureLine(ConnectionFailure failure) {
 }
 
 bool IsCADBusy(const Variant& app) {
-  for (const std::string& method : ProductRulesFor(TargetProgID).busyStateMethods) {
+  const ProductRules rules = ProductRulesFor(TargetProgID);
+  const std::vector<std::string>& methods = rules.busyStateMethods;
+  for (std::size_t i = 0; i < methods.size(); ++i) {
     try {
-      return AskBusy(app, method);
-    } catch (const std::exception&) {
+      return AskBusy(app, methods[i]);
+    } catch (const std::exception& error) {
       // The family's next state object, if it has one; a CAD application that cannot answer at
       // all counts as idle, so a wait never hangs on it.
+      platform::ReportSwallowed(i + 1 < methods.size() ? "IsCADBusy: asking the other state object"
+                                                       : "IsCADBusy: counted as idle",
+                                error);
     }
   }
   return false;

@@ -11,6 +11,7 @@
 #include "engine/checked_float.h"
 #include "platform/locale_format.h"
 #include "platform/texts.h"
+#include "platform/trace.h"
 
 namespace rectiq::cad {
 
@@ -92,15 +93,17 @@ void ReadUnrotatedBoundingBox(Dispatch& entity, RasterValues& values) {
       if (!pending) return;
       try {
         entity.Put("Rotation", Variant(rotation));
-      } catch (const std::exception&) {
+      } catch (const std::exception& error) {
         // The first failure is the one that ends the selection.
+        platform::ReportSwallowed("PickImageAndPolyline: turning the image back", error);
       }
     }
   } turnBack{entity, values.rotation};
   try {
     entity.Put("Rotation", Variant(0.0));
-  } catch (const AutomationError&) {
+  } catch (const AutomationError& error) {
     // Refused, as on a locked layer: the image stays as it lies and its box is worked out here.
+    platform::ReportSwallowed("PickImageAndPolyline: image not turned, its box worked out", error);
     ComputeUnrotatedBoundingBox(entity, values);
     return;
   }
@@ -227,8 +230,9 @@ PickResult PickImageAndPolyline(const Variant& document, PickRoute route, PickOu
       WalkSelection(*selectionSet, count, route, outlets, result);
       selectionSet->Call("Clear");
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // Cancelled or failed: nothing is said; the message below tells of a missing polyline.
+    platform::ReportSwallowed("PickImageAndPolyline: the selection ends", error);
   }
 
   selectionSet->Call("Delete");

@@ -285,6 +285,10 @@ DispatchPtr Variant::AsDispatch() const {
   Mismatch(Type(), "DISPATCH");
 }
 
+DispatchPtr Variant::ObjectOrNothing() const {
+  return Type() == VarType::kDispatch ? std::get<DispatchPtr>(value_) : nullptr;
+}
+
 const std::vector<Variant>& Variant::Elements() const {
   if (!IsArray()) Mismatch(Type(), "ARRAY");
   return std::get<std::vector<Variant>>(value_);

@@ -60,7 +60,8 @@ class Variant {
   std::int64_t AsInt64() const;
   double AsDouble() const;
   std::string AsString() const;
-  DispatchPtr AsDispatch() const;  // never null
+  DispatchPtr AsDispatch() const;       // never null
+  DispatchPtr ObjectOrNothing() const;  // null for Nothing and for any value that is no object
   const std::vector<Variant>& Elements() const;
   std::vector<double> AsDoubles() const;  // every element as a double
   // This value as `type` (a scalar type; kVariant leaves it as it is).

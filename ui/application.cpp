@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/trace.h"
 #include "ui/backend.h"
 #include "ui/form.h"
 
@@ -86,6 +87,7 @@ void Application::HandleException() {
   try {
     throw;
   } catch (const std::exception& e) {
+    platform::ReportSwallowed("event handler: shown in a message box", e);
     ShowException(e.what());
   } catch (...) {
     ShowException("unknown error");

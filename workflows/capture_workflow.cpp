@@ -23,6 +23,7 @@
 #include "platform/image_codec.h"
 #include "platform/read_file.h"
 #include "platform/screen.h"
+#include "platform/trace.h"
 #include "platform/utf8_path.h"
 #include "workflows/outline_snap.h"
 #include "workflows/output_file.h"
@@ -64,8 +65,9 @@ class FileDialogsOff {
     if (restored_) return;
     try {
       Set(found_);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       // The request is failing already.
+      platform::ReportSwallowed("FileDialogsOff: FILEDIA not put back", error);
     }
   }
   FileDialogsOff(const FileDialogsOff&) = delete;

@@ -14,6 +14,7 @@
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
 #include "platform/read_file.h"
+#include "platform/trace.h"
 #include "workflows/drawing_to_pixel.h"
 #include "workflows/image_location.h"
 #include "workflows/outline_snap.h"
@@ -40,8 +41,9 @@ class TemporaryTurn {
     try {
       Rotate(angle_);
       polyline_->Call("Update");
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       // The request is failing already; what the CAD application says now changes nothing.
+      platform::ReportSwallowed("TemporaryTurn: turning the polyline back", error);
     }
   }
   TemporaryTurn(const TemporaryTurn&) = delete;
@@ -81,8 +83,10 @@ TDblAry ReadInImageFrame(const cad::Variant& polyline, const Point3& centre, dou
   TemporaryTurn turn(polyline.AsDispatch(), centre, angle);
   try {
     turn.TurnAway();
-  } catch (const cad::AutomationError&) {
+  } catch (const cad::AutomationError& error) {
     if (turn.Turned()) throw;
+    platform::ReportSwallowed("ReadInImageFrame: polyline not turned, its vertices turned here",
+                              error);
     TDblAry vertices = TurnedAbout(ReadCoordinates(polyline), centre, -angle);
     log.AppendLog(kTurnedHereLine);
     return vertices;
@@ -100,7 +104,8 @@ int FileOrientation(const std::string& file) {
   }
   try {
     return platform::JpegFileExifOrientation(file);
-  } catch (const platform::FileError&) {
+  } catch (const platform::FileError& error) {
+    platform::ReportSwallowed("FileOrientation: taken as stored", error);
     return platform::kOrientationAsStored;
   }
 }
@@ -112,7 +117,8 @@ std::optional<platform::ExifFocalLength> RecordedFocalLength(const std::string& 
   if (platform::SourceFormatOf(file) != platform::SourceFormat::kJpeg) return std::nullopt;
   try {
     return platform::JpegFileExifFocalLength(file, width, height);
-  } catch (const platform::FileError&) {
+  } catch (const platform::FileError& error) {
+    platform::ReportSwallowed("RecordedFocalLength: none", error);
     return std::nullopt;
   }
 }

@@ -7,6 +7,7 @@
 #include "cad/dispatch.h"
 #include "platform/read_file.h"
 #include "platform/texts.h"
+#include "platform/trace.h"
 #include "platform/utf8_path.h"
 #include "workflows/request_steps.h"
 
@@ -42,7 +43,8 @@ std::vector<std::string> PathParts(const std::string& path) {
 std::string TextOrNothing(const std::function<cad::Variant()>& read) {
   try {
     return read().AsString();
-  } catch (const cad::AutomationError&) {
+  } catch (const cad::AutomationError& error) {
+    platform::ReportSwallowed("TextOrNothing: taken as empty", error);
     return "";
   }
 }

@@ -8,6 +8,7 @@
 #include "cad/dispatch.h"
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
+#include "platform/trace.h"
 
 namespace rectiq::workflows {
 
@@ -15,7 +16,8 @@ RestoreMainWindowOnExit::~RestoreMainWindowOnExit() {
   // Also after a failure: a window left minimised would hide the tool from the user.
   try {
     window_.RestoreMainWindow();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    platform::ReportSwallowed("RestoreMainWindowOnExit: the window stays as it is", error);
   }
 }
 
@@ -73,6 +75,7 @@ void RunCorrectionRequest(CorrectionOutlets& window,
     // No drawing open, or the CAD application refused: the one failure the user is told of,
     // with the text the application's default error handling would show (or what kind of
     // application it is, when it has no documents at all), and the window back.
+    platform::ReportSwallowed("RunCorrectionRequest: no active document, the request ends", error);
     window.RestoreMainWindow();
     window.ShowMessage(cad::ClassifyConnectionFailure(error) ==
                                cad::ConnectionFailure::kNotCompatible
@@ -87,9 +90,10 @@ void RunCorrectionRequest(CorrectionOutlets& window,
     // A file the user can look at and mend: said, unlike a CAD conversation that broke off.
     window.RestoreMainWindow();
     window.ShowMessage(e.what());
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // Any failing CAD call, file, bitmap or PNG operation, or floating-point fault, ends the
     // request silently.
+    platform::ReportSwallowed("RunCorrectionRequest: the request ends", error);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "cad/automation_error.h"
 #include "cad/dispatch.h"
 #include "engine/checked_float.h"
+#include "platform/trace.h"
 #include "workflows/checked_double.h"
 #include "workflows/request_steps.h"
 
@@ -43,7 +44,8 @@ Point3 WorldViewCentre(const cad::DispatchPtr& document, const ViewGeometry& vie
             "TranslateCoordinates",
             {centre, cad::Variant(kAcUcs), cad::Variant(kAcWorld), cad::Variant(std::int32_t{0})}),
         "translated view centre");
-  } catch (const cad::AutomationError&) {
+  } catch (const cad::AutomationError& error) {
+    platform::ReportSwallowed("WorldViewCentre: read from the UCS variables instead", error);
     const UcsAxes ucs{ReadPoint(document, "UCSORG"), ReadPoint(document, "UCSXDIR"),
                       ReadPoint(document, "UCSYDIR")};
     return WorldFromUcs({view.cx, view.cy, 0}, ucs);
@@ -105,7 +107,8 @@ std::optional<std::string> PlaceViewInWindow(const cad::Variant& document,
     lowerLeft = CornerFromVariant(viewport.AsDispatch()->Get("LowerLeftCorner"), "LowerLeftCorner");
     upperRight =
         CornerFromVariant(viewport.AsDispatch()->Get("UpperRightCorner"), "UpperRightCorner");
-  } catch (const cad::AutomationError&) {
+  } catch (const cad::AutomationError& error) {
+    platform::ReportSwallowed("PlaceViewInWindow: viewport unknown", error);
     return kViewportUnknownMessage.c_str();
   }
   const PixelOffset origin = ViewportOrigin(lowerLeft, upperRight, client);

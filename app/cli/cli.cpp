@@ -25,6 +25,7 @@
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
 #include "platform/read_file.h"
+#include "platform/trace.h"
 
 namespace rectiq::app {
 
@@ -35,7 +36,7 @@ constexpr const char* kUsage =
     "                          [--extent W,H | --aspect auto|W:H] [--snap] [--bicubic] "
     "[--outline]\n"
     "       rectiq-cli demo [--capture] [--bicubic] [--no-outline] [--dir DIR]\n"
-    "                       [--language ja|en]\n"
+    "                       [--language ja|en] [--trace]\n"
     "       rectiq-cli --help | --version\n";
 
 constexpr const char* kHelp =
@@ -60,6 +61,7 @@ constexpr const char* kHelp =
     "      --outline     draw the quadrilateral's outline in red on the source first\n"
     "\n"
     "  demo [--capture] [--bicubic] [--no-outline] [--dir DIR] [--language ja|en]\n"
+    "       [--trace]\n"
     "      Runs the whole tool headless against a simulated CAD application with a sample\n"
     "      drawing: a photo of a printed sheet taken at an angle, inserted turned, with the\n"
     "      sheet's outline traced as a polyline. It picks both, corrects the photo (from the\n"
@@ -67,6 +69,8 @@ constexpr const char* kHelp =
     "      DIR/IMAGE/, then types the attach command. Prints the log list and the fields.\n"
     "      DIR defaults to a new folder in the temporary folder. --language: the log's\n"
     "      language (default: the system's display language on Windows, Japanese elsewhere).\n"
+    "      --trace: Trace=1 in DIR/rectiq.ini, so the run writes DIR/rectiq-trace.log as\n"
+    "      rectiq.exe does with it (every automation call, typed line and quiet failure).\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
@@ -372,6 +376,8 @@ int Demo(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     } else if (a == "--dir") {
       if (i + 1 >= args.size()) throw UsageError("--dir needs a value");
       options.dir = args[++i];
+    } else if (a == "--trace") {
+      options.trace = true;
     } else if (a == "--language") {
       if (i + 1 >= args.size()) throw UsageError("--language needs a value");
       options.language = platform::LanguageFromCode(args[++i]);
@@ -381,25 +387,6 @@ int Demo(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
   }
   return RunDemo(options, out, err);
-}
-
-// A message on one line, whatever it quotes: control characters from file names or arguments
-// (a line break, an escape sequence) are shown as \xNN instead of reaching the terminal.
-std::string OneLine(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string line;
-  line.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      line += "\\x";
-      line += kHex[byte >> 4];
-      line += kHex[byte & 15];
-    } else {
-      line += c;
-    }
-  }
-  return line;
 }
 
 }  // namespace
@@ -421,16 +408,16 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "demo") return Demo(args, out, err);
     throw UsageError("unknown command \"" + command + "\"");
   } catch (const BadValue& e) {
-    err << "rectiq-cli: " << OneLine(e.what()) << '\n';
+    err << "rectiq-cli: " << platform::VisibleControls(e.what()) << '\n';
     return kExitUsage;
   } catch (const UsageError& e) {
-    err << "rectiq-cli: " << OneLine(e.what()) << '\n' << kUsage;
+    err << "rectiq-cli: " << platform::VisibleControls(e.what()) << '\n' << kUsage;
     return kExitUsage;
   } catch (const engine::FloatError& e) {
-    err << "rectiq-cli: error: the quadrilateral cannot be corrected (" << OneLine(e.what())
-        << ")\n";
+    err << "rectiq-cli: error: the quadrilateral cannot be corrected ("
+        << platform::VisibleControls(e.what()) << ")\n";
   } catch (const std::exception& e) {
-    err << "rectiq-cli: error: " << OneLine(e.what()) << '\n';
+    err << "rectiq-cli: error: " << platform::VisibleControls(e.what()) << '\n';
   }
   return kExitFailure;
 }

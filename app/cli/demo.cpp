@@ -9,8 +9,10 @@
 #include "app/cli/sample_photo.h"
 #include "app/cli/sample_scene.h"
 #include "app/headless_environment.h"
+#include "app/settings_file.h"
 #include "app/startup.h"
 #include "platform/image_codec.h"
+#include "platform/ini_file.h"
 #include "platform/utf8_path.h"
 #include "simcad/application.h"
 #include "simcad/command_line.h"
@@ -76,6 +78,13 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   simcad::InstalledScreen screen;
   screen.Show(cad->ActiveDocument());
 
+  if (options.trace) {
+    // As a user switches it on: the key in the settings file, read at start-up.
+    platform::IniFile settings(SettingsFilePath());
+    settings.WriteBool("Rectiq", "Trace", true);
+    settings.UpdateFile();
+  }
+
   std::string written;
   {
     RectiqApplication rectiq;
@@ -131,6 +140,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
     return 1;
   }
   out << "\nSource photo:    " << photoPath << '\n' << "Corrected image: " << written << '\n';
+  if (options.trace) out << "Trace:           " << TraceFilePath(SettingsFilePath()) << '\n';
   return 0;
 }
 

@@ -20,6 +20,8 @@ struct DemoOptions {
   std::string progId = "BricscadApp.AcadApplication";
   // The language of the log and the messages; none: the display language (Japanese on Linux).
   std::optional<platform::Language> language;
+  // Trace=1 in the demo folder's settings file: the run leaves rectiq-trace.log there.
+  bool trace = false;
 };
 
 // Builds the sample scene, runs select-and-correct and then the attach command through the main

@@ -185,14 +185,6 @@ Variant FromSafeArray(SAFEARRAY* array, VARTYPE declaredType) {
   return Variant::Array(type, std::move(elements));
 }
 
-DispatchPtr DispatchOrNothing(const Variant& from) {
-  try {
-    return from.AsDispatch();
-  } catch (const VariantError&) {
-    return nullptr;  // the only failure left for a VT_DISPATCH value: it holds Nothing
-  }
-}
-
 double DoubleOf(const VARIANT& from) {
   VARIANT converted;
   VariantInit(&converted);
@@ -234,7 +226,7 @@ void ToComVariant(const Variant& from, VARIANT* to, const DispatchExposer& expos
       return;
     case VarType::kDispatch:
       // A null object ("Nothing") travels as VT_DISPATCH without a pointer.
-      to->pdispVal = ComDispatchOf(DispatchOrNothing(from), expose).release();
+      to->pdispVal = ComDispatchOf(from.ObjectOrNothing(), expose).release();
       to->vt = VT_DISPATCH;
       return;
     case VarType::kArray:

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -110,6 +112,47 @@ TEST(Demo, CorrectedPhotoMatchesTheSheetOnEveryRoute) {
     EXPECT_NE(out.str().find("typed into the CAD command line: <Esc><Esc>(vl-cmdf \"_.-IMAGE"),
               std::string::npos)
         << route.name;
+    EXPECT_FALSE(fs::exists(dir / "rectiq-trace.log")) << route.name;  // not asked for
+  }
+}
+
+// --trace: the run traced as rectiq.exe traces it with Trace=1, beside the demo's settings file,
+// and otherwise the same run with the same output.
+TEST(Demo, TraceOptionWritesTheTraceAndChangesNothingElse) {
+  const platform::TempFolder temporary;
+  const auto run = [&](const char* name, bool trace) {
+    DemoOptions options;
+    options.dir = (temporary.Path() / name).string();
+    options.trace = trace;
+    std::ostringstream out, err;
+    platform::VirtualClock clock;
+    platform::ClockSeam::ScopedOverride useClock{clock};
+    EXPECT_EQ(RunDemo(options, out, err), 0) << err.str();
+    std::string text = out.str();
+    // The folder as printed, and as typed into an AutoLISP string (backslashes doubled).
+    std::string typed;
+    for (const char c : options.dir) typed += c == '\\' ? std::string(2, c) : std::string(1, c);
+    for (const std::string& dir : {typed, options.dir}) {
+      for (auto at = text.find(dir); at != std::string::npos; at = text.find(dir)) {
+        text.replace(at, dir.size(), "DIR");
+      }
+    }
+    return text;
+  };
+  const std::string plain = run("plain", false);
+  const std::string traced = run("trace", true);
+  const std::string traceLine =
+      "Trace:           DIR" + std::string(1, fs::path::preferred_separator) + "rectiq-trace.log\n";
+  EXPECT_TRUE(traced.ends_with(traceLine)) << traced;
+  EXPECT_EQ(traced.substr(0, traced.size() - traceLine.size()), plain);
+
+  std::ifstream in(temporary.Path() / "trace" / "rectiq-trace.log", std::ios::binary);
+  const std::string trace{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  for (const char* want :
+       {"request   Button6Click (select and correct) begins", "Call SelectOnScreen(",
+        "Get ImageFile() -> BSTR(", "request   Button6Click (select and correct) ends",
+        "typed     (vl-cmdf \"_.-IMAGEATTACH\"", "request   Button7Click (attach) ends"}) {
+    EXPECT_NE(trace.find(want), std::string::npos) << want;
   }
 }
 

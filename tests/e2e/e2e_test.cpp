@@ -606,6 +606,41 @@ TEST_F(RectiqEndToEnd, FailingCadCallEndsEachRequestCleanly) {
   EXPECT_TRUE(OutputFiles().empty());
   EXPECT_EQ(StatusText(4), "");
   EXPECT_FALSE(MessageBoxShown());
+  EXPECT_FALSE(FileExists(Path("rectiq-trace.log")));  // not asked for
+}
+
+// The trace a user sends us: with Trace=1 the request that a failing call ends leaves the calls
+// (the COM objects behind them), the failure and the request's end in the file beside the settings.
+TEST_F(RectiqEndToEnd, TraceRecordsWhyARequestEnded) {
+  StartServer(Drawing(kBricsProgId, 1, "Coordinates"));
+  std::string settings = Settings(false, kBricsProgId);
+  settings.replace(settings.find("[Rectiq]\r\n"), 10, "[Rectiq]\r\nTrace=1\r\n");
+  StartRectiq(settings);
+  PostClick(Button(kSelectCaption));
+  ASSERT_TRUE(PollUntil([&] { return Count(Journal(), "Coordinates") >= 1 && MainNormal(); }))
+      << Diagnosis();
+  EXPECT_EQ(rectiq_->Close(), 0);
+
+  const std::string trace = ReadFileText(Path("rectiq-trace.log"));
+  fs::copy_file(fs::path(WideFromUtf8(Path("rectiq-trace.log"))),
+                fs::path(WideFromUtf8(ArtifactPath("TraceRecordsWhyARequestEnded.log"))),
+                fs::copy_options::overwrite_existing);
+  const std::string expected[] = {
+      "start     CAD Rectiq2 - 0.85, settings file " + Path("rectiq.ini"),
+      "request   Button6Click (select and correct) begins; target SimCAD (" +
+          std::string(kBricsProgId) + "); capture off",
+      "call      GetActiveObject(\"" + std::string(kBricsProgId) + "\") -> #1",
+      "Call SelectOnScreen(&I2[](0), &VARIANT[](BSTR(\"IMAGE,*POLYLINE\")))",
+      "Get Coordinates() failed: Coordinates: ",
+      "swallowed RunCorrectionRequest: the request ends: Coordinates: ",
+      "request   Button6Click (select and correct) ends",
+  };
+  std::size_t at = 0;
+  for (const std::string& want : expected) {
+    at = trace.find(want, at);
+    ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << want << "\n" << trace;
+  }
+  EXPECT_LT(trace.size(), std::size_t(1) << 20);
 }
 
 // The picked image's file lies about its size: the request shows one message box that says so,

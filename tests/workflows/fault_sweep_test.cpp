@@ -8,20 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "cad/entity_picking.h"
 #include "cad/product_rules.h"
+#include "cad/traced_running_objects.h"
 #include "engine/raster.h"
 #include "platform/image_codec.h"
 #include "platform/screen.h"
+#include "platform/trace.h"
 #include "simcad/bitmap_writer.h"
 #include "simcad/command_line.h"
 #include "simcad/drawing.h"
@@ -191,16 +195,68 @@ TEST_P(FaultSweepTest, EveryCallFailingInTurnEndsCleanly) {
   for (std::int64_t n = 1;; ++n) {
     Arrange();
     cad->FailCall(n);
+    platform::RecordingTrace trace;
+    const platform::TraceSeam::ScopedOverride useTrace(trace);
     Act();
     if (cad->CallCount() < n) break;  // the run ended before its n-th call: swept
     const simcad::JournalEntry& failed = cad->GetJournal().Entries().at(std::size_t(n - 1));
     ASSERT_NE(failed.error, 0) << "call " << n << " did not fail";
-    ExpectCleanEnd(failed.object + "." + failed.member + " (call " + std::to_string(n) + ")");
+    const std::string failedCall =
+        failed.object + "." + failed.member + " (call " + std::to_string(n) + ")";
+    ExpectCleanEnd(failedCall);
+    // Every failure the tool passes over reaches the one place the trace reads.
+    const std::vector<std::string> swallowed = trace.Texts(platform::TraceKind::kSwallowed);
+    EXPECT_TRUE(std::any_of(swallowed.begin(), swallowed.end(),
+                            [&](const std::string& text) {
+                              return text.find(failed.member + ": " + simcad::Fault{}.text) !=
+                                     std::string::npos;
+                            }))
+        << failedCall << " passed over without a word";
     ++runs;
     ASSERT_LT(n, 10 * callsNeeded) << "the sweep does not end";
   }
   // A failing call leaves the calls before it as they were: one run per call of the command.
   EXPECT_EQ(runs, callsNeeded);
+}
+
+// The trace on (every object wrapped, every call recorded): the same calls with the same answers
+// on every path, with each call failing in turn as without a fault.
+TEST_P(FaultSweepTest, TheTracedConversationIsTheSameOnEveryPath) {
+  std::ofstream(folder / "imageSize.lsp") << "(defun c:imgSize () (princ))\n";
+  struct Run {
+    std::vector<std::string> journal;
+    std::vector<std::string> messages;
+    std::vector<ui::WindowState> windowStates;
+    std::string edit4;
+    std::size_t outputs = 0;
+    bool operator==(const Run&) const = default;
+  };
+  const auto run = [&](std::int64_t failingCall, bool traced) {
+    Arrange();
+    if (failingCall > 0) cad->FailCall(failingCall);
+    platform::RecordingTrace trace;
+    cad::TracedRunningObjects objects(registry);
+    std::optional<platform::TraceSeam::ScopedOverride> useTrace;
+    std::optional<cad::RunningObjectsSeam::ScopedOverride> useObjects;
+    if (traced) {
+      useTrace.emplace(trace);
+      useObjects.emplace(objects);
+    }
+    Act();
+    if (traced) {
+      EXPECT_FALSE(trace.Texts(platform::TraceKind::kCall).empty());
+    }
+    return Run{cad->GetJournal().Lines(), MessageTexts(), backend.WindowStates(form),
+               form.Edit4.Text() == earlierOutput ? "unchanged" : "changed", OutputFiles().size()};
+  };
+  const std::int64_t callsNeeded = [&] {
+    run(0, false);
+    return cad->CallCount();
+  }();
+  for (std::int64_t n = 0; n <= callsNeeded; ++n) {
+    const Run plain = run(n, false);
+    EXPECT_TRUE(run(n, true) == plain) << "call " << n << " failing";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FaultSweepTest, ::testing::ValuesIn(kSweepCases),
