@@ -98,20 +98,13 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
 
   const __m256d fx = _mm256_sub_pd(_mm256_cvtps_pd(x), _mm256_cvtepi32_pd(cx));
   const __m256d fy = _mm256_sub_pd(_mm256_cvtps_pd(y), _mm256_cvtepi32_pd(cy));
-  __m256d dx2[4];
-  __m256d dy2[4];
-  for (int i = 0; i < 4; ++i) {
-    const __m256d dx = _mm256_sub_pd(_mm256_set1_pd(i - 1), fx);
-    const __m256d dy = _mm256_sub_pd(_mm256_set1_pd(i - 1), fy);
-    dx2[i] = _mm256_mul_pd(dx, dx);
-    dy2[i] = _mm256_mul_pd(dy, dy);
-  }
+  __m256d dx[4];
+  for (int i = 0; i < 4; ++i) dx[i] = _mm256_sub_pd(_mm256_set1_pd(i - 1), fx);
 
   const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1);
   const __m256d two = _mm256_set1_pd(2);
   const __m256d half = _mm256_set1_pd(0.5);
-  const __m256d signBit = _mm256_set1_pd(-0.0);
   const __m256d innerBound = _mm256_set1_pd(0x1p-48);
   const __m256d ringBoundScale = _mm256_set1_pd(0x1p-49);
   const __m256d ringBoundFloor = _mm256_set1_pd(0x1p-58);
@@ -119,57 +112,76 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   const __m256d outerA = _mm256_set1_pd(-0.5), outerB = _mm256_set1_pd(2.5);
   const __m256d outerC = _mm256_set1_pd(-4), outerD = _mm256_set1_pd(2);
   const __m128 floatSign = _mm_set1_ps(-0.0f);
-  __m128 certain = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  __m256 certain = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
   __m256 weight[8];  // taps 2k (low half) and 2k + 1
   __m128 even = _mm_setzero_ps();
+  __m128 evenHigh = _mm_setzero_ps();
   __m128 sum = _mm_setzero_ps();
-  // The magnitudes' sum and the smallest nonzero one, two taps at a time.
+  // The magnitudes' sum, two taps at a time, and the smallest nonzero one as the unsigned
+  // minimum of its bits less one: a magnitude of 0 wraps to the largest and never wins, and the
+  // order of positive floats is that of their bits.
   __m256 magnitudes = _mm256_setzero_ps();
-  __m256 smallests = _mm256_set1_ps(__builtin_huge_valf());
-#pragma GCC unroll 16
-  for (int t = 0; t < 16; ++t) {
-    const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[t % 4], dy2[t / 4]));
-    const __m256d xk = RoundedToFloatAvx2(root);
-    // Taps of the outer ring lie at least 1 away in a row or a column: always on the outer
-    // lobe, taken in its factored form (bicubic_certificates.h has the bounds).
-    __m256d w;
-    __m256d bound;
-    if (t % 4 == 0 || t % 4 == 3 || t / 4 == 0 || t / 4 == 3) {
-      const __m256d xr = _mm256_min_pd(xk, two);
-      const __m256d u = _mm256_sub_pd(two, xr);
-      w = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_fnmadd_pd(half, xr, half));
-      bound = _mm256_fmadd_pd(_mm256_andnot_pd(signBit, w), ringBoundScale, ringBoundFloor);
-    } else {
-      // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
-      const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
-      w = _mm256_fmadd_pd(
-          _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
-                                          _mm256_blendv_pd(outerB, innerB, innerLobe)),
-                          xk, _mm256_andnot_pd(innerLobe, outerC)),
-          xk, _mm256_blendv_pd(outerD, one, innerLobe));
-      bound = innerBound;
-    }
-    // A weight of exactly 0 takes the bound 0 (see bicubic_certificates.h).
-    bound = _mm256_and_pd(bound, _mm256_cmp_pd(w, zero, _CMP_NEQ_UQ));
-    const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(w, bound));
-    const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(w, bound));
-    certain = _mm_and_ps(certain, _mm_cmpeq_ps(low, high));
-    sum = _mm_add_ps(sum, low);
-    if (t % 2 == 0) {
-      even = low;
-    } else {
-      weight[t / 2] = _mm256_set_m128(low, even);
-      const __m256 m = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[t / 2]);
-      magnitudes = _mm256_add_ps(magnitudes, m);
-      smallests = _mm256_min_ps(
-          smallests, _mm256_blendv_ps(m, _mm256_set1_ps(__builtin_huge_valf()),
-                                      _mm256_cmp_ps(m, _mm256_setzero_ps(), _CMP_EQ_OQ)));
+  __m256i smallests = _mm256_set1_epi32(-1);
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) {
+    const __m256d dyj = _mm256_sub_pd(_mm256_set1_pd(j - 1), fy);
+    const __m256d dy2 = _mm256_mul_pd(dyj, dyj);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      const int t = 4 * j + i;
+      // Exact, as the separate square and sum were.
+      const __m256d root = _mm256_sqrt_pd(_mm256_fmadd_pd(dx[i], dx[i], dy2));
+      const __m256d xk = RoundedToFloatAvx2(root);
+      // Taps of the outer ring lie at least 1 away in a row or a column: always on the outer
+      // lobe, taken in its factored form (bicubic_certificates.h has the bounds).
+      __m256d w;
+      __m256d bound;
+      if (i == 0 || i == 3 || j == 0 || j == 3) {
+        const __m256d xr = _mm256_min_pd(xk, two);
+        const __m256d u = _mm256_sub_pd(two, xr);
+        w = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_fnmadd_pd(half, xr, half));
+        // Here w <= 0, so -w is its magnitude; the minimum with -w 2^12 is 0 for a weight of 0
+        // and otherwise the bound itself (bicubic_certificates.h: the smallest ring weight).
+        bound = _mm256_min_pd(_mm256_fnmadd_pd(w, ringBoundScale, ringBoundFloor),
+                              _mm256_mul_pd(w, _mm256_set1_pd(-0x1p12)));
+      } else {
+        // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
+        const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
+        w = _mm256_fmadd_pd(
+            _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
+                                            _mm256_blendv_pd(outerB, innerB, innerLobe)),
+                            xk, _mm256_andnot_pd(innerLobe, outerC)),
+            xk, _mm256_blendv_pd(outerD, one, innerLobe));
+        // A weight of exactly 0 takes the bound 0 (see bicubic_certificates.h).
+        bound = _mm256_and_pd(innerBound, _mm256_cmp_pd(w, zero, _CMP_NEQ_UQ));
+      }
+      const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(w, bound));
+      const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(w, bound));
+      sum = _mm_add_ps(sum, low);
+      if (t % 2 == 0) {
+        even = low;
+        evenHigh = high;
+      } else {
+        // The certificate, the magnitudes and their minimum do not depend on the order of the
+        // taps: two at a time.
+        weight[t / 2] = _mm256_set_m128(low, even);
+        certain = _mm256_and_ps(
+            certain, _mm256_cmp_ps(weight[t / 2], _mm256_set_m128(high, evenHigh), _CMP_EQ_OQ));
+        const __m256 m = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[t / 2]);
+        magnitudes = _mm256_add_ps(magnitudes, m);
+        smallests = _mm256_min_epu32(
+            smallests, _mm256_sub_epi32(_mm256_castps_si256(m), _mm256_set1_epi32(1)));
+      }
     }
   }
   const __m128 magnitude =
       _mm_add_ps(_mm256_castps256_ps128(magnitudes), _mm256_extractf128_ps(magnitudes, 1));
-  const __m128 smallest =
-      _mm_min_ps(_mm256_castps256_ps128(smallests), _mm256_extractf128_ps(smallests, 1));
+  // All weights 0 gives 0 here; such a lane has the sum 0 and is not bounded below.
+  const __m128 smallest = _mm_castsi128_ps(_mm_add_epi32(
+      _mm_min_epu32(_mm256_castsi256_si128(smallests), _mm256_extracti128_si256(smallests, 1)),
+      _mm_set1_epi32(1)));
+  const __m128 certainLanes =
+      _mm_and_ps(_mm256_castps256_ps128(certain), _mm256_extractf128_ps(certain, 1));
   // One exact part, two, or the single sample: decided as bicubic_certificates.h says, from the
   // weights before normalisation.
   const __m128 large = _mm_mul_ps(magnitude, _mm_set1_ps(255 * 0x1p-29f * (1 + 0x1p-16f)));
@@ -178,7 +190,8 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   const __m128 onePart = _mm_cmpgt_ps(smallest, large);
   const __m128 twoParts = _mm_cmpgt_ps(smallest, _mm_mul_ps(large, _mm_set1_ps(0x1p-11f)));
   const unsigned done =
-      interior & unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(certain, bounded), twoParts)));
+      interior &
+      unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(certainLanes, bounded), twoParts)));
   if (done == 0) return 0;
 
   const std::uint8_t* data = source.data;
