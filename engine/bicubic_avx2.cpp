@@ -190,8 +190,7 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   const __m128 onePart = _mm_cmpgt_ps(smallest, large);
   const __m128 twoParts = _mm_cmpgt_ps(smallest, _mm_mul_ps(large, _mm_set1_ps(0x1p-11f)));
   const unsigned done =
-      interior &
-      unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(certainLanes, bounded), twoParts)));
+      interior & unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(certainLanes, bounded), twoParts)));
   if (done == 0) return 0;
 
   const std::uint8_t* data = source.data;
