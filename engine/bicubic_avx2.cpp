@@ -35,8 +35,9 @@ inline __m128i TruncatedBytesAvx2(__m256d large, __m256d small) {
 }
 
 // One tap row of four lanes: from the 12 bytes at row + first[p] (blue, green, red of four
-// pixels), bytes[c] gets the colour c of the four taps in dword p.
-inline void TapRowBytesAvx2(const std::uint8_t* row, const std::int32_t* first, __m128i* bytes) {
+// pixels), bytes[c] gets the colour c of the four taps in the low dword of qword p, and above
+// them the bytes 0x30 and 0x43 of the double 2^52, for TapColour.
+inline void TapRowBytesAvx2(const std::uint8_t* row, const std::int32_t* first, __m256i* bytes) {
   const __m128i planar = _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
   __m128i lane[4];
   for (int p = 0; p < 4; ++p) {
@@ -47,9 +48,23 @@ inline void TapRowBytesAvx2(const std::uint8_t* row, const std::int32_t* first, 
   const __m128i low23 = _mm_unpacklo_epi32(lane[2], lane[3]);   // b2 b3 g2 g3
   const __m128i high01 = _mm_unpackhi_epi32(lane[0], lane[1]);  // r0 r1 - -
   const __m128i high23 = _mm_unpackhi_epi32(lane[2], lane[3]);  // r2 r3 - -
-  bytes[0] = _mm_unpacklo_epi64(low01, low23);
-  bytes[1] = _mm_unpackhi_epi64(low01, low23);
-  bytes[2] = _mm_unpacklo_epi64(high01, high23);
+  const __m256i exponent = _mm256_set1_epi64x(std::int64_t{0x4330} << 32);
+  bytes[0] = _mm256_or_si256(_mm256_cvtepu32_epi64(_mm_unpacklo_epi64(low01, low23)), exponent);
+  bytes[1] = _mm256_or_si256(_mm256_cvtepu32_epi64(_mm_unpackhi_epi64(low01, low23)), exponent);
+  bytes[2] = _mm256_or_si256(_mm256_cvtepu32_epi64(_mm_unpacklo_epi64(high01, high23)), exponent);
+}
+
+// The byte of tap `column` (a mask from TapColumn) of each lane as a double: one byte shuffle
+// writes it under the bits of 2^52 (the double 2^52 + b), and the subtraction is exact; no
+// conversion.
+inline __m256d TapColour(__m256i bytes, __m256i column) {
+  return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(bytes, column)),
+                       _mm256_set1_pd(0x1p52));
+}
+
+inline __m256i TapColumn(int i) {
+  return _mm256_setr_epi8(i, -1, -1, -1, -1, -1, 4, 5, 8 + i, -1, -1, -1, -1, -1, 12, 13, i, -1, -1,
+                          -1, -1, -1, 4, 5, 8 + i, -1, -1, -1, -1, -1, 12, 13);
 }
 
 // Whether the four pixels follow one another in one row, pixels[0] first.
@@ -199,12 +214,9 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   const __m256 divisor = _mm256_set_m128(sum, sum);
   const __m256 largePair = _mm256_set_m128(large, large);
   const bool split = (done & ~unsigned(_mm_movemask_ps(onePart))) != 0;
-  __m128i tapBytes[3];
-  __m128i columns[4];  // picks one tap's byte of each lane
-  for (int i = 0; i < 4; ++i) {
-    columns[i] =
-        _mm_set_epi8(-1, -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i);
-  }
+  __m256i tapBytes[3];
+  __m256i columns[4];  // picks one tap's byte of each lane
+  for (int i = 0; i < 4; ++i) columns[i] = TapColumn(i);
   if (split) {
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
@@ -217,10 +229,10 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
         const auto widen = [h](__m256 v) {
           return _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
         };
-        const __m128i column = columns[(2 * k + h) % 4];
-        const __m256d vb = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column));
-        const __m256d vg = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column));
-        const __m256d vr = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column));
+        const __m256i column = columns[(2 * k + h) % 4];
+        const __m256d vb = TapColour(tapBytes[0], column);
+        const __m256d vg = TapColour(tapBytes[1], column);
+        const __m256d vr = TapColour(tapBytes[2], column);
         const __m256d w = widen(_mm256_and_ps(pair, isLarge));
         const __m256d ws = widen(_mm256_andnot_ps(isLarge, pair));
         blue = _mm256_fmadd_pd(vb, w, blue);
@@ -239,12 +251,11 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
       for (int h = 0; h < 2; ++h) {
         const __m256d w =
             _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
-        const __m128i column = columns[(2 * k + h) % 4];
+        const __m256i column = columns[(2 * k + h) % 4];
         // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
-        blue = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w, blue);
-        green =
-            _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w, green);
-        red = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w, red);
+        blue = _mm256_fmadd_pd(TapColour(tapBytes[0], column), w, blue);
+        green = _mm256_fmadd_pd(TapColour(tapBytes[1], column), w, green);
+        red = _mm256_fmadd_pd(TapColour(tapBytes[2], column), w, red);
       }
     }
   }
