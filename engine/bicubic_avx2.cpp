@@ -34,6 +34,19 @@ inline __m128i TruncatedBytesAvx2(__m256d large, __m256d small) {
   return _mm256_cvttpd_epi32(clamped);
 }
 
+// TruncatedByte(large, 0) of three colours per lane, packed blue, green, red from the low byte:
+// with no small part there is no carry, and the clamped sums' integer parts pack exactly in
+// one double (below 2^24), converted once.
+inline __m128i PackedBytesAvx2(__m256d blue, __m256d green, __m256d red) {
+  const auto byte = [](__m256d v) {
+    return _mm256_floor_pd(
+        _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255)));
+  };
+  return _mm256_cvttpd_epi32(
+      _mm256_fmadd_pd(byte(red), _mm256_set1_pd(65536),
+                      _mm256_fmadd_pd(byte(green), _mm256_set1_pd(256), byte(blue))));
+}
+
 // One tap row of four lanes: from the 12 bytes at row + first[p] (blue, green, red of four
 // pixels), bytes[c] gets the colour c of the four taps in the low dword of qword p, and above
 // them the bytes 0x30 and 0x43 of the double 2^52, for TapColour.
@@ -118,8 +131,9 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
 
   const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1);
-  const __m256d two = _mm256_set1_pd(2);
   const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d ringOffset = _mm256_set1_pd(0x1p29);
+  const __m256d ringOffset2 = _mm256_set1_pd(0x1p29 + 2);
   const __m256d innerBound = _mm256_set1_pd(0x1p-48);
   const __m256d ringBoundScale = _mm256_set1_pd(0x1p-49);
   const __m256d ringBoundFloor = _mm256_set1_pd(0x1p-58);
@@ -146,20 +160,25 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
       const int t = 4 * j + i;
       // Exact, as the separate square and sum were.
       const __m256d root = _mm256_sqrt_pd(_mm256_fmadd_pd(dx[i], dx[i], dy2));
-      const __m256d xk = RoundedToFloatAvx2(root);
       // Taps of the outer ring lie at least 1 away in a row or a column: always on the outer
       // lobe, taken in its factored form (bicubic_certificates.h has the bounds).
       __m256d w;
       __m256d bound;
       if (i == 0 || i == 3 || j == 0 || j == 3) {
-        const __m256d xr = _mm256_min_pd(xk, two);
-        const __m256d u = _mm256_sub_pd(two, xr);
-        w = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_fnmadd_pd(half, xr, half));
+        // u = 2 - min(x, 2) for the root x rounded to float, in two operations: the root is at
+        // least 1, and the doubles from 2^29 to 2^30 are spaced 2^-23 apart, as the floats from
+        // 1 to 2 are, so adding 2^29 rounds the root as the conversion to float does (ties to
+        // even alike) wherever that float is below 2, and to at least 2^29 + 2 elsewhere; the
+        // subtraction is exact. 0.5 u - 0.5 is 0.5 - 0.5 x, exact too.
+        const __m256d u =
+            _mm256_max_pd(_mm256_sub_pd(ringOffset2, _mm256_add_pd(root, ringOffset)), zero);
+        w = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_fmsub_pd(half, u, half));
         // Here w <= 0, so -w is its magnitude; the minimum with -w 2^12 is 0 for a weight of 0
         // and otherwise the bound itself (bicubic_certificates.h: the smallest ring weight).
         bound = _mm256_min_pd(_mm256_fnmadd_pd(w, ringBoundScale, ringBoundFloor),
                               _mm256_mul_pd(w, _mm256_set1_pd(-0x1p12)));
       } else {
+        const __m256d xk = RoundedToFloatAvx2(root);
         // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
         const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
         w = _mm256_fmadd_pd(
@@ -262,9 +281,10 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
 
   // Blue, green, red in the low three bytes of each lane's dword.
   const __m128i bgr =
-      _mm_or_si128(TruncatedBytesAvx2(blue, blueSmall),
-                   _mm_or_si128(_mm_slli_epi32(TruncatedBytesAvx2(green, greenSmall), 8),
-                                _mm_slli_epi32(TruncatedBytesAvx2(red, redSmall), 16)));
+      split ? _mm_or_si128(TruncatedBytesAvx2(blue, blueSmall),
+                           _mm_or_si128(_mm_slli_epi32(TruncatedBytesAvx2(green, greenSmall), 8),
+                                        _mm_slli_epi32(TruncatedBytesAvx2(red, redSmall), 16)))
+            : PackedBytesAvx2(blue, green, red);
   if (done == 0xF && ContiguousPixels(pixels)) {
     // The usual case, as in the eight-lane kernel: four neighbours in one output row, whose 12
     // bytes go out in two stores rather than 12.
