@@ -135,7 +135,8 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   const __m256d ringOffset = _mm256_set1_pd(0x1p29);
   const __m256d ringOffset2 = _mm256_set1_pd(0x1p29 + 2);
   const __m256d innerBound = _mm256_set1_pd(0x1p-48);
-  const __m256d ringBoundScale = _mm256_set1_pd(0x1p-49);
+  const __m256d ringLowScale = _mm256_set1_pd(1 + 0x1p-49);
+  const __m256d ringHighScale = _mm256_set1_pd(1 - 0x1p-49);
   const __m256d ringBoundFloor = _mm256_set1_pd(0x1p-58);
   const __m256d innerA = _mm256_set1_pd(1.5), innerB = _mm256_set1_pd(-2.5);
   const __m256d outerA = _mm256_set1_pd(-0.5), outerB = _mm256_set1_pd(2.5);
@@ -162,8 +163,8 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
       const __m256d root = _mm256_sqrt_pd(_mm256_fmadd_pd(dx[i], dx[i], dy2));
       // Taps of the outer ring lie at least 1 away in a row or a column: always on the outer
       // lobe, taken in its factored form (bicubic_certificates.h has the bounds).
-      __m256d w;
-      __m256d bound;
+      __m256d lowEnd;  // the ends w - b and w + b of the certificate
+      __m256d highEnd;
       if (i == 0 || i == 3 || j == 0 || j == 3) {
         // u = 2 - min(x, 2) for the root x rounded to float, in two operations: the root is at
         // least 1, and the doubles from 2^29 to 2^30 are spaced 2^-23 apart, as the floats from
@@ -172,25 +173,30 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
         // subtraction is exact. 0.5 u - 0.5 is 0.5 - 0.5 x, exact too.
         const __m256d u =
             _mm256_max_pd(_mm256_sub_pd(ringOffset2, _mm256_add_pd(root, ringOffset)), zero);
-        w = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_fmsub_pd(half, u, half));
-        // Here w <= 0, so -w is its magnitude; the minimum with -w 2^12 is 0 for a weight of 0
-        // and otherwise the bound itself (bicubic_certificates.h: the smallest ring weight).
-        bound = _mm256_min_pd(_mm256_fnmadd_pd(w, ringBoundScale, ringBoundFloor),
-                              _mm256_mul_pd(w, _mm256_set1_pd(-0x1p12)));
+        const __m256d w = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_fmsub_pd(half, u, half));
+        // Here w <= 0, so w - b = w (1 + 2^-49) - 2^-58 and w + b = w (1 - 2^-49) + 2^-58, each
+        // one fused operation; the floor 2^-58 is 0 for a weight of 0 as the minimum with
+        // -w 2^12 (bicubic_certificates.h: the smallest ring weight, and the ends in one rounding).
+        const __m256d floor =
+            _mm256_min_pd(ringBoundFloor, _mm256_mul_pd(w, _mm256_set1_pd(-0x1p12)));
+        lowEnd = _mm256_fmsub_pd(w, ringLowScale, floor);
+        highEnd = _mm256_fmadd_pd(w, ringHighScale, floor);
       } else {
         const __m256d xk = RoundedToFloatAvx2(root);
         // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
         const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
-        w = _mm256_fmadd_pd(
+        const __m256d w = _mm256_fmadd_pd(
             _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
                                             _mm256_blendv_pd(outerB, innerB, innerLobe)),
                             xk, _mm256_andnot_pd(innerLobe, outerC)),
             xk, _mm256_blendv_pd(outerD, one, innerLobe));
         // A weight of exactly 0 takes the bound 0 (see bicubic_certificates.h).
-        bound = _mm256_and_pd(innerBound, _mm256_cmp_pd(w, zero, _CMP_NEQ_UQ));
+        const __m256d bound = _mm256_and_pd(innerBound, _mm256_cmp_pd(w, zero, _CMP_NEQ_UQ));
+        lowEnd = _mm256_sub_pd(w, bound);
+        highEnd = _mm256_add_pd(w, bound);
       }
-      const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(w, bound));
-      const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(w, bound));
+      const __m128 low = _mm256_cvtpd_ps(lowEnd);
+      const __m128 high = _mm256_cvtpd_ps(highEnd);
       sum = _mm_add_ps(sum, low);
       if (t % 2 == 0) {
         even = low;

@@ -99,6 +99,12 @@ namespace rectiq::engine::bicubic {
 // minimum of b and |w| 2^12 is b for a nonzero weight and 0 for a zero one, the bound 0 without
 // a mask.
 //
+// The ends in one rounding. For a ring weight w <= 0 the four-lane kernel forms w - b and w + b
+// as w (1 + 2^-49) - f and w (1 - 2^-49) + f (f = 2^-58, or 0 where w = 0), each one fused
+// operation: exactly w -/+ b before a single rounding of at most 2^-53 of the result (about |w|,
+// or 2^-58 where w is tiny), so each end still lies beyond the definition's distance from w
+// (2^-52 |w| + 2^-61) on its side, and the test of both ends' floats holds as above.
+//
 // Colour sums in two parts. With W the sum of the weights' magnitudes and S their sum, every
 // normalised weight q = fl(w / S) lies within 2^-24 |q| of w / S, so B = 255 sum |q| is at most
 // 255 W / |S| (1 + 2^-24). L = 255 W 2^-29 (1 + 2^-16), with W summed (in any order) and L formed
