@@ -34,9 +34,23 @@ inline __m128i TruncatedBytesAvx2(__m256d large, __m256d small) {
   return _mm256_cvttpd_epi32(clamped);
 }
 
+// TruncatedByte(large, 0) of three colours per lane, packed blue, green, red from the low byte:
+// with no small part there is no carry, and the clamped sums' integer parts pack exactly in
+// one double (below 2^24), converted once.
+inline __m128i PackedBytesAvx2(__m256d blue, __m256d green, __m256d red) {
+  const auto byte = [](__m256d v) {
+    return _mm256_floor_pd(
+        _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255)));
+  };
+  return _mm256_cvttpd_epi32(
+      _mm256_fmadd_pd(byte(red), _mm256_set1_pd(65536),
+                      _mm256_fmadd_pd(byte(green), _mm256_set1_pd(256), byte(blue))));
+}
+
 // One tap row of four lanes: from the 12 bytes at row + first[p] (blue, green, red of four
-// pixels), bytes[c] gets the colour c of the four taps in dword p.
-inline void TapRowBytesAvx2(const std::uint8_t* row, const std::int32_t* first, __m128i* bytes) {
+// pixels), bytes[c] gets the colour c of the four taps in the low dword of qword p, and above
+// them the bytes 0x30 and 0x43 of the double 2^52, for TapColour.
+inline void TapRowBytesAvx2(const std::uint8_t* row, const std::int32_t* first, __m256i* bytes) {
   const __m128i planar = _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
   __m128i lane[4];
   for (int p = 0; p < 4; ++p) {
@@ -47,9 +61,23 @@ inline void TapRowBytesAvx2(const std::uint8_t* row, const std::int32_t* first, 
   const __m128i low23 = _mm_unpacklo_epi32(lane[2], lane[3]);   // b2 b3 g2 g3
   const __m128i high01 = _mm_unpackhi_epi32(lane[0], lane[1]);  // r0 r1 - -
   const __m128i high23 = _mm_unpackhi_epi32(lane[2], lane[3]);  // r2 r3 - -
-  bytes[0] = _mm_unpacklo_epi64(low01, low23);
-  bytes[1] = _mm_unpackhi_epi64(low01, low23);
-  bytes[2] = _mm_unpacklo_epi64(high01, high23);
+  const __m256i exponent = _mm256_set1_epi64x(std::int64_t{0x4330} << 32);
+  bytes[0] = _mm256_or_si256(_mm256_cvtepu32_epi64(_mm_unpacklo_epi64(low01, low23)), exponent);
+  bytes[1] = _mm256_or_si256(_mm256_cvtepu32_epi64(_mm_unpackhi_epi64(low01, low23)), exponent);
+  bytes[2] = _mm256_or_si256(_mm256_cvtepu32_epi64(_mm_unpacklo_epi64(high01, high23)), exponent);
+}
+
+// The byte of tap `column` (a mask from TapColumn) of each lane as a double: one byte shuffle
+// writes it under the bits of 2^52 (the double 2^52 + b), and the subtraction is exact; no
+// conversion.
+inline __m256d TapColour(__m256i bytes, __m256i column) {
+  return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_shuffle_epi8(bytes, column)),
+                       _mm256_set1_pd(0x1p52));
+}
+
+inline __m256i TapColumn(int i) {
+  return _mm256_setr_epi8(i, -1, -1, -1, -1, -1, 4, 5, 8 + i, -1, -1, -1, -1, -1, 12, 13, i, -1, -1,
+                          -1, -1, -1, 4, 5, 8 + i, -1, -1, -1, -1, -1, 12, 13);
 }
 
 // Whether the four pixels follow one another in one row, pixels[0] first.
@@ -98,78 +126,102 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
 
   const __m256d fx = _mm256_sub_pd(_mm256_cvtps_pd(x), _mm256_cvtepi32_pd(cx));
   const __m256d fy = _mm256_sub_pd(_mm256_cvtps_pd(y), _mm256_cvtepi32_pd(cy));
-  __m256d dx2[4];
-  __m256d dy2[4];
-  for (int i = 0; i < 4; ++i) {
-    const __m256d dx = _mm256_sub_pd(_mm256_set1_pd(i - 1), fx);
-    const __m256d dy = _mm256_sub_pd(_mm256_set1_pd(i - 1), fy);
-    dx2[i] = _mm256_mul_pd(dx, dx);
-    dy2[i] = _mm256_mul_pd(dy, dy);
-  }
+  __m256d dx[4];
+  for (int i = 0; i < 4; ++i) dx[i] = _mm256_sub_pd(_mm256_set1_pd(i - 1), fx);
 
   const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1);
-  const __m256d two = _mm256_set1_pd(2);
   const __m256d half = _mm256_set1_pd(0.5);
-  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d ringOffset = _mm256_set1_pd(0x1p29);
+  const __m256d ringOffset2 = _mm256_set1_pd(0x1p29 + 2);
   const __m256d innerBound = _mm256_set1_pd(0x1p-48);
-  const __m256d ringBoundScale = _mm256_set1_pd(0x1p-49);
+  const __m256d ringLowScale = _mm256_set1_pd(1 + 0x1p-49);
+  const __m256d ringHighScale = _mm256_set1_pd(1 - 0x1p-49);
   const __m256d ringBoundFloor = _mm256_set1_pd(0x1p-58);
   const __m256d innerA = _mm256_set1_pd(1.5), innerB = _mm256_set1_pd(-2.5);
   const __m256d outerA = _mm256_set1_pd(-0.5), outerB = _mm256_set1_pd(2.5);
   const __m256d outerC = _mm256_set1_pd(-4), outerD = _mm256_set1_pd(2);
   const __m128 floatSign = _mm_set1_ps(-0.0f);
-  __m128 certain = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  __m256 certain = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
   __m256 weight[8];  // taps 2k (low half) and 2k + 1
   __m128 even = _mm_setzero_ps();
+  __m128 evenHigh = _mm_setzero_ps();
   __m128 sum = _mm_setzero_ps();
-  // The magnitudes' sum and the smallest nonzero one, two taps at a time.
+  // The magnitudes' sum, two taps at a time, and the smallest nonzero one as the unsigned
+  // minimum of its bits less one: a magnitude of 0 wraps to the largest and never wins, and the
+  // order of positive floats is that of their bits.
   __m256 magnitudes = _mm256_setzero_ps();
-  __m256 smallests = _mm256_set1_ps(__builtin_huge_valf());
-#pragma GCC unroll 16
-  for (int t = 0; t < 16; ++t) {
-    const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[t % 4], dy2[t / 4]));
-    const __m256d xk = RoundedToFloatAvx2(root);
-    // Taps of the outer ring lie at least 1 away in a row or a column: always on the outer
-    // lobe, taken in its factored form (bicubic_certificates.h has the bounds).
-    __m256d w;
-    __m256d bound;
-    if (t % 4 == 0 || t % 4 == 3 || t / 4 == 0 || t / 4 == 3) {
-      const __m256d xr = _mm256_min_pd(xk, two);
-      const __m256d u = _mm256_sub_pd(two, xr);
-      w = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_fnmadd_pd(half, xr, half));
-      bound = _mm256_fmadd_pd(_mm256_andnot_pd(signBit, w), ringBoundScale, ringBoundFloor);
-    } else {
-      // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
-      const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
-      w = _mm256_fmadd_pd(
-          _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
-                                          _mm256_blendv_pd(outerB, innerB, innerLobe)),
-                          xk, _mm256_andnot_pd(innerLobe, outerC)),
-          xk, _mm256_blendv_pd(outerD, one, innerLobe));
-      bound = innerBound;
-    }
-    // A weight of exactly 0 takes the bound 0 (see bicubic_certificates.h).
-    bound = _mm256_and_pd(bound, _mm256_cmp_pd(w, zero, _CMP_NEQ_UQ));
-    const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(w, bound));
-    const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(w, bound));
-    certain = _mm_and_ps(certain, _mm_cmpeq_ps(low, high));
-    sum = _mm_add_ps(sum, low);
-    if (t % 2 == 0) {
-      even = low;
-    } else {
-      weight[t / 2] = _mm256_set_m128(low, even);
-      const __m256 m = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[t / 2]);
-      magnitudes = _mm256_add_ps(magnitudes, m);
-      smallests = _mm256_min_ps(
-          smallests, _mm256_blendv_ps(m, _mm256_set1_ps(__builtin_huge_valf()),
-                                      _mm256_cmp_ps(m, _mm256_setzero_ps(), _CMP_EQ_OQ)));
+  __m256i smallests = _mm256_set1_epi32(-1);
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) {
+    const __m256d dyj = _mm256_sub_pd(_mm256_set1_pd(j - 1), fy);
+    const __m256d dy2 = _mm256_mul_pd(dyj, dyj);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      const int t = 4 * j + i;
+      // Exact, as the separate square and sum were.
+      const __m256d root = _mm256_sqrt_pd(_mm256_fmadd_pd(dx[i], dx[i], dy2));
+      // Taps of the outer ring lie at least 1 away in a row or a column: always on the outer
+      // lobe, taken in its factored form (bicubic_certificates.h has the bounds).
+      __m256d lowEnd;  // the ends w - b and w + b of the certificate
+      __m256d highEnd;
+      if (i == 0 || i == 3 || j == 0 || j == 3) {
+        // u = 2 - min(x, 2) for the root x rounded to float, in two operations: the root is at
+        // least 1, and the doubles from 2^29 to 2^30 are spaced 2^-23 apart, as the floats from
+        // 1 to 2 are, so adding 2^29 rounds the root as the conversion to float does (ties to
+        // even alike) wherever that float is below 2, and to at least 2^29 + 2 elsewhere; the
+        // subtraction is exact. 0.5 u - 0.5 is 0.5 - 0.5 x, exact too.
+        const __m256d u =
+            _mm256_max_pd(_mm256_sub_pd(ringOffset2, _mm256_add_pd(root, ringOffset)), zero);
+        const __m256d w = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_fmsub_pd(half, u, half));
+        // Here w <= 0, so w - b = w (1 + 2^-49) - 2^-58 and w + b = w (1 - 2^-49) + 2^-58, each
+        // one fused operation; the floor 2^-58 is 0 for a weight of 0 as the minimum with
+        // -w 2^12 (bicubic_certificates.h: the smallest ring weight, and the ends in one rounding).
+        const __m256d floor =
+            _mm256_min_pd(ringBoundFloor, _mm256_mul_pd(w, _mm256_set1_pd(-0x1p12)));
+        lowEnd = _mm256_fmsub_pd(w, ringLowScale, floor);
+        highEnd = _mm256_fmadd_pd(w, ringHighScale, floor);
+      } else {
+        const __m256d xk = RoundedToFloatAvx2(root);
+        // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
+        const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
+        const __m256d w = _mm256_fmadd_pd(
+            _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
+                                            _mm256_blendv_pd(outerB, innerB, innerLobe)),
+                            xk, _mm256_andnot_pd(innerLobe, outerC)),
+            xk, _mm256_blendv_pd(outerD, one, innerLobe));
+        // A weight of exactly 0 takes the bound 0 (see bicubic_certificates.h).
+        const __m256d bound = _mm256_and_pd(innerBound, _mm256_cmp_pd(w, zero, _CMP_NEQ_UQ));
+        lowEnd = _mm256_sub_pd(w, bound);
+        highEnd = _mm256_add_pd(w, bound);
+      }
+      const __m128 low = _mm256_cvtpd_ps(lowEnd);
+      const __m128 high = _mm256_cvtpd_ps(highEnd);
+      sum = _mm_add_ps(sum, low);
+      if (t % 2 == 0) {
+        even = low;
+        evenHigh = high;
+      } else {
+        // The certificate, the magnitudes and their minimum do not depend on the order of the
+        // taps: two at a time.
+        weight[t / 2] = _mm256_set_m128(low, even);
+        certain = _mm256_and_ps(
+            certain, _mm256_cmp_ps(weight[t / 2], _mm256_set_m128(high, evenHigh), _CMP_EQ_OQ));
+        const __m256 m = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[t / 2]);
+        magnitudes = _mm256_add_ps(magnitudes, m);
+        smallests = _mm256_min_epu32(
+            smallests, _mm256_sub_epi32(_mm256_castps_si256(m), _mm256_set1_epi32(1)));
+      }
     }
   }
   const __m128 magnitude =
       _mm_add_ps(_mm256_castps256_ps128(magnitudes), _mm256_extractf128_ps(magnitudes, 1));
-  const __m128 smallest =
-      _mm_min_ps(_mm256_castps256_ps128(smallests), _mm256_extractf128_ps(smallests, 1));
+  // All weights 0 gives 0 here; such a lane has the sum 0 and is not bounded below.
+  const __m128 smallest = _mm_castsi128_ps(_mm_add_epi32(
+      _mm_min_epu32(_mm256_castsi256_si128(smallests), _mm256_extracti128_si256(smallests, 1)),
+      _mm_set1_epi32(1)));
+  const __m128 certainLanes =
+      _mm_and_ps(_mm256_castps256_ps128(certain), _mm256_extractf128_ps(certain, 1));
   // One exact part, two, or the single sample: decided as bicubic_certificates.h says, from the
   // weights before normalisation.
   const __m128 large = _mm_mul_ps(magnitude, _mm_set1_ps(255 * 0x1p-29f * (1 + 0x1p-16f)));
@@ -178,7 +230,7 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   const __m128 onePart = _mm_cmpgt_ps(smallest, large);
   const __m128 twoParts = _mm_cmpgt_ps(smallest, _mm_mul_ps(large, _mm_set1_ps(0x1p-11f)));
   const unsigned done =
-      interior & unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(certain, bounded), twoParts)));
+      interior & unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(certainLanes, bounded), twoParts)));
   if (done == 0) return 0;
 
   const std::uint8_t* data = source.data;
@@ -187,12 +239,9 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   const __m256 divisor = _mm256_set_m128(sum, sum);
   const __m256 largePair = _mm256_set_m128(large, large);
   const bool split = (done & ~unsigned(_mm_movemask_ps(onePart))) != 0;
-  __m128i tapBytes[3];
-  __m128i columns[4];  // picks one tap's byte of each lane
-  for (int i = 0; i < 4; ++i) {
-    columns[i] =
-        _mm_set_epi8(-1, -1, -1, 12 + i, -1, -1, -1, 8 + i, -1, -1, -1, 4 + i, -1, -1, -1, i);
-  }
+  __m256i tapBytes[3];
+  __m256i columns[4];  // picks one tap's byte of each lane
+  for (int i = 0; i < 4; ++i) columns[i] = TapColumn(i);
   if (split) {
 #pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
@@ -205,10 +254,10 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
         const auto widen = [h](__m256 v) {
           return _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
         };
-        const __m128i column = columns[(2 * k + h) % 4];
-        const __m256d vb = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column));
-        const __m256d vg = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column));
-        const __m256d vr = _mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column));
+        const __m256i column = columns[(2 * k + h) % 4];
+        const __m256d vb = TapColour(tapBytes[0], column);
+        const __m256d vg = TapColour(tapBytes[1], column);
+        const __m256d vr = TapColour(tapBytes[2], column);
         const __m256d w = widen(_mm256_and_ps(pair, isLarge));
         const __m256d ws = widen(_mm256_andnot_ps(isLarge, pair));
         blue = _mm256_fmadd_pd(vb, w, blue);
@@ -227,21 +276,21 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
       for (int h = 0; h < 2; ++h) {
         const __m256d w =
             _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
-        const __m128i column = columns[(2 * k + h) % 4];
+        const __m256i column = columns[(2 * k + h) % 4];
         // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
-        blue = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[0], column)), w, blue);
-        green =
-            _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[1], column)), w, green);
-        red = _mm256_fmadd_pd(_mm256_cvtepi32_pd(_mm_shuffle_epi8(tapBytes[2], column)), w, red);
+        blue = _mm256_fmadd_pd(TapColour(tapBytes[0], column), w, blue);
+        green = _mm256_fmadd_pd(TapColour(tapBytes[1], column), w, green);
+        red = _mm256_fmadd_pd(TapColour(tapBytes[2], column), w, red);
       }
     }
   }
 
   // Blue, green, red in the low three bytes of each lane's dword.
   const __m128i bgr =
-      _mm_or_si128(TruncatedBytesAvx2(blue, blueSmall),
-                   _mm_or_si128(_mm_slli_epi32(TruncatedBytesAvx2(green, greenSmall), 8),
-                                _mm_slli_epi32(TruncatedBytesAvx2(red, redSmall), 16)));
+      split ? _mm_or_si128(TruncatedBytesAvx2(blue, blueSmall),
+                           _mm_or_si128(_mm_slli_epi32(TruncatedBytesAvx2(green, greenSmall), 8),
+                                        _mm_slli_epi32(TruncatedBytesAvx2(red, redSmall), 16)))
+            : PackedBytesAvx2(blue, green, red);
   if (done == 0xF && ContiguousPixels(pixels)) {
     // The usual case, as in the eight-lane kernel: four neighbours in one output row, whose 12
     // bytes go out in two stores rather than 12.

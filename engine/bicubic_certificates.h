@@ -92,6 +92,19 @@ namespace rectiq::engine::bicubic {
 // weight rounds to it too. Unlike the fixed bound of Horner's form this shrinks with the weight,
 // so the tiny weights of taps just inside distance 2 are certified as well.
 //
+// The smallest ring weight. A nonzero one has x in (1, 2) as a float, so 2 - x >= 2^-23 and
+// 0.5 x - 0.5 >= 2^-24, and (2 - x)^2 (0.5 x - 0.5) is at least about 2^-47 (at the ends of the
+// interval; the product of a falling square and a rising line has no smaller minimum between),
+// so |w| > 2^-48. There |w| 2^12 > 2^-36 exceeds the bound b (below 2^-48 for |w| <= 1): the
+// minimum of b and |w| 2^12 is b for a nonzero weight and 0 for a zero one, the bound 0 without
+// a mask.
+//
+// The ends in one rounding. For a ring weight w <= 0 the four-lane kernel forms w - b and w + b
+// as w (1 + 2^-49) - f and w (1 - 2^-49) + f (f = 2^-58, or 0 where w = 0), each one fused
+// operation: exactly w -/+ b before a single rounding of at most 2^-53 of the result (about |w|,
+// or 2^-58 where w is tiny), so each end still lies beyond the definition's distance from w
+// (2^-52 |w| + 2^-61) on its side, and the test of both ends' floats holds as above.
+//
 // Colour sums in two parts. With W the sum of the weights' magnitudes and S their sum, every
 // normalised weight q = fl(w / S) lies within 2^-24 |q| of w / S, so B = 255 sum |q| is at most
 // 255 W / |S| (1 + 2^-24). L = 255 W 2^-29 (1 + 2^-16), with W summed (in any order) and L formed
