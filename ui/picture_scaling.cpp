@@ -12,8 +12,8 @@ namespace {
 // 1 / to of a source pixel, so every weight is an integer and the weights of one destination
 // pixel add up to `from`.
 struct Span {
-  int first;  // first source pixel it touches
-  int last;   // last source pixel it touches
+  int first;                             // first source pixel it touches
+  int last;                              // last source pixel it touches
   std::int64_t firstWeight, lastWeight;  // in 1 / to of a pixel; inner pixels weigh `to`
 };
 
@@ -48,8 +48,8 @@ void SumRow(const std::uint8_t* row, const std::vector<Span>& columns, std::int6
       }
       const std::uint8_t* last = row + 3 * std::size_t(span.last);
       for (int c = 0; c < 3; ++c) {
-        sums[c] = std::uint32_t(first[c] * span.firstWeight + inner[c] * to +
-                                last[c] * span.lastWeight);
+        sums[c] =
+            std::uint32_t(first[c] * span.firstWeight + inner[c] * to + last[c] * span.lastWeight);
       }
     }
     sums += 3;
@@ -80,8 +80,9 @@ engine::Raster ShrinkByAreaAverage(const engine::Raster& source, int width, int 
         summedRow = y;
       }
       const std::uint64_t weight =
-          y == span.first ? std::uint64_t(span.firstWeight)
-                          : (y == span.last ? std::uint64_t(span.lastWeight) : std::uint64_t(height));
+          y == span.first
+              ? std::uint64_t(span.firstWeight)
+              : (y == span.last ? std::uint64_t(span.lastWeight) : std::uint64_t(height));
       for (std::size_t v = 0; v < values; ++v) areaSums[v] += rowSums[v] * weight;
     }
     std::uint8_t* out = result.Row(j);

@@ -37,7 +37,8 @@ TEST(ShrinkByAreaAverageTest, EachPixelIsTheRoundedAverageOfTheAreaItCovers) {
       // 3 -> 2: the middle pixel counts half for each side; (2*0 + 90) / 3 = 30,
       // (90 + 2*255) / 3 = 200.
       {"uneven: shared pixel", {0, 90, 255}, {9}, 2, 1, {30, 200}, {9}},
-      // 5 -> 2: 2.5 pixels each; (10 + 20 + 0.5 * 30) / 2.5 = 18, (0.5 * 30 + 40 + 51) / 2.5 = 42.4.
+      // 5 -> 2: 2.5 pixels each; (10 + 20 + 0.5 * 30) / 2.5 = 18, (0.5 * 30 + 40 + 51) / 2.5
+      // = 42.4.
       {"uneven: fractions", {10, 20, 30, 40, 51}, {0, 0}, 2, 1, {18, 42}, {0}},
       // Rounds half up: (1 + 2) / 2 = 1.5.
       {"rounding", {1, 2}, {3, 4}, 1, 1, {2}, {4}},
@@ -85,8 +86,8 @@ TEST(ShrinkByAreaAverageTest, LargePhotographKeepsItsColourWhole) {
 
 TEST(ShrinkByAreaAverageTest, RefusesToEnlargeOrToVanish) {
   const engine::Raster picture = Ramps({1, 2, 3}, {4, 5});
-  for (const auto& [width, height] : {std::pair{4, 2}, std::pair{3, 3}, std::pair{0, 1},
-                                      std::pair{1, 0}, std::pair{-1, 1}}) {
+  for (const auto& [width, height] :
+       {std::pair{4, 2}, std::pair{3, 3}, std::pair{0, 1}, std::pair{1, 0}, std::pair{-1, 1}}) {
     EXPECT_THROW(ShrinkByAreaAverage(picture, width, height), std::invalid_argument)
         << width << "x" << height;
   }
