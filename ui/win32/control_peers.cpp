@@ -500,20 +500,27 @@ void ImagePeer::Apply(Property property) {
 
 void ImagePeer::Paint() {
   const PaintDc dc(window_.get());
-  if (!pictureCurrent_) {
-    // Converted when first drawn, not at every change: a picture replaced before the next
-    // paint costs no copy.
-    picture_ = DibPicture(GetImage().Picture());
-    pictureCurrent_ = true;
-  }
   RECT client;
   GetClientRect(window_.get(), &client);
   const Image& image = GetImage();
-  if (!picture_.Empty()) {
-    const RECT dest = PictureRect(picture_.Width(), picture_.Height(), client.right, client.bottom,
+  const engine::Raster& picture = image.Picture();
+  if (!picture.Empty()) {
+    const RECT dest = PictureRect(picture.Width(), picture.Height(), client.right, client.bottom,
                                   image.Stretch(), image.Proportional(), image.Center());
-    picture_.Draw(dc.get(), dest);
+    // Made when first drawn, not at every change: a picture replaced before the next paint
+    // costs nothing; then only a new picture, layout or view size makes it again.
+    if (!pictureCurrent_ || !EqualRect(&dest, &pictureDest_) ||
+        !EqualRect(&client, &pictureClient_)) {
+      picture_ = DibPicture(picture, dest, client);
+      pictureDest_ = dest;
+      pictureClient_ = client;
+      pictureCurrent_ = true;
+    }
+    picture_.Draw(dc.get());
     ExcludeClipRect(dc.get(), dest.left, dest.top, dest.right, dest.bottom);
+  } else if (!pictureCurrent_) {
+    picture_ = DibPicture();
+    pictureCurrent_ = true;
   }
   FillRect(
       dc.get(), &client,

@@ -118,7 +118,9 @@ class ImagePeer : public ControlPeer {
  private:
   Image& GetImage() const { return static_cast<Image&>(component_); }
   void Paint();
-  DibPicture picture_;
+  DibPicture picture_;  // of the component's picture, which it does not copy whole
+  RECT pictureDest_{};
+  RECT pictureClient_{};
   bool pictureCurrent_ = false;
 };
 

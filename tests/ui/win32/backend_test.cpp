@@ -10,8 +10,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/ui/win32/window_fixture.h"
@@ -420,6 +422,67 @@ TEST_F(Win32UiTest, ImageViewPaintsItsPictureScaledToFitOverTheBackground) {
   EXPECT_LT(GetBValue(left), 60);
   EXPECT_GT(GetBValue(right), 200);
   EXPECT_LT(GetRValue(right), 60);
+}
+
+// A photograph-sized picture in a small view: left half a one-pixel black and white
+// checkerboard, right half blue.
+engine::Raster CheckersAndBlue(int width, int height) {
+  engine::Raster picture(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t grey = (x + y) % 2 ? 255 : 0;
+      if (x < width / 2) {
+        picture.SetPixel(x, y, grey, grey, grey);
+      } else {
+        picture.SetPixel(x, y, 255, 0, 0);
+      }
+    }
+  }
+  return picture;
+}
+
+COLORREF ViewPixel(HWND view, int x, int y) {
+  UpdateWindow(view);
+  HDC dc = GetDC(view);
+  const COLORREF colour = GetPixel(dc, x, y);
+  ReleaseDC(view, dc);
+  return colour;
+}
+
+TEST_F(Win32UiTest, ImageViewShrinksALargePictureByAveragingAndRefitsWhenResized) {
+  TestForm form;
+  form.View.SetPicture(CheckersAndBlue(400, 200));
+  form.Show();
+  HWND view = Window(form.View);
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    form.View.SetBounds(220, 10, 40 * scale, 20 * scale);
+    RECT client;
+    GetClientRect(view, &client);
+    const RECT dest = PictureRect(400, 200, client.right, client.bottom, true, true, true);
+    const int middle = (dest.top + dest.bottom) / 2;
+    // The checkerboard averages to grey, where sampling would give black or white.
+    const COLORREF checkers = ViewPixel(view, dest.left + 3, middle);
+    for (const int channel : {GetRValue(checkers), GetGValue(checkers), GetBValue(checkers)}) {
+      EXPECT_NEAR(channel, 128, 24);
+    }
+    // The blue half reaches the right edge of the new size.
+    const COLORREF blue = ViewPixel(view, dest.right - 2, middle);
+    EXPECT_GT(GetBValue(blue), 200);
+    EXPECT_LT(GetRValue(blue), 60);
+  }
+}
+
+TEST_F(Win32UiTest, ImageViewAtNaturalSizeShowsTheTopLeftPixelForPixel) {
+  TestForm form;
+  form.View.SetPicture(CheckersAndBlue(400, 200));
+  form.View.SetLayout(false, false, false);
+  form.Show();
+  HWND view = Window(form.View);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{7, 4}}) {
+    const COLORREF expected = (x + y) % 2 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+    EXPECT_EQ(ViewPixel(view, x, y), expected) << x << "," << y;
+  }
 }
 
 }  // namespace
