@@ -20,8 +20,9 @@ struct WarpOptions {
   // For a source still being decoded, top row first, on another thread: called (on a worker
   // thread) before the warp reads source rows, with the count of leading rows it is about to
   // need; returns once they are all in place, or throws (the decoder failed), which ends the
-  // warp with that exception. Empty: the source is complete.
-  std::function<void(int rows)> awaitSourceRows;
+  // warp with that exception. Empty: the source is complete. (Initialised, like every member, so
+  // that callers may name only what they set: {.threads = 1}.)
+  std::function<void(int rows)> awaitSourceRows = {};
 };
 
 // Warps the quadrilateral `quad` of `source` to the upright rectangle `corrected`.

@@ -25,7 +25,7 @@ class Utf8ConsoleOutput {
   Utf8ConsoleOutput& operator=(const Utf8ConsoleOutput&) = delete;
 
  private:
-  unsigned previous_ = 0;  // 0: nothing to restore
+  [[maybe_unused]] unsigned previous_ = 0;  // 0: nothing to restore; Windows only
 };
 
 }  // namespace rectiq::platform

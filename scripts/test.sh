@@ -73,8 +73,8 @@ count() {
   fi
   failed=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
   total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
-  # ctest counts a skipped test (an instruction-set level this CPU lacks) as passed; it is named
-  # here so that a green run still says what it did not test.
+  # ctest counts a skipped test (vector kernels this CPU lacks, a read-only folder as root) as
+  # passed; it is named here so that a green run still says what it did not test.
   skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log")
   total_passed=$((total_passed + total - failed - skipped))
   total_failed=$((total_failed + failed))

@@ -24,19 +24,21 @@ class SceneError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Every member has an initializer, so that tests may name only the ones they need
+// ({.file = ...}) without -Wmissing-field-initializers.
 struct SceneEntity {
   enum class Type { kImage, kLightweightPolyline, kHeavyPolyline };
   Type type = Type::kImage;
   // Raster image
-  std::string file;       // where the file is
-  std::string savedPath;  // the path saved in the drawing, if it differs from `file`
-  Point insertion;
-  std::optional<double> imageWidth, imageHeight;  // drawing units
-  std::optional<double> pixelWidth, pixelHeight;
+  std::string file = {};       // where the file is
+  std::string savedPath = {};  // the path saved in the drawing, if it differs from `file`
+  Point insertion = {};
+  std::optional<double> imageWidth = {}, imageHeight = {};  // drawing units
+  std::optional<double> pixelWidth = {}, pixelHeight = {};
   double rotation = 0;  // radians
   std::string layer = "0";
   // Polylines
-  std::vector<Point> vertices;
+  std::vector<Point> vertices = {};
   bool closed = false;
 
   friend bool operator==(const SceneEntity&, const SceneEntity&) = default;

@@ -179,7 +179,7 @@ TEST(CameraPhotos, RecordedFocalLengthIsUsedWhereTheCornersConfirmIt) {
     const std::string quad = QuadArgument(testing::TracedQuad(s));
     struct Run {
       std::string exif;
-      std::string out;
+      std::string out = {};
       double error = 0;
     } runs[3] = {
         {""},

@@ -257,7 +257,9 @@ TEST_F(CliTest, FailuresExitWithOneLineAndNoOutputFile) {
     ASSERT_EQ(lines.size(), 1u) << c.name << ": " << err_.str();
     EXPECT_EQ(lines[0].rfind("rectiq-cli: error: ", 0), 0u) << c.name << ": " << lines[0];
     EXPECT_NE(lines[0].find(c.messagePart), std::string::npos) << c.name << ": " << lines[0];
-    if (std::string(c.messagePart) != "") EXPECT_EQ(out_.str(), "") << c.name;
+    if (std::string(c.messagePart) != "") {
+      EXPECT_EQ(out_.str(), "") << c.name;
+    }
     EXPECT_FALSE(fs::exists(Path("out.png"))) << c.name;
   }
   EXPECT_NE(err_.str().find("no\\x0ane.png"), std::string::npos) << err_.str();

@@ -207,7 +207,9 @@ TEST(EstimateProportions, RecordedFocalLengthHelpsWhenRightAndHarmsNothingWhenWr
         const Proportions p = EstimateProportions(quad, s.width, s.height, recorded[k]);
         errors[k].push_back(std::abs(p.widthOverHeight / s.ratio - 1));
         if (k == kWrong && p.recordedFocal == RecordedFocal::kContradicted) ++contradicted;
-        if (k == kWithout) EXPECT_EQ(p.recordedFocal, RecordedFocal::kNone);
+        if (k == kWithout) {
+          EXPECT_EQ(p.recordedFocal, RecordedFocal::kNone);
+        }
       }
     }
   }

@@ -124,7 +124,9 @@ TEST(ExifFocalLengthTest, CutShortOrLyingDataGivesNothingOrAPositiveLength) {
       Bytes lying = whole;
       lying[at] = value;
       const auto focal = JpegExifFocalLength(lying, 1600, 1200);
-      if (focal) EXPECT_GT(focal->pixels, 0) << at << " " << int(value);
+      if (focal) {
+        EXPECT_GT(focal->pixels, 0) << at << " " << int(value);
+      }
     }
   }
 }

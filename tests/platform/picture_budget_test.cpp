@@ -25,11 +25,12 @@ Bytes PngStart(std::uint32_t width, std::uint32_t height, std::uint8_t depth, st
 // SOI, an APP segment to walk over, then a frame header of three components with the given
 // luma sampling (chroma 1 x 1).
 Bytes JpegStart(int width, int height, std::uint8_t frameMarker, std::uint8_t lumaSampling) {
-  Bytes b = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x06, 'E', 'x', 'i', 'f'};
-  b.insert(b.end(), {0xFF, frameMarker, 0x00, 17, 8, std::uint8_t(height >> 8),
-                     std::uint8_t(height), std::uint8_t(width >> 8), std::uint8_t(width), 3});
-  b.insert(b.end(), {1, lumaSampling, 0, 2, 0x11, 1, 3, 0x11, 1});
-  return b;
+  return {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x06, 'E', 'x', 'i', 'f',
+          // SOFn: length 17, precision 8, height, width, three components
+          0xFF, frameMarker, 0x00, 17, 8, std::uint8_t(height >> 8), std::uint8_t(height),
+          std::uint8_t(width >> 8), std::uint8_t(width), 3,
+          // components: id, sampling, quantization table
+          1, lumaSampling, 0, 2, 0x11, 1, 3, 0x11, 1};
 }
 
 Bytes Padded(Bytes b, std::size_t size) {

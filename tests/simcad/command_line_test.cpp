@@ -464,7 +464,9 @@ TEST_F(CommandLineTest, GlobalNamesWorkInEveryLanguageLocalOnesInTheirOwn) {
         EXPECT_EQ(document.GetDrawing().Entities().size(), entitiesBefore);
         EXPECT_EQ(document.GetView().size, 100);
         EXPECT_EQ(image->ImageWidth(), 64);
-        if (german) EXPECT_EQ(record.message.rfind(c.germanMessage, 0), 0u) << record.message;
+        if (german) {
+          EXPECT_EQ(record.message.rfind(c.germanMessage, 0), 0u) << record.message;
+        }
       }
       image->ScaleAbout(image->Origin(), 64 / image->ImageWidth());
     }
@@ -525,7 +527,9 @@ TEST_F(CommandLineTest, ACommandLeftWaitingTakesTheLineUnlessItIsCancelledFirst)
       const bool swallowed = situation.lineWaiting && !*situation.cancel;
       EXPECT_EQ(done, swallowed ? 0 : 1);
       const CommandRecord& last = commands.History().back();
-      if (!swallowed) EXPECT_EQ(last.status, CommandStatus::kDone) << last.message;
+      if (!swallowed) {
+        EXPECT_EQ(last.status, CommandStatus::kDone) << last.message;
+      }
       if (situation.lineWaiting) {
         // The user's LINE: still at its prompt (or ended by a return the line brought), or
         // cancelled, as the command history shows.
