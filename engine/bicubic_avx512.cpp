@@ -6,14 +6,7 @@
 // points, and nothing from the standard library is instantiated here.
 #include <cstring>
 
-// GCC 12's AVX-512 intrinsics leave their "undefined" source vectors self-initialised, which
-// -Wmaybe-uninitialized reports wherever they are inlined into code compiled for AVX-512 (GCC
-// bug 105593, fixed in GCC 13); their results never depend on those vectors.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-
+#include "engine/avx512_intrinsics.h"
 #include "engine/bicubic_certificates.h"
 
 namespace rectiq::engine::bicubic {
