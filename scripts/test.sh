@@ -82,7 +82,8 @@ count() {
   count_lines+=("$preset: $((total - failed - skipped)) passed, $failed failed, $skipped skipped")
   if [ "$skipped" != 0 ]; then
     count_lines+=("  skipped: $(grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" |
-      sed -E 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/' | paste -sd ' ')")
+      sed -E 's/^[[:space:]]*[0-9]+ - (.*) \(Skipped\)$/\1/; s/  # GetParam\(\) = .*//' |
+      paste -sd ' ')")
   fi
 }
 
