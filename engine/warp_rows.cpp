@@ -125,6 +125,21 @@ __attribute__((target("avx2"))) inline __m256d CertainAvx2(__m256d t, __m256d lo
       _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(t, k)), need, _CMP_GT_OQ));
 }
 
+// CertainAvx2 for a bound above 0, where no position on an integer is certain.
+__attribute__((target("avx2"))) inline __m256d CertainNonzeroBoundAvx2(__m256d t, __m256d lo,
+                                                                       __m256d hi, __m256d bound) {
+  const __m256d magic = _mm256_set1_pd(kRoundingMagic);
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d k = _mm256_sub_pd(_mm256_add_pd(t, magic), magic);
+  const __m256d far =
+      _mm256_or_pd(_mm256_cmp_pd(t, lo, _CMP_LT_OQ), _mm256_cmp_pd(t, hi, _CMP_GT_OQ));
+  const __m256d need = _mm256_add_pd(
+      bound, _mm256_mul_pd(_mm256_add_pd(_mm256_andnot_pd(signBit, k), _mm256_set1_pd(1)),
+                           _mm256_set1_pd(0x1p-22)));
+  return _mm256_or_pd(
+      far, _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(t, k)), need, _CMP_GT_OQ));
+}
+
 // The same four columns at a time; each lane computes what NearestPositions computes.
 __attribute__((target("avx2"))) void NearestPositionsAvx2(const RowTerms& m, int c0, int n,
                                                           std::int32_t* state, std::int32_t* srcX,
@@ -353,6 +368,96 @@ __attribute__((target("avx2"))) inline bool CopyEightNearestAvx2(
   }
   std::memcpy(out + 21, source + at[7], 3);
   return true;
+}
+
+// A row's terms in vectors, for NearestFourAvx2.
+struct NearestTermsAvx2 {
+  __m256d g, a, d, q, x, y, boundX, boundY, lastX, lastY, loX, hiX, loY, hiY;
+  __m128i stride, lastDword;
+};
+
+// Four columns: the byte offsets of their pixels, and whether all four are certain, inside and
+// safe to copy as a dword. Each lane is what CertainAvx2 certifies in NearestPositionsAvx2;
+// zeroBound: a bound of 0 (an exact row), where positions exactly on an integer are certain
+// too.
+template <bool zeroBound>
+__attribute__((target("avx2"))) inline bool NearestFourAvx2(const NearestTermsAvx2& m, __m256d col,
+                                                            __m128i& offset) {
+  const __m256d one = _mm256_set1_pd(1), zero = _mm256_setzero_pd();
+  const __m256d inv = _mm256_div_pd(one, _mm256_add_pd(_mm256_mul_pd(m.g, col), m.q));
+  const __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(m.a, col), m.x), inv);
+  const __m256d s = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(m.d, col), m.y), inv);
+  const __m256d outside = _mm256_or_pd(
+      _mm256_or_pd(_mm256_cmp_pd(t, zero, _CMP_LT_OQ), _mm256_cmp_pd(t, m.lastX, _CMP_GT_OQ)),
+      _mm256_or_pd(_mm256_cmp_pd(s, zero, _CMP_LT_OQ), _mm256_cmp_pd(s, m.lastY, _CMP_GT_OQ)));
+  __m256d ok;
+  if (zeroBound) {
+    ok = _mm256_and_pd(CertainAvx2(t, m.loX, m.hiX, m.boundX),
+                       CertainAvx2(s, m.loY, m.hiY, m.boundY));
+  } else {
+    ok = _mm256_and_pd(CertainNonzeroBoundAvx2(t, m.loX, m.hiX, m.boundX),
+                       CertainNonzeroBoundAvx2(s, m.loY, m.hiY, m.boundY));
+  }
+  const __m256d good = _mm256_andnot_pd(outside, ok);
+  const __m128i xs = _mm256_cvttpd_epi32(t);
+  offset = _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(s), m.stride),
+                         _mm_add_epi32(xs, _mm_add_epi32(xs, xs)));
+  const __m128i past = _mm_cmpgt_epi32(offset, m.lastDword);
+  return _mm256_movemask_pd(good) == 0xF && _mm_movemask_epi8(past) == 0;
+}
+
+// Positions and copy in one pass, for the AVX2 route: each group of eight columns is mapped and
+// certified exactly as NearestPositionsAvx2 maps and certifies it, and where all eight pixels
+// are certain and inside it is copied at once as CopyEightNearestAvx2 copies, so that neither
+// the positions nor their states go through memory, and the lanes need neither clamps (inside
+// lanes lie in [0, last]) nor states. With four lanes the position arithmetic, not the source,
+// is what nearest waits on: a warp that computed the positions and wrote nothing took 70 % of
+// the time of the whole warp, and the arrays and their second pass took a quarter of it.
+// Copies groups from column c0 + i on while they are certain; returns where it stopped: the
+// first group it leaves to the caller (another state, or a dword past the raster's end), or the
+// last whole group's end.
+template <bool zeroBound>
+__attribute__((target("avx2"))) int CopyNearestGroupsAvx2(const RowTerms& r, int c0, int i, int n,
+                                                          const std::uint8_t* source, int stride,
+                                                          int lastDword, std::uint8_t* out) {
+  NearestTermsAvx2 m;
+  m.g = _mm256_set1_pd(r.g);
+  m.a = _mm256_set1_pd(r.a);
+  m.d = _mm256_set1_pd(r.d);
+  m.q = _mm256_set1_pd(r.q);
+  m.x = _mm256_set1_pd(r.x);
+  m.y = _mm256_set1_pd(r.y);
+  m.boundX = _mm256_set1_pd(r.boundX);
+  m.boundY = _mm256_set1_pd(r.boundY);
+  m.lastX = _mm256_set1_pd(r.lastX);
+  m.lastY = _mm256_set1_pd(r.lastY);
+  m.loX = _mm256_set1_pd(-0.5 - r.boundX);
+  m.hiX = _mm256_set1_pd(r.lastX + 0.5 + r.boundX);
+  m.loY = _mm256_set1_pd(-0.5 - r.boundY);
+  m.hiY = _mm256_set1_pd(r.lastY + 0.5 + r.boundY);
+  m.stride = _mm_set1_epi32(stride);
+  m.lastDword = _mm_set1_epi32(lastDword);
+  const __m256d four = _mm256_set1_pd(4);
+  __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c0 + i)), _mm256_set_pd(3, 2, 1, 0));
+  for (; i + 8 <= n; i += 8) {
+    __m128i low, high;
+    const bool lowGood = NearestFourAvx2<zeroBound>(m, col, low);
+    col = _mm256_add_pd(col, four);
+    const bool highGood = NearestFourAvx2<zeroBound>(m, col, high);
+    col = _mm256_add_pd(col, four);
+    if (!(lowGood && highGood)) break;
+    alignas(16) std::int32_t at[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(at + 4), high);
+    std::uint8_t* px = out + 3 * std::size_t(c0 + i);
+    for (int p = 0; p < 7; ++p) {
+      std::uint32_t bgr;
+      std::memcpy(&bgr, source + at[p], 4);
+      std::memcpy(px + 3 * p, &bgr, 4);
+    }
+    std::memcpy(px + 21, source + at[7], 3);
+  }
+  return i;
 }
 
 bool BicubicPositionsFor(const RowTerms& m, int c0, int n, float* xs, float* ys,
@@ -603,8 +708,30 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
   } else {
     const RowTerms nearest = {
         gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
-    NearestPositionsFor(nearest, c0, n, state, srcX, srcY);
     int i = 0;
+    if (CurrentWarpSimd() == WarpSimd::kAvx2) {
+      // The source's rows lie one after the other (Raster has no padding).
+      const std::uint8_t* source = srcRows_[0];
+      const int stride = 3 * source_.Width();
+      const int lastDword = int(3 * std::int64_t(source_.Width()) * source_.Height() - 4);
+      const bool zeroBound = m.boundX == 0 || m.boundY == 0;
+      while (true) {
+        i = zeroBound
+                ? CopyNearestGroupsAvx2<true>(nearest, c0, i, n, source, stride, lastDword, out)
+                : CopyNearestGroupsAvx2<false>(nearest, c0, i, n, source, stride, lastDword, out);
+        if (i + 8 > n) break;
+        // A group left to the pixel-by-pixel loop, in column order.
+        NearestPositionsFor(nearest, c0 + i, 8, state, srcX, srcY);
+        FillNearestPixels(row, state, srcX, srcY, out, c0 + i, 8, counts);
+        i += 8;
+      }
+      if (i < n) {
+        NearestPositionsFor(nearest, c0 + i, n - i, state, srcX, srcY);
+        FillNearestPixels(row, state, srcX, srcY, out, c0 + i, n - i, counts);
+      }
+      return;
+    }
+    NearestPositionsFor(nearest, c0, n, state, srcX, srcY);
     if (CurrentWarpSimd() >= WarpSimd::kAvx2) {
       // The source's rows lie one after the other (Raster has no padding).
       const std::uint8_t* source = srcRows_[0];
@@ -617,19 +744,27 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
         }
       }
     }
-    for (; i < n; ++i) {
-      std::uint8_t* px = out + 3 * std::size_t(c0 + i);
-      if (state[i] == 1) {
-        const std::uint8_t* in = srcRows_[srcY[i]] + 3 * std::size_t(srcX[i]);
-        px[0] = in[0];
-        px[1] = in[1];
-        px[2] = in[2];
-      } else if (state[i] == 0) {
-        px[0] = px[1] = px[2] = 0;
-      } else {
-        ++counts.positionFallbacks;
-        FillRowExtended(row, out, c0 + i + 1, c0 + i);
-      }
+    FillNearestPixels(row, state + i, srcX + i, srcY + i, out, c0 + i, n - i, counts);
+  }
+}
+
+// Columns c0 .. c0 + n - 1 one by one, from their states and source pixels (NearestPositions),
+// in column order, so that a failing position leaves the pixels after it untouched.
+void RowWarper::FillNearestPixels(int row, const std::int32_t* state, const std::int32_t* srcX,
+                                  const std::int32_t* srcY, std::uint8_t* out, int c0, int n,
+                                  WarpCounts& counts) const {
+  for (int i = 0; i < n; ++i) {
+    std::uint8_t* px = out + 3 * std::size_t(c0 + i);
+    if (state[i] == 1) {
+      const std::uint8_t* in = srcRows_[srcY[i]] + 3 * std::size_t(srcX[i]);
+      px[0] = in[0];
+      px[1] = in[1];
+      px[2] = in[2];
+    } else if (state[i] == 0) {
+      px[0] = px[1] = px[2] = 0;
+    } else {
+      ++counts.positionFallbacks;
+      FillRowExtended(row, out, c0 + i + 1, c0 + i);
     }
   }
 }
