@@ -152,6 +152,10 @@ std::vector<WarpCase> AdversarialWarpCases(std::uint32_t seed, int randomCount, 
       {{{4096, 0}, {4097, 0}, {4097, 2}, {4096, 2}}}, 8192, 2);
   add("beside float midpoints", TestImage(ImageKind::kNoise, 4100, 3, 4),
       {{{4096, 0}, {4097, 0}, {4097, 2}, {4096, 2}}}, 8191, 3);
+  // Positions just below integers beyond 4096, by less than half the gap between floats there:
+  // the definition's float rounds them up onto the integer, the double below it stays.
+  add("just below integers, within a float's rounding", TestImage(ImageKind::kNoise, 10010, 8, 21),
+      {{{4100, 0}, {10001, 0}, {10003, 7}, {4101, 7}}}, 6001, 7);
   add("minifying", TestImage(ImageKind::kRamps, 64, 48, 5), {{{0, 0}, {63, 2}, {60, 47}, {1, 45}}},
       21, 15);
   // Sources smaller than the 4 x 4 taps.
