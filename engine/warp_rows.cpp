@@ -125,21 +125,6 @@ __attribute__((target("avx2"))) inline __m256d CertainAvx2(__m256d t, __m256d lo
       _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(t, k)), need, _CMP_GT_OQ));
 }
 
-// CertainAvx2 for a bound above 0, where no position on an integer is certain.
-__attribute__((target("avx2"))) inline __m256d CertainNonzeroBoundAvx2(__m256d t, __m256d lo,
-                                                                       __m256d hi, __m256d bound) {
-  const __m256d magic = _mm256_set1_pd(kRoundingMagic);
-  const __m256d signBit = _mm256_set1_pd(-0.0);
-  const __m256d k = _mm256_sub_pd(_mm256_add_pd(t, magic), magic);
-  const __m256d far =
-      _mm256_or_pd(_mm256_cmp_pd(t, lo, _CMP_LT_OQ), _mm256_cmp_pd(t, hi, _CMP_GT_OQ));
-  const __m256d need = _mm256_add_pd(
-      bound, _mm256_mul_pd(_mm256_add_pd(_mm256_andnot_pd(signBit, k), _mm256_set1_pd(1)),
-                           _mm256_set1_pd(0x1p-22)));
-  return _mm256_or_pd(
-      far, _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(t, k)), need, _CMP_GT_OQ));
-}
-
 // The same four columns at a time; each lane computes what NearestPositions computes.
 __attribute__((target("avx2"))) void NearestPositionsAvx2(const RowTerms& m, int c0, int n,
                                                           std::int32_t* state, std::int32_t* srcX,
@@ -370,56 +355,72 @@ __attribute__((target("avx2"))) inline bool CopyEightNearestAvx2(
   return true;
 }
 
-// A row's terms in vectors, for NearestFourAvx2.
+// A row's terms in vectors, for NearestFourAvx2; needX and needY are NearestNeed's.
 struct NearestTermsAvx2 {
-  __m256d g, a, d, q, x, y, boundX, boundY, lastX, lastY, loX, hiX, loY, hiY;
-  __m128i stride, lastDword;
+  __m256d g, a, d, q, x, y, needX, needY, lastX, lastY;
+  __m128i stride;
 };
 
-// Four columns: the byte offsets of their pixels, and whether all four are certain, inside and
-// safe to copy as a dword. Each lane is what CertainAvx2 certifies in NearestPositionsAvx2;
-// zeroBound: a bound of 0 (an exact row), where positions exactly on an integer are certain
-// too.
-template <bool zeroBound>
+// For the columns c0 .. c0 + n - 1 of a row with a bound above 0: a distance from the nearest
+// integer that certifies every position in [0, last] among them. The lane's own test wants
+// more than bound + (|k| + 1) 2^-22; here |k| is bounded once for all: x_ext is monotone along
+// the row and each t within bound / 2 of it, so every t lies below the larger end's plus
+// bound < 2^-10, and its k below that plus 1/2 (and, inside, not above last). As each rounding
+// is monotone, a distance beyond this need is beyond the lane's own: the lanes certified are
+// among those NearestPositions certifies. Over 64 columns the need grows by some 2^-16 of a
+// pixel, which turns next to no certain group over to the pixel-by-pixel loop.
+double NearestNeed(double g, double a, double q, double x, double bound, double last, int c0,
+                   int n) {
+  const double first = c0, end = c0 + n - 1;
+  const double tFirst = (a * first + x) * (1 / (g * first + q));
+  const double tEnd = (a * end + x) * (1 / (g * end + q));
+  const double kMax = std::min(std::max(std::fabs(tFirst), std::fabs(tEnd)) + 1, last);
+  return bound + (kMax + 1) * 0x1p-22;
+}
+
+// Four columns of a row with a bound above 0: the byte offsets of their source pixels, and
+// whether all four are certain and inside. Each lane maps as NearestPositionsAvx2 maps; what
+// it certifies is narrower, since only a group that is all certain and inside is copied here:
+// - no "far" test, as a far position is outside;
+// - inside is 0 <= t < last: a position on last (or on 0) is an integer, which a bound above 0
+//   never certifies; so no certain pixel is the raster's last, and every dword stays within
+//   it. A sign bit set (-0.0 included) counts as outside: such a group goes to the
+//   pixel-by-pixel loop, which decides it as before;
+// - the nearest integer by one rounding instruction, which rounds as t + 1.5 2^52 - 1.5 2^52
+//   does (to nearest, ties to even) for every |t| below 2^51, and so for every inside one.
 __attribute__((target("avx2"))) inline bool NearestFourAvx2(const NearestTermsAvx2& m, __m256d col,
                                                             __m128i& offset) {
-  const __m256d one = _mm256_set1_pd(1), zero = _mm256_setzero_pd();
-  const __m256d inv = _mm256_div_pd(one, _mm256_add_pd(_mm256_mul_pd(m.g, col), m.q));
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d inv = _mm256_div_pd(_mm256_set1_pd(1), _mm256_add_pd(_mm256_mul_pd(m.g, col), m.q));
   const __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(m.a, col), m.x), inv);
   const __m256d s = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(m.d, col), m.y), inv);
-  const __m256d outside = _mm256_or_pd(
-      _mm256_or_pd(_mm256_cmp_pd(t, zero, _CMP_LT_OQ), _mm256_cmp_pd(t, m.lastX, _CMP_GT_OQ)),
-      _mm256_or_pd(_mm256_cmp_pd(s, zero, _CMP_LT_OQ), _mm256_cmp_pd(s, m.lastY, _CMP_GT_OQ)));
-  __m256d ok;
-  if (zeroBound) {
-    ok = _mm256_and_pd(CertainAvx2(t, m.loX, m.hiX, m.boundX),
-                       CertainAvx2(s, m.loY, m.hiY, m.boundY));
-  } else {
-    ok = _mm256_and_pd(CertainNonzeroBoundAvx2(t, m.loX, m.hiX, m.boundX),
-                       CertainNonzeroBoundAvx2(s, m.loY, m.hiY, m.boundY));
-  }
-  const __m256d good = _mm256_andnot_pd(outside, ok);
+  const __m256d kx = _mm256_round_pd(t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  const __m256d ky = _mm256_round_pd(s, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  const __m256d certain = _mm256_and_pd(
+      _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(t, kx)), m.needX, _CMP_GT_OQ),
+      _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(s, ky)), m.needY, _CMP_GT_OQ));
+  const __m256d belowLast =
+      _mm256_and_pd(_mm256_cmp_pd(t, m.lastX, _CMP_LT_OQ), _mm256_cmp_pd(s, m.lastY, _CMP_LT_OQ));
+  // Sign bits only: certain, below last, and neither t nor s negative.
+  const __m256d good = _mm256_andnot_pd(_mm256_or_pd(t, s), _mm256_and_pd(certain, belowLast));
   const __m128i xs = _mm256_cvttpd_epi32(t);
   offset = _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(s), m.stride),
                          _mm_add_epi32(xs, _mm_add_epi32(xs, xs)));
-  const __m128i past = _mm_cmpgt_epi32(offset, m.lastDword);
-  return _mm256_movemask_pd(good) == 0xF && _mm_movemask_epi8(past) == 0;
+  return _mm256_movemask_pd(good) == 0xF;
 }
 
-// Positions and copy in one pass, for the AVX2 route: each group of eight columns is mapped and
-// certified exactly as NearestPositionsAvx2 maps and certifies it, and where all eight pixels
-// are certain and inside it is copied at once as CopyEightNearestAvx2 copies, so that neither
-// the positions nor their states go through memory, and the lanes need neither clamps (inside
-// lanes lie in [0, last]) nor states. With four lanes the position arithmetic, not the source,
-// is what nearest waits on: a warp that computed the positions and wrote nothing took 70 % of
-// the time of the whole warp, and the arrays and their second pass took a quarter of it.
-// Copies groups from column c0 + i on while they are certain; returns where it stopped: the
-// first group it leaves to the caller (another state, or a dword past the raster's end), or the
-// last whole group's end.
-template <bool zeroBound>
+// Positions and copy in one pass, for the AVX2 route and rows with a bound above 0: each group
+// of eight columns is mapped and certified in registers, and where all eight pixels are
+// certain and inside it is copied at once as CopyEightNearestAvx2 copies, so that neither the
+// positions nor their states go through memory. With four lanes the position arithmetic, not
+// the source, is what nearest waits on: a warp that computed the positions and wrote nothing
+// took 70 % of the time of the whole warp, and the arrays and their second pass a quarter of
+// it. Copies groups from column c0 + i on while they are certain and inside; returns where it
+// stopped: the first group it leaves to the caller, or the last whole group's end.
 __attribute__((target("avx2"))) int CopyNearestGroupsAvx2(const RowTerms& r, int c0, int i, int n,
+                                                          double needX, double needY,
                                                           const std::uint8_t* source, int stride,
-                                                          int lastDword, std::uint8_t* out) {
+                                                          std::uint8_t* out) {
   NearestTermsAvx2 m;
   m.g = _mm256_set1_pd(r.g);
   m.a = _mm256_set1_pd(r.a);
@@ -427,23 +428,18 @@ __attribute__((target("avx2"))) int CopyNearestGroupsAvx2(const RowTerms& r, int
   m.q = _mm256_set1_pd(r.q);
   m.x = _mm256_set1_pd(r.x);
   m.y = _mm256_set1_pd(r.y);
-  m.boundX = _mm256_set1_pd(r.boundX);
-  m.boundY = _mm256_set1_pd(r.boundY);
+  m.needX = _mm256_set1_pd(needX);
+  m.needY = _mm256_set1_pd(needY);
   m.lastX = _mm256_set1_pd(r.lastX);
   m.lastY = _mm256_set1_pd(r.lastY);
-  m.loX = _mm256_set1_pd(-0.5 - r.boundX);
-  m.hiX = _mm256_set1_pd(r.lastX + 0.5 + r.boundX);
-  m.loY = _mm256_set1_pd(-0.5 - r.boundY);
-  m.hiY = _mm256_set1_pd(r.lastY + 0.5 + r.boundY);
   m.stride = _mm_set1_epi32(stride);
-  m.lastDword = _mm_set1_epi32(lastDword);
   const __m256d four = _mm256_set1_pd(4);
   __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c0 + i)), _mm256_set_pd(3, 2, 1, 0));
   for (; i + 8 <= n; i += 8) {
     __m128i low, high;
-    const bool lowGood = NearestFourAvx2<zeroBound>(m, col, low);
+    const bool lowGood = NearestFourAvx2(m, col, low);
     col = _mm256_add_pd(col, four);
-    const bool highGood = NearestFourAvx2<zeroBound>(m, col, high);
+    const bool highGood = NearestFourAvx2(m, col, high);
     col = _mm256_add_pd(col, four);
     if (!(lowGood && highGood)) break;
     alignas(16) std::int32_t at[8];
@@ -709,16 +705,14 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
     const RowTerms nearest = {
         gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
     int i = 0;
-    if (CurrentWarpSimd() == WarpSimd::kAvx2) {
+    if (CurrentWarpSimd() == WarpSimd::kAvx2 && m.boundX > 0 && m.boundY > 0) {
       // The source's rows lie one after the other (Raster has no padding).
       const std::uint8_t* source = srcRows_[0];
       const int stride = 3 * source_.Width();
-      const int lastDword = int(3 * std::int64_t(source_.Width()) * source_.Height() - 4);
-      const bool zeroBound = m.boundX == 0 || m.boundY == 0;
+      const double needX = NearestNeed(gd_, ad_, m.q, m.x, m.boundX, nearest.lastX, c0, n);
+      const double needY = NearestNeed(gd_, dd_, m.q, m.y, m.boundY, nearest.lastY, c0, n);
       while (true) {
-        i = zeroBound
-                ? CopyNearestGroupsAvx2<true>(nearest, c0, i, n, source, stride, lastDword, out)
-                : CopyNearestGroupsAvx2<false>(nearest, c0, i, n, source, stride, lastDword, out);
+        i = CopyNearestGroupsAvx2(nearest, c0, i, n, needX, needY, source, stride, out);
         if (i + 8 > n) break;
         // A group left to the pixel-by-pixel loop, in column order.
         NearestPositionsFor(nearest, c0 + i, 8, state, srcX, srcY);
