@@ -355,27 +355,36 @@ __attribute__((target("avx2"))) inline bool CopyEightNearestAvx2(
   return true;
 }
 
-// A row's terms in vectors, for NearestFourAvx2; needX and needY are NearestNeed's.
+// A row's terms in vectors, for NearestFourAvx2; needX and needY are NearestNeedsFor's.
 struct NearestTermsAvx2 {
   __m256d g, a, d, q, x, y, needX, needY, lastX, lastY;
   __m128i stride;
 };
 
-// For the columns c0 .. c0 + n - 1 of a row with a bound above 0: a distance from the nearest
-// integer that certifies every position in [0, last] among them. The lane's own test wants
-// more than bound + (|k| + 1) 2^-22; here |k| is bounded once for all: x_ext is monotone along
-// the row and each t within bound / 2 of it, so every t lies below the larger end's plus
-// bound < 2^-10, and its k below that plus 1/2 (and, inside, not above last). As each rounding
-// is monotone, a distance beyond this need is beyond the lane's own: the lanes certified are
-// among those NearestPositions certifies. Over 64 columns the need grows by some 2^-16 of a
-// pixel, which turns next to no certain group over to the pixel-by-pixel loop.
-double NearestNeed(double g, double a, double q, double x, double bound, double last, int c0,
-                   int n) {
+// For the columns c0 .. c0 + n - 1 of a row with a bound above 0: distances from the nearest
+// integer (x, then y) that certify every position in [0, last] among them. The lane's own
+// test wants more than bound + (|k| + 1) 2^-22; here |k| is bounded once for all: x_ext is
+// monotone along the row and each t within bound / 2 of it, so every t lies below the larger
+// end's plus bound < 2^-10, and its k below that plus 1/2 (and, inside, not above last). As
+// each rounding is monotone, a distance beyond this need is beyond the lane's own: the lanes
+// certified are among those NearestPositions certifies. Over a tile's 128 columns the need
+// grows by some 2^-15 of a pixel, which turns next to no certain group over to the
+// pixel-by-pixel loop.
+struct NearestNeeds {
+  double x, y;
+};
+
+NearestNeeds NearestNeedsFor(const RowTerms& m, int c0, int n) {
   const double first = c0, end = c0 + n - 1;
-  const double tFirst = (a * first + x) * (1 / (g * first + q));
-  const double tEnd = (a * end + x) * (1 / (g * end + q));
-  const double kMax = std::min(std::max(std::fabs(tFirst), std::fabs(tEnd)) + 1, last);
-  return bound + (kMax + 1) * 0x1p-22;
+  const double invFirst = 1 / (m.g * first + m.q);
+  const double invEnd = 1 / (m.g * end + m.q);
+  const auto need = [&](double a, double x, double bound, double last) {
+    const double tFirst = (a * first + x) * invFirst;
+    const double tEnd = (a * end + x) * invEnd;
+    const double kMax = std::min(std::max(std::fabs(tFirst), std::fabs(tEnd)) + 1, last);
+    return bound + (kMax + 1) * 0x1p-22;
+  };
+  return {need(m.a, m.x, m.boundX, m.lastX), need(m.d, m.y, m.boundY, m.lastY)};
 }
 
 // Four columns of a row with a bound above 0: the byte offsets of their source pixels, and
@@ -543,6 +552,10 @@ void RowWarper::FillTiles(int first, int end, std::uint8_t* const* dstRows, int 
       const int right = std::min(cols, left + kTileCols);
       for (int row = top; row < bottom; ++row) {
         if (!maps[row - top].ok) continue;
+        if (FusesNearest(maps[row - top])) {
+          FillNearestFused(row, maps[row - top], dstRows[row], left, right - left, counts);
+          continue;
+        }
         for (int c0 = left; c0 < right; c0 += kChunk) {
           FillChunk(row, maps[row - top], dstRows[row], c0, std::min(kChunk, right - c0), counts);
         }
@@ -705,24 +718,8 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
     const RowTerms nearest = {
         gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
     int i = 0;
-    if (CurrentWarpSimd() == WarpSimd::kAvx2 && m.boundX > 0 && m.boundY > 0) {
-      // The source's rows lie one after the other (Raster has no padding).
-      const std::uint8_t* source = srcRows_[0];
-      const int stride = 3 * source_.Width();
-      const double needX = NearestNeed(gd_, ad_, m.q, m.x, m.boundX, nearest.lastX, c0, n);
-      const double needY = NearestNeed(gd_, dd_, m.q, m.y, m.boundY, nearest.lastY, c0, n);
-      while (true) {
-        i = CopyNearestGroupsAvx2(nearest, c0, i, n, needX, needY, source, stride, out);
-        if (i + 8 > n) break;
-        // A group left to the pixel-by-pixel loop, in column order.
-        NearestPositionsFor(nearest, c0 + i, 8, state, srcX, srcY);
-        FillNearestPixels(row, state, srcX, srcY, out, c0 + i, 8, counts);
-        i += 8;
-      }
-      if (i < n) {
-        NearestPositionsFor(nearest, c0 + i, n - i, state, srcX, srcY);
-        FillNearestPixels(row, state, srcX, srcY, out, c0 + i, n - i, counts);
-      }
+    if (FusesNearest(m)) {
+      FillNearestFused(row, m, out, c0, n, counts);
       return;
     }
     NearestPositionsFor(nearest, c0, n, state, srcX, srcY);
@@ -739,6 +736,36 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
       }
     }
     FillNearestPixels(row, state + i, srcX + i, srcY + i, out, c0 + i, n - i, counts);
+  }
+}
+
+// Nearest on the AVX2 route, for a row with a bound above 0: positions and copy in one pass.
+bool RowWarper::FusesNearest(const RowMap& m) const {
+  return !bicubic_ && CurrentWarpSimd() == WarpSimd::kAvx2 && m.boundX > 0 && m.boundY > 0;
+}
+
+// Columns c0 .. c0 + n - 1 (any count) of a row that FusesNearest: the groups of eight that are
+// all certain and inside in registers, the rest pixel by pixel in column order.
+void RowWarper::FillNearestFused(int row, const RowMap& m, std::uint8_t* out, int c0, int n,
+                                 WarpCounts& counts) const {
+  const RowTerms nearest = {
+      gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
+  // The source's rows lie one after the other (Raster has no padding).
+  const std::uint8_t* source = srcRows_[0];
+  const int stride = 3 * source_.Width();
+  const NearestNeeds need = NearestNeedsFor(nearest, c0, n);
+  alignas(32) std::int32_t state[8];
+  alignas(32) std::int32_t srcX[8];
+  alignas(32) std::int32_t srcY[8];
+  int i = 0;
+  while (true) {
+    i = CopyNearestGroupsAvx2(nearest, c0, i, n, need.x, need.y, source, stride, out);
+    const int left = std::min(8, n - i);
+    if (left == 0) break;
+    // A group left to the pixel-by-pixel loop, or the last few columns.
+    NearestPositionsFor(nearest, c0 + i, left, state, srcX, srcY);
+    FillNearestPixels(row, state, srcX, srcY, out, c0 + i, left, counts);
+    i += left;
   }
 }
 

@@ -63,6 +63,9 @@ class RowWarper {
                  WarpCounts& counts) const;
   void FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, int n,
                  WarpCounts& counts) const;
+  bool FusesNearest(const RowMap& m) const;
+  void FillNearestFused(int row, const RowMap& m, std::uint8_t* out, int c0, int n,
+                        WarpCounts& counts) const;
   void FillNearestPixels(int row, const std::int32_t* state, const std::int32_t* srcX,
                          const std::int32_t* srcY, std::uint8_t* out, int c0, int n,
                          WarpCounts& counts) const;
