@@ -52,6 +52,10 @@ constexpr int kChunk = 64;
 // columns away, and within a tile they are still cached.
 constexpr int kTileRows = 64;
 constexpr int kTileCols = 128;
+// The fused nearest pass (AVX2) is quick enough that a tile's start costs: with 256 columns a
+// tile's source lines (some 80 of 700 bytes under the bench's trapezoid) still fit in a 512 KiB
+// L2, and on a Zen 3 it took 12 % less time than with 128 (with 512 or whole rows, more).
+constexpr int kNearestTileCols = 256;
 constexpr double kMapBoundScale = 0x1p-48;
 constexpr double kMaxPosition = 0x1p60;      // floats overflow only far beyond
 constexpr double kMaxMapBound = 0x1p-10;     // keeps a bounded position within a pixel's reach
@@ -367,8 +371,8 @@ struct NearestTermsAvx2 {
 // monotone along the row and each t within bound / 2 of it, so every t lies below the larger
 // end's plus bound < 2^-10, and its k below that plus 1/2 (and, inside, not above last). As
 // each rounding is monotone, a distance beyond this need is beyond the lane's own: the lanes
-// certified are among those NearestPositions certifies. Over a tile's 128 columns the need
-// grows by some 2^-15 of a pixel, which turns next to no certain group over to the
+// certified are among those NearestPositions certifies. Over a tile's 256 columns the need
+// grows by some 2^-14 of a pixel, which turns next to no certain group over to the
 // pixel-by-pixel loop.
 struct NearestNeeds {
   double x, y;
@@ -548,8 +552,10 @@ void RowWarper::FillTiles(int first, int end, std::uint8_t* const* dstRows, int 
         FillRowExtended(row, dstRows[row], cols, 0);
       }
     }
-    for (int left = 0; left < cols; left += kTileCols) {
-      const int right = std::min(cols, left + kTileCols);
+    const int tileCols =
+        !bicubic_ && CurrentWarpSimd() == WarpSimd::kAvx2 ? kNearestTileCols : kTileCols;
+    for (int left = 0; left < cols; left += tileCols) {
+      const int right = std::min(cols, left + tileCols);
       for (int row = top; row < bottom; ++row) {
         if (!maps[row - top].ok) continue;
         if (FusesNearest(maps[row - top])) {
