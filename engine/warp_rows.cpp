@@ -365,14 +365,14 @@ struct NearestTermsAvx2 {
   __m128i stride;
 };
 
-// For the columns c0 .. c0 + n - 1 of a row with a bound above 0: distances from the nearest
-// integer (x, then y) that certify every position in [0, last] among them. The lane's own
-// test wants more than bound + (|k| + 1) 2^-22; here |k| is bounded once for all: x_ext is
-// monotone along the row and each t within bound / 2 of it, so every t lies below the larger
-// end's plus bound < 2^-10, and its k below that plus 1/2 (and, inside, not above last). As
-// each rounding is monotone, a distance beyond this need is beyond the lane's own: the lanes
-// certified are among those NearestPositions certifies. Over a tile's 256 columns the need
-// grows by some 2^-14 of a pixel, which turns next to no certain group over to the
+// For the columns c0 .. c0 + n - 1 of a row: distances from the nearest integer (x, then y)
+// that certify every position in [0, last] among them. The lane's own test wants more than
+// bound + (|k| + 1) 2^-22; here |k| is bounded once for all: x_ext is monotone along the row
+// and each t within bound / 2 of it (an exact row's t is x_ext), so every t lies below the
+// larger end's plus bound < 2^-10, and its k below that plus 1/2 (and, inside, not above
+// last). As each rounding is monotone, a distance beyond this need is beyond the lane's own:
+// the lanes certified are among those NearestPositions certifies. Over a tile's 256 columns
+// the need grows by some 2^-14 of a pixel, which turns next to no certain group over to the
 // pixel-by-pixel loop.
 struct NearestNeeds {
   double x, y;
@@ -401,6 +401,10 @@ NearestNeeds NearestNeedsFor(const RowTerms& m, int c0, int n) {
 //   pixel-by-pixel loop, which decides it as before;
 // - the nearest integer by one rounding instruction, which rounds as t + 1.5 2^52 - 1.5 2^52
 //   does (to nearest, ties to even) for every |t| below 2^51, and so for every inside one.
+// exactRow: a row of an exact affine map (bounds of 0), where, as in NearestPositions, a
+// position exactly on an integer is certain too; a position on last then fails the test
+// below last, so that again no dword reaches past the raster.
+template <bool exactRow>
 __attribute__((target("avx2"))) inline bool NearestFourAvx2(const NearestTermsAvx2& m, __m256d col,
                                                             __m128i& offset) {
   const __m256d signBit = _mm256_set1_pd(-0.0);
@@ -409,9 +413,15 @@ __attribute__((target("avx2"))) inline bool NearestFourAvx2(const NearestTermsAv
   const __m256d s = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(m.d, col), m.y), inv);
   const __m256d kx = _mm256_round_pd(t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   const __m256d ky = _mm256_round_pd(s, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-  const __m256d certain = _mm256_and_pd(
-      _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(t, kx)), m.needX, _CMP_GT_OQ),
-      _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(s, ky)), m.needY, _CMP_GT_OQ));
+  __m256d certainX =
+      _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(t, kx)), m.needX, _CMP_GT_OQ);
+  __m256d certainY =
+      _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(s, ky)), m.needY, _CMP_GT_OQ);
+  if (exactRow) {
+    certainX = _mm256_or_pd(certainX, _mm256_cmp_pd(t, kx, _CMP_EQ_OQ));
+    certainY = _mm256_or_pd(certainY, _mm256_cmp_pd(s, ky, _CMP_EQ_OQ));
+  }
+  const __m256d certain = _mm256_and_pd(certainX, certainY);
   const __m256d belowLast =
       _mm256_and_pd(_mm256_cmp_pd(t, m.lastX, _CMP_LT_OQ), _mm256_cmp_pd(s, m.lastY, _CMP_LT_OQ));
   // Sign bits only: certain, below last, and neither t nor s negative.
@@ -422,7 +432,8 @@ __attribute__((target("avx2"))) inline bool NearestFourAvx2(const NearestTermsAv
   return _mm256_movemask_pd(good) == 0xF;
 }
 
-// Positions and copy in one pass, for the AVX2 route and rows with a bound above 0: each group
+// Positions and copy in one pass, for the AVX2 route and rows with bounds above 0 (or exactRow,
+// both 0): each group
 // of eight columns is mapped and certified in registers, and where all eight pixels are
 // certain and inside it is copied at once as CopyEightNearestAvx2 copies, so that neither the
 // positions nor their states go through memory. With four lanes the position arithmetic, not
@@ -430,6 +441,7 @@ __attribute__((target("avx2"))) inline bool NearestFourAvx2(const NearestTermsAv
 // took 70 % of the time of the whole warp, and the arrays and their second pass a quarter of
 // it. Copies groups from column c0 + i on while they are certain and inside; returns where it
 // stopped: the first group it leaves to the caller, or the last whole group's end.
+template <bool exactRow>
 __attribute__((target("avx2"))) int CopyNearestGroupsAvx2(const RowTerms& r, int c0, int i, int n,
                                                           double needX, double needY,
                                                           const std::uint8_t* source, int stride,
@@ -450,9 +462,9 @@ __attribute__((target("avx2"))) int CopyNearestGroupsAvx2(const RowTerms& r, int
   __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c0 + i)), _mm256_set_pd(3, 2, 1, 0));
   for (; i + 8 <= n; i += 8) {
     __m128i low, high;
-    const bool lowGood = NearestFourAvx2(m, col, low);
+    const bool lowGood = NearestFourAvx2<exactRow>(m, col, low);
     col = _mm256_add_pd(col, four);
-    const bool highGood = NearestFourAvx2(m, col, high);
+    const bool highGood = NearestFourAvx2<exactRow>(m, col, high);
     col = _mm256_add_pd(col, four);
     if (!(lowGood && highGood)) break;
     alignas(16) std::int32_t at[8];
@@ -745,9 +757,11 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
   }
 }
 
-// Nearest on the AVX2 route, for a row with a bound above 0: positions and copy in one pass.
+// Nearest on the AVX2 route, for a row with bounds above 0 or an exact row (both 0; one of
+// them alone 0 is left to the arrays): positions and copy in one pass.
 bool RowWarper::FusesNearest(const RowMap& m) const {
-  return !bicubic_ && CurrentWarpSimd() == WarpSimd::kAvx2 && m.boundX > 0 && m.boundY > 0;
+  return !bicubic_ && CurrentWarpSimd() == WarpSimd::kAvx2 &&
+         ((m.boundX > 0 && m.boundY > 0) || (m.boundX == 0 && m.boundY == 0));
 }
 
 // Columns c0 .. c0 + n - 1 (any count) of a row that FusesNearest: the groups of eight that are
@@ -765,7 +779,9 @@ void RowWarper::FillNearestFused(int row, const RowMap& m, std::uint8_t* out, in
   alignas(32) std::int32_t srcY[8];
   int i = 0;
   while (true) {
-    i = CopyNearestGroupsAvx2(nearest, c0, i, n, need.x, need.y, source, stride, out);
+    i = m.boundX == 0
+            ? CopyNearestGroupsAvx2<true>(nearest, c0, i, n, need.x, need.y, source, stride, out)
+            : CopyNearestGroupsAvx2<false>(nearest, c0, i, n, need.x, need.y, source, stride, out);
     const int left = std::min(8, n - i);
     if (left == 0) break;
     // A group left to the pixel-by-pixel loop, or the last few columns.
