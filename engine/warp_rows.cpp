@@ -391,9 +391,10 @@ NearestNeeds NearestNeedsFor(const RowTerms& m, int c0, int n) {
   return {need(m.a, m.x, m.boundX, m.lastX), need(m.d, m.y, m.boundY, m.lastY)};
 }
 
-// Four columns of a row with a bound above 0: the byte offsets of their source pixels, and
-// whether all four are certain and inside. Each lane maps as NearestPositionsAvx2 maps; what
-// it certifies is narrower, since only a group that is all certain and inside is copied here:
+// Four columns of a row with bounds above 0 (or exactRow): the byte offsets of their source
+// pixels, and whether all four are certain and inside. Each lane maps as NearestPositionsAvx2
+// maps; what it certifies is narrower, since only a group that is all certain and inside is
+// copied here:
 // - no "far" test, as a far position is outside;
 // - inside is 0 <= t < last: a position on last (or on 0) is an integer, which a bound above 0
 //   never certifies; so no certain pixel is the raster's last, and every dword stays within
@@ -432,15 +433,14 @@ __attribute__((target("avx2"))) inline bool NearestFourAvx2(const NearestTermsAv
   return _mm256_movemask_pd(good) == 0xF;
 }
 
-// Positions and copy in one pass, for the AVX2 route and rows with bounds above 0 (or exactRow,
-// both 0): each group
-// of eight columns is mapped and certified in registers, and where all eight pixels are
-// certain and inside it is copied at once as CopyEightNearestAvx2 copies, so that neither the
-// positions nor their states go through memory. With four lanes the position arithmetic, not
-// the source, is what nearest waits on: a warp that computed the positions and wrote nothing
-// took 70 % of the time of the whole warp, and the arrays and their second pass a quarter of
-// it. Copies groups from column c0 + i on while they are certain and inside; returns where it
-// stopped: the first group it leaves to the caller, or the last whole group's end.
+// Positions and copy in one pass, for the AVX2 route and rows with bounds above 0 (or both 0,
+// exactRow): each group of eight columns is mapped and certified in registers, and where all
+// eight pixels are certain and inside it is copied at once as CopyEightNearestAvx2 copies, so
+// that neither the positions nor their states go through memory. With four lanes the position
+// arithmetic, not the source, is what nearest waits on: a warp that computed the positions and
+// wrote nothing took 70 % of the time of the whole warp, and the arrays and their second pass a
+// quarter of it. Copies groups from column c0 + i on while they are certain and inside; returns
+// where it stopped: the first group it leaves to the caller, or the last whole group's end.
 template <bool exactRow>
 __attribute__((target("avx2"))) int CopyNearestGroupsAvx2(const RowTerms& r, int c0, int i, int n,
                                                           double needX, double needY,
