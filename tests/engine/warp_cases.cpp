@@ -145,6 +145,10 @@ std::vector<WarpCase> AdversarialWarpCases(std::uint32_t seed, int randomCount, 
   };
   // Positions exactly on integers: the decisions' own boundaries.
   add("identity", TestImage(ImageKind::kNoise, 9, 7, 1), {{{0, 0}, {8, 0}, {8, 6}, {0, 6}}}, 0, 0);
+  // The same with whole groups of eight columns: the raster's last pixel is the last of one,
+  // where a vector kernel must not read a dword past the raster's end.
+  add("identity, whole groups of eight", TestImage(ImageKind::kNoise, 16, 5, 22),
+      {{{0, 0}, {15, 0}, {15, 4}, {0, 4}}}, 0, 0);
   add("eightfold magnification, positions on eighths", TestImage(ImageKind::kNoise, 9, 7, 2),
       {{{0, 0}, {8, 0}, {8, 6}, {0, 6}}}, 64, 48);
   // Positions exactly on midpoints between floats (4096 + odd / 8192) and just beside them.
