@@ -45,6 +45,10 @@ constexpr int kChunk = 64;
 // columns away, and within a tile they are still cached.
 constexpr int kTileRows = 64;
 constexpr int kTileCols = 128;
+// The fused nearest pass (AVX2) is quick enough that a tile's start costs: with 256 columns a
+// tile's source lines (some 80 of 700 bytes under the bench's trapezoid) still fit in a 512 KiB
+// L2, and on a Zen 3 it took 12 % less time than with 128 (with 512 or whole rows, more).
+constexpr int kNearestTileCols = 256;
 constexpr double kMapBoundScale = 0x1p-48;
 constexpr double kMaxPosition = 0x1p60;      // floats overflow only far beyond
 constexpr double kMaxMapBound = 0x1p-10;     // keeps a bounded position within a pixel's reach
@@ -348,6 +352,128 @@ __attribute__((target("avx2"))) inline bool CopyEightNearestAvx2(
   return true;
 }
 
+// A row's terms in vectors, for NearestFourAvx2; needX and needY are NearestNeedsFor's.
+struct NearestTermsAvx2 {
+  __m256d g, a, d, q, x, y, needX, needY, lastX, lastY;
+  __m128i stride;
+};
+
+// For the columns c0 .. c0 + n - 1 of a row: distances from the nearest integer (x, then y)
+// that certify every position in [0, last] among them. The lane's own test wants more than
+// bound + (|k| + 1) 2^-22; here |k| is bounded once for all: x_ext is monotone along the row
+// and each t within bound / 2 of it (an exact row's t is x_ext), so every t lies below the
+// larger end's plus bound < 2^-10, and its k below that plus 1/2 (and, inside, not above
+// last). As each rounding is monotone, a distance beyond this need is beyond the lane's own:
+// the lanes certified are among those NearestPositions certifies. Over a tile's 256 columns
+// the need grows by some 2^-14 of a pixel, which turns next to no certain group over to the
+// pixel-by-pixel loop.
+struct NearestNeeds {
+  double x, y;
+};
+
+NearestNeeds NearestNeedsFor(const RowTerms& m, int c0, int n) {
+  const double first = c0, end = c0 + n - 1;
+  const double invFirst = 1 / (m.g * first + m.q);
+  const double invEnd = 1 / (m.g * end + m.q);
+  const auto need = [&](double a, double x, double bound, double last) {
+    const double tFirst = (a * first + x) * invFirst;
+    const double tEnd = (a * end + x) * invEnd;
+    const double kMax = std::min(std::max(std::fabs(tFirst), std::fabs(tEnd)) + 1, last);
+    return bound + (kMax + 1) * 0x1p-22;
+  };
+  return {need(m.a, m.x, m.boundX, m.lastX), need(m.d, m.y, m.boundY, m.lastY)};
+}
+
+// Four columns of a row with bounds above 0 (or exactRow): the byte offsets of their source
+// pixels, and whether all four are certain and inside. Each lane maps as NearestPositionsAvx2
+// maps; what it certifies is narrower, since only a group that is all certain and inside is
+// copied here:
+// - no "far" test, as a far position is outside;
+// - inside is 0 <= t < last: a position on last (or on 0) is an integer, which a bound above 0
+//   never certifies; so no certain pixel is the raster's last, and every dword stays within
+//   it. A sign bit set (-0.0 included) counts as outside: such a group goes to the
+//   pixel-by-pixel loop, which decides it as before;
+// - the nearest integer by one rounding instruction, which rounds as t + 1.5 2^52 - 1.5 2^52
+//   does (to nearest, ties to even) for every |t| below 2^51, and so for every inside one.
+// exactRow: a row of an exact affine map (bounds of 0), where, as in NearestPositions, a
+// position exactly on an integer is certain too; a position on last then fails the test
+// below last, so that again no dword reaches past the raster.
+template <bool exactRow>
+__attribute__((target("avx2"))) inline bool NearestFourAvx2(const NearestTermsAvx2& m, __m256d col,
+                                                            __m128i& offset) {
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d inv = _mm256_div_pd(_mm256_set1_pd(1), _mm256_add_pd(_mm256_mul_pd(m.g, col), m.q));
+  const __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(m.a, col), m.x), inv);
+  const __m256d s = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(m.d, col), m.y), inv);
+  const __m256d kx = _mm256_round_pd(t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  const __m256d ky = _mm256_round_pd(s, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+  __m256d certainX =
+      _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(t, kx)), m.needX, _CMP_GT_OQ);
+  __m256d certainY =
+      _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_sub_pd(s, ky)), m.needY, _CMP_GT_OQ);
+  if (exactRow) {
+    certainX = _mm256_or_pd(certainX, _mm256_cmp_pd(t, kx, _CMP_EQ_OQ));
+    certainY = _mm256_or_pd(certainY, _mm256_cmp_pd(s, ky, _CMP_EQ_OQ));
+  }
+  const __m256d certain = _mm256_and_pd(certainX, certainY);
+  const __m256d belowLast =
+      _mm256_and_pd(_mm256_cmp_pd(t, m.lastX, _CMP_LT_OQ), _mm256_cmp_pd(s, m.lastY, _CMP_LT_OQ));
+  // Sign bits only: certain, below last, and neither t nor s negative.
+  const __m256d good = _mm256_andnot_pd(_mm256_or_pd(t, s), _mm256_and_pd(certain, belowLast));
+  const __m128i xs = _mm256_cvttpd_epi32(t);
+  offset = _mm_add_epi32(_mm_mullo_epi32(_mm256_cvttpd_epi32(s), m.stride),
+                         _mm_add_epi32(xs, _mm_add_epi32(xs, xs)));
+  return _mm256_movemask_pd(good) == 0xF;
+}
+
+// Positions and copy in one pass, for the AVX2 route and rows with bounds above 0 (or both 0,
+// exactRow): each group of eight columns is mapped and certified in registers, and where all
+// eight pixels are certain and inside it is copied at once as CopyEightNearestAvx2 copies, so
+// that neither the positions nor their states go through memory. With four lanes the position
+// arithmetic, not the source, is what nearest waits on: a warp that computed the positions and
+// wrote nothing took 70 % of the time of the whole warp, and the arrays and their second pass a
+// quarter of it. Copies groups from column c0 + i on while they are certain and inside; returns
+// where it stopped: the first group it leaves to the caller, or the last whole group's end.
+template <bool exactRow>
+__attribute__((target("avx2"))) int CopyNearestGroupsAvx2(const RowTerms& r, int c0, int i, int n,
+                                                          double needX, double needY,
+                                                          const std::uint8_t* source, int stride,
+                                                          std::uint8_t* out) {
+  NearestTermsAvx2 m;
+  m.g = _mm256_set1_pd(r.g);
+  m.a = _mm256_set1_pd(r.a);
+  m.d = _mm256_set1_pd(r.d);
+  m.q = _mm256_set1_pd(r.q);
+  m.x = _mm256_set1_pd(r.x);
+  m.y = _mm256_set1_pd(r.y);
+  m.needX = _mm256_set1_pd(needX);
+  m.needY = _mm256_set1_pd(needY);
+  m.lastX = _mm256_set1_pd(r.lastX);
+  m.lastY = _mm256_set1_pd(r.lastY);
+  m.stride = _mm_set1_epi32(stride);
+  const __m256d four = _mm256_set1_pd(4);
+  __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c0 + i)), _mm256_set_pd(3, 2, 1, 0));
+  for (; i + 8 <= n; i += 8) {
+    __m128i low, high;
+    const bool lowGood = NearestFourAvx2<exactRow>(m, col, low);
+    col = _mm256_add_pd(col, four);
+    const bool highGood = NearestFourAvx2<exactRow>(m, col, high);
+    col = _mm256_add_pd(col, four);
+    if (!(lowGood && highGood)) break;
+    alignas(16) std::int32_t at[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(at + 4), high);
+    std::uint8_t* px = out + 3 * std::size_t(c0 + i);
+    for (int p = 0; p < 7; ++p) {
+      std::uint32_t bgr;
+      std::memcpy(&bgr, source + at[p], 4);
+      std::memcpy(px + 3 * p, &bgr, 4);
+    }
+    std::memcpy(px + 21, source + at[7], 3);
+  }
+  return i;
+}
+
 bool BicubicPositionsFor(const RowTerms& m, int c0, int n, float* xs, float* ys,
                          std::int32_t* state) {
   switch (CurrentWarpSimd()) {
@@ -431,10 +557,16 @@ void RowWarper::FillTiles(int first, int end, std::uint8_t* const* dstRows, int 
         FillRowExtended(row, dstRows[row], cols, 0);
       }
     }
-    for (int left = 0; left < cols; left += kTileCols) {
-      const int right = std::min(cols, left + kTileCols);
+    const int tileCols =
+        !bicubic_ && CurrentWarpSimd() == WarpSimd::kAvx2 ? kNearestTileCols : kTileCols;
+    for (int left = 0; left < cols; left += tileCols) {
+      const int right = std::min(cols, left + tileCols);
       for (int row = top; row < bottom; ++row) {
         if (!maps[row - top].ok) continue;
+        if (FusesNearest(maps[row - top])) {
+          FillNearestFused(row, maps[row - top], dstRows[row], left, right - left, counts);
+          continue;
+        }
         for (int c0 = left; c0 < right; c0 += kChunk) {
           FillChunk(row, maps[row - top], dstRows[row], c0, std::min(kChunk, right - c0), counts);
         }
@@ -596,8 +728,12 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
   } else {
     const RowTerms nearest = {
         gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
-    NearestPositionsFor(nearest, c0, n, state, srcX, srcY);
     int i = 0;
+    if (FusesNearest(m)) {
+      FillNearestFused(row, m, out, c0, n, counts);
+      return;
+    }
+    NearestPositionsFor(nearest, c0, n, state, srcX, srcY);
     if (CurrentWarpSimd() >= WarpSimd::kAvx2) {
       // The source's rows lie one after the other (Raster has no padding).
       const std::uint8_t* source = srcRows_[0];
@@ -610,19 +746,61 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
         }
       }
     }
-    for (; i < n; ++i) {
-      std::uint8_t* px = out + 3 * std::size_t(c0 + i);
-      if (state[i] == 1) {
-        const std::uint8_t* in = srcRows_[srcY[i]] + 3 * std::size_t(srcX[i]);
-        px[0] = in[0];
-        px[1] = in[1];
-        px[2] = in[2];
-      } else if (state[i] == 0) {
-        px[0] = px[1] = px[2] = 0;
-      } else {
-        ++counts.positionFallbacks;
-        FillRowExtended(row, out, c0 + i + 1, c0 + i);
-      }
+    FillNearestPixels(row, state + i, srcX + i, srcY + i, out, c0 + i, n - i, counts);
+  }
+}
+
+// Nearest on the AVX2 route, for a row with bounds above 0 or an exact row (both 0; one of
+// them alone 0 is left to the arrays): positions and copy in one pass.
+bool RowWarper::FusesNearest(const RowMap& m) const {
+  return !bicubic_ && CurrentWarpSimd() == WarpSimd::kAvx2 &&
+         ((m.boundX > 0 && m.boundY > 0) || (m.boundX == 0 && m.boundY == 0));
+}
+
+// Columns c0 .. c0 + n - 1 (any count) of a row that FusesNearest: the groups of eight that are
+// all certain and inside in registers, the rest pixel by pixel in column order.
+void RowWarper::FillNearestFused(int row, const RowMap& m, std::uint8_t* out, int c0, int n,
+                                 WarpCounts& counts) const {
+  const RowTerms nearest = {
+      gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
+  // The source's rows lie one after the other (Raster has no padding).
+  const std::uint8_t* source = srcRows_[0];
+  const int stride = 3 * source_.Width();
+  const NearestNeeds need = NearestNeedsFor(nearest, c0, n);
+  alignas(32) std::int32_t state[8];
+  alignas(32) std::int32_t srcX[8];
+  alignas(32) std::int32_t srcY[8];
+  int i = 0;
+  while (true) {
+    i = m.boundX == 0
+            ? CopyNearestGroupsAvx2<true>(nearest, c0, i, n, need.x, need.y, source, stride, out)
+            : CopyNearestGroupsAvx2<false>(nearest, c0, i, n, need.x, need.y, source, stride, out);
+    const int left = std::min(8, n - i);
+    if (left == 0) break;
+    // A group left to the pixel-by-pixel loop, or the last few columns.
+    NearestPositionsFor(nearest, c0 + i, left, state, srcX, srcY);
+    FillNearestPixels(row, state, srcX, srcY, out, c0 + i, left, counts);
+    i += left;
+  }
+}
+
+// Columns c0 .. c0 + n - 1 one by one, from their states and source pixels (NearestPositions),
+// in column order, so that a failing position leaves the pixels after it untouched.
+void RowWarper::FillNearestPixels(int row, const std::int32_t* state, const std::int32_t* srcX,
+                                  const std::int32_t* srcY, std::uint8_t* out, int c0, int n,
+                                  WarpCounts& counts) const {
+  for (int i = 0; i < n; ++i) {
+    std::uint8_t* px = out + 3 * std::size_t(c0 + i);
+    if (state[i] == 1) {
+      const std::uint8_t* in = srcRows_[srcY[i]] + 3 * std::size_t(srcX[i]);
+      px[0] = in[0];
+      px[1] = in[1];
+      px[2] = in[2];
+    } else if (state[i] == 0) {
+      px[0] = px[1] = px[2] = 0;
+    } else {
+      ++counts.positionFallbacks;
+      FillRowExtended(row, out, c0 + i + 1, c0 + i);
     }
   }
 }

@@ -63,6 +63,12 @@ class RowWarper {
                  WarpCounts& counts) const;
   void FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, int n,
                  WarpCounts& counts) const;
+  bool FusesNearest(const RowMap& m) const;
+  void FillNearestFused(int row, const RowMap& m, std::uint8_t* out, int c0, int n,
+                        WarpCounts& counts) const;
+  void FillNearestPixels(int row, const std::int32_t* state, const std::int32_t* srcX,
+                         const std::int32_t* srcY, std::uint8_t* out, int c0, int n,
+                         WarpCounts& counts) const;
   void Sample(float xs, float ys, std::uint8_t* out, WarpCounts* counts) const;
   void SampleCertain(const float* xs, const float* ys, std::uint8_t* out, int n,
                      WarpCounts& counts) const;

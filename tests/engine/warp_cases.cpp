@@ -145,6 +145,10 @@ std::vector<WarpCase> AdversarialWarpCases(std::uint32_t seed, int randomCount, 
   };
   // Positions exactly on integers: the decisions' own boundaries.
   add("identity", TestImage(ImageKind::kNoise, 9, 7, 1), {{{0, 0}, {8, 0}, {8, 6}, {0, 6}}}, 0, 0);
+  // The same with whole groups of eight columns: the raster's last pixel is the last of one,
+  // where a vector kernel must not read a dword past the raster's end.
+  add("identity, whole groups of eight", TestImage(ImageKind::kNoise, 16, 5, 22),
+      {{{0, 0}, {15, 0}, {15, 4}, {0, 4}}}, 0, 0);
   add("eightfold magnification, positions on eighths", TestImage(ImageKind::kNoise, 9, 7, 2),
       {{{0, 0}, {8, 0}, {8, 6}, {0, 6}}}, 64, 48);
   // Positions exactly on midpoints between floats (4096 + odd / 8192) and just beside them.
@@ -152,6 +156,10 @@ std::vector<WarpCase> AdversarialWarpCases(std::uint32_t seed, int randomCount, 
       {{{4096, 0}, {4097, 0}, {4097, 2}, {4096, 2}}}, 8192, 2);
   add("beside float midpoints", TestImage(ImageKind::kNoise, 4100, 3, 4),
       {{{4096, 0}, {4097, 0}, {4097, 2}, {4096, 2}}}, 8191, 3);
+  // Positions just below integers beyond 4096, by less than half the gap between floats there:
+  // the definition's float rounds them up onto the integer, the double below it stays.
+  add("just below integers, within a float's rounding", TestImage(ImageKind::kNoise, 10010, 8, 21),
+      {{{4100, 0}, {10001, 0}, {10003, 7}, {4101, 7}}}, 6001, 7);
   add("minifying", TestImage(ImageKind::kRamps, 64, 48, 5), {{{0, 0}, {63, 2}, {60, 47}, {1, 45}}},
       21, 15);
   // Sources smaller than the 4 x 4 taps.
