@@ -126,17 +126,21 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
 
   const __m256d fx = _mm256_sub_pd(_mm256_cvtps_pd(x), _mm256_cvtepi32_pd(cx));
   const __m256d fy = _mm256_sub_pd(_mm256_cvtps_pd(y), _mm256_cvtepi32_pd(cy));
-  __m256d dx[4];
-  for (int i = 0; i < 4; ++i) dx[i] = _mm256_sub_pd(_mm256_set1_pd(i - 1), fx);
+  // The squared column offsets, exact; each tap's squared distance is then one exact addition,
+  // on the adders rather than the multiply pipes, which the roots and divisions share.
+  __m256d dx2[4];
+  for (int i = 0; i < 4; ++i) {
+    const __m256d dx = _mm256_sub_pd(_mm256_set1_pd(i - 1), fx);
+    dx2[i] = _mm256_mul_pd(dx, dx);
+  }
 
   const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1);
-  const __m256d half = _mm256_set1_pd(0.5);
   const __m256d ringOffset = _mm256_set1_pd(0x1p29);
   const __m256d ringOffset2 = _mm256_set1_pd(0x1p29 + 2);
   const __m256d innerBound = _mm256_set1_pd(0x1p-48);
-  const __m256d ringLowScale = _mm256_set1_pd(1 + 0x1p-49);
-  const __m256d ringHighScale = _mm256_set1_pd(1 - 0x1p-49);
+  const __m256d ringLowScale = _mm256_set1_pd(0.5 + 0x1p-50);
+  const __m256d ringHighScale = _mm256_set1_pd(0.5 - 0x1p-50);
   const __m256d ringBoundFloor = _mm256_set1_pd(0x1p-58);
   const __m256d innerA = _mm256_set1_pd(1.5), innerB = _mm256_set1_pd(-2.5);
   const __m256d outerA = _mm256_set1_pd(-0.5), outerB = _mm256_set1_pd(2.5);
@@ -159,8 +163,7 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       const int t = 4 * j + i;
-      // Exact, as the separate square and sum were.
-      const __m256d root = _mm256_sqrt_pd(_mm256_fmadd_pd(dx[i], dx[i], dy2));
+      const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[i], dy2));
       // Taps of the outer ring lie at least 1 away in a row or a column: always on the outer
       // lobe, taken in its factored form (bicubic_certificates.h has the bounds).
       __m256d lowEnd;  // the ends w - b and w + b of the certificate
@@ -170,17 +173,21 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
         // least 1, and the doubles from 2^29 to 2^30 are spaced 2^-23 apart, as the floats from
         // 1 to 2 are, so adding 2^29 rounds the root as the conversion to float does (ties to
         // even alike) wherever that float is below 2, and to at least 2^29 + 2 elsewhere; the
-        // subtraction is exact. 0.5 u - 0.5 is 0.5 - 0.5 x, exact too.
+        // subtraction is exact. u - 1 is x - 1, exact too.
         const __m256d u =
             _mm256_max_pd(_mm256_sub_pd(ringOffset2, _mm256_add_pd(root, ringOffset)), zero);
-        const __m256d w = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_fmsub_pd(half, u, half));
-        // Here w <= 0, so w - b = w (1 + 2^-49) - 2^-58 and w + b = w (1 - 2^-49) + 2^-58, each
-        // one fused operation; the floor 2^-58 is 0 for a weight of 0 as the minimum with
-        // -w 2^12 (bicubic_certificates.h: the smallest ring weight, and the ends in one rounding).
-        const __m256d floor =
-            _mm256_min_pd(ringBoundFloor, _mm256_mul_pd(w, _mm256_set1_pd(-0x1p12)));
-        lowEnd = _mm256_fmsub_pd(w, ringLowScale, floor);
-        highEnd = _mm256_fmadd_pd(w, ringHighScale, floor);
+        // p = 2 w, rounded once as w is (bicubic_certificates.h: halving the kernel).
+        const __m256d p = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_sub_pd(u, one));
+        // Here w <= 0, so w - b = p (0.5 + 2^-50) - 2^-58 and w + b = p (0.5 - 2^-50) + 2^-58,
+        // each one fused operation; the floor 2^-58 is 0 for a weight of 0, which is where u is
+        // +0, all bits clear (bicubic_certificates.h: the smallest ring weight, and the ends in
+        // one rounding): one integer comparison and a mask instead of the multiplication and
+        // the minimum that took it from w.
+        const __m256d floor = _mm256_andnot_pd(
+            _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_castpd_si256(u), _mm256_setzero_si256())),
+            ringBoundFloor);
+        lowEnd = _mm256_fmsub_pd(p, ringLowScale, floor);
+        highEnd = _mm256_fmadd_pd(p, ringHighScale, floor);
       } else {
         const __m256d xk = RoundedToFloatAvx2(root);
         // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.

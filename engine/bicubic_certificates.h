@@ -92,6 +92,12 @@ namespace rectiq::engine::bicubic {
 // weight rounds to it too. Unlike the fixed bound of Horner's form this shrinks with the weight,
 // so the tiny weights of taps just inside distance 2 are certified as well.
 //
+// Halving the kernel. The four-lane kernel forms p = (2 - x)^2 (1 - x) with one rounding, and
+// its ends from p (0.5 + 2^-50) and p (0.5 - 2^-50): 1 - x is exact as 0.5 - 0.5 x was, halving
+// is exact so far from the subnormals (|p| > 2^-47), and the rounding commutes with it, so p is
+// exactly 2 w, bit for bit the weight doubled, and each end is the same exact value before its
+// one rounding as with w (1 +/- 2^-49): every end, and so every byte, is as before.
+//
 // The smallest ring weight. A nonzero one has x in (1, 2) as a float, so 2 - x >= 2^-23 and
 // 0.5 x - 0.5 >= 2^-24, and (2 - x)^2 (0.5 x - 0.5) is at least about 2^-47 (at the ends of the
 // interval; the product of a falling square and a rising line has no smaller minimum between),
