@@ -49,22 +49,25 @@ inline __m128i PackedBytesAvx2(__m256d blue, __m256d green, __m256d red) {
 
 // One tap row of four lanes: from the 12 bytes at row + first[p] (blue, green, red of four
 // pixels), bytes[c] gets the colour c of the four taps in the low dword of qword p, and above
-// them the bytes 0x30 and 0x43 of the double 2^52, for TapColour.
+// them the bytes 0x30 and 0x43 of the double 2^52, for TapColour. Lanes 0 and 2 share one
+// register, as do 1 and 3, so that each step works on two lanes within the 128-bit halves, and
+// the last interleaves with the dwords 0x4330 rather than widening and setting them: 9
+// operations instead of 16.
 inline void TapRowBytesAvx2(const std::uint8_t* row, const std::int32_t* first, __m256i* bytes) {
-  const __m128i planar = _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
-  __m128i lane[4];
-  for (int p = 0; p < 4; ++p) {
-    lane[p] =
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[p])), planar);
-  }
-  const __m128i low01 = _mm_unpacklo_epi32(lane[0], lane[1]);   // b0 b1 g0 g1
-  const __m128i low23 = _mm_unpacklo_epi32(lane[2], lane[3]);   // b2 b3 g2 g3
-  const __m128i high01 = _mm_unpackhi_epi32(lane[0], lane[1]);  // r0 r1 - -
-  const __m128i high23 = _mm_unpackhi_epi32(lane[2], lane[3]);  // r2 r3 - -
-  const __m256i exponent = _mm256_set1_epi64x(std::int64_t{0x4330} << 32);
-  bytes[0] = _mm256_or_si256(_mm256_cvtepu32_epi64(_mm_unpacklo_epi64(low01, low23)), exponent);
-  bytes[1] = _mm256_or_si256(_mm256_cvtepu32_epi64(_mm_unpackhi_epi64(low01, low23)), exponent);
-  bytes[2] = _mm256_or_si256(_mm256_cvtepu32_epi64(_mm_unpacklo_epi64(high01, high23)), exponent);
+  const __m256i planar = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1));
+  const auto at = [row, first](int p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[p]));
+  };
+  // b g r - of lane 0 in the low half, of lane 2 in the high half; lanes 1 and 3 likewise.
+  const __m256i lanes02 = _mm256_shuffle_epi8(_mm256_set_m128i(at(2), at(0)), planar);
+  const __m256i lanes13 = _mm256_shuffle_epi8(_mm256_set_m128i(at(3), at(1)), planar);
+  const __m256i blueGreen = _mm256_unpacklo_epi32(lanes02, lanes13);  // b0 b1 g0 g1 | b2 b3 g2 g3
+  const __m256i red = _mm256_unpackhi_epi32(lanes02, lanes13);        // r0 r1 - - | r2 r3 - -
+  const __m256i exponent = _mm256_set1_epi32(0x4330);
+  bytes[0] = _mm256_unpacklo_epi32(blueGreen, exponent);
+  bytes[1] = _mm256_unpackhi_epi32(blueGreen, exponent);
+  bytes[2] = _mm256_unpacklo_epi32(red, exponent);
 }
 
 // The byte of tap `column` (a mask from TapColumn) of each lane as a double: one byte shuffle
