@@ -180,15 +180,14 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
         const __m256d u =
             _mm256_max_pd(_mm256_sub_pd(ringOffset2, _mm256_add_pd(root, ringOffset)), zero);
         // p = 2 w, rounded once as w is (bicubic_certificates.h: halving the kernel).
-        const __m256d p = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_sub_pd(u, one));
+        const __m256d uu = _mm256_mul_pd(u, u);
+        const __m256d p = _mm256_mul_pd(uu, _mm256_sub_pd(u, one));
         // Here w <= 0, so w - b = p (0.5 + 2^-50) - 2^-58 and w + b = p (0.5 - 2^-50) + 2^-58,
         // each one fused operation; the floor 2^-58 is 0 for a weight of 0, which is where u is
-        // +0, all bits clear (bicubic_certificates.h: the smallest ring weight, and the ends in
-        // one rounding): one integer comparison and a mask instead of the multiplication and
-        // the minimum that took it from w.
-        const __m256d floor = _mm256_andnot_pd(
-            _mm256_castsi256_pd(_mm256_cmpeq_epi64(_mm256_castpd_si256(u), _mm256_setzero_si256())),
-            ringBoundFloor);
+        // 0: the minimum with u^2, exact and at least 2^-46 where u is not 0 (u is a multiple of
+        // 2^-23), one operation instead of the multiplication and the minimum that took it from
+        // w (bicubic_certificates.h: the smallest ring weight, and the ends in one rounding).
+        const __m256d floor = _mm256_min_pd(ringBoundFloor, uu);
         lowEnd = _mm256_fmsub_pd(p, ringLowScale, floor);
         highEnd = _mm256_fmadd_pd(p, ringHighScale, floor);
       } else {
