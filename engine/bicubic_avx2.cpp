@@ -83,6 +83,33 @@ inline __m256i TapColumn(int i) {
                           -1, -1, -1, 4, 5, 8 + i, -1, -1, -1, -1, -1, 12, 13);
 }
 
+// One tap row of four lanes for the single-precision sums: planes[c] holds, in both 128-bit
+// halves, the colour c of tap i of lane p in byte 4 p + i.
+inline void TapRowPlanesAvx2(const std::uint8_t* row, const std::int32_t* first, __m256i* planes) {
+  const __m256i planar = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1));
+  const auto at = [row, first](int p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[p]));
+  };
+  const __m256i lanes02 = _mm256_shuffle_epi8(_mm256_set_m128i(at(2), at(0)), planar);
+  const __m256i lanes13 = _mm256_shuffle_epi8(_mm256_set_m128i(at(3), at(1)), planar);
+  const __m256i blueGreen = _mm256_unpacklo_epi32(lanes02, lanes13);  // b0 b1 g0 g1 | b2 b3 g2 g3
+  const __m256i red = _mm256_unpackhi_epi32(lanes02, lanes13);        // r0 r1 - - | r2 r3 - -
+  planes[0] = _mm256_permute4x64_epi64(blueGreen, 0x88);              // qwords 0, 2, 0, 2
+  planes[1] = _mm256_permute4x64_epi64(blueGreen, 0xDD);              // qwords 1, 3, 1, 3
+  planes[2] = _mm256_permute4x64_epi64(red, 0x88);
+}
+
+// Picks from a tap row's plane (TapRowPlanesAvx2) the taps 2 m (low half) and 2 m + 1 (high
+// half) of the four lanes as dwords, in the order of a pair of normalised weights.
+inline __m256i TapPairColumns(int m) {
+  const char a = char(2 * m);
+  const char b = char(2 * m + 1);
+  return _mm256_setr_epi8(a, -1, -1, -1, char(4 + a), -1, -1, -1, char(8 + a), -1, -1, -1,
+                          char(12 + a), -1, -1, -1, b, -1, -1, -1, char(4 + b), -1, -1, -1,
+                          char(8 + b), -1, -1, -1, char(12 + b), -1, -1, -1);
+}
+
 // Whether the four pixels follow one another in one row, pixels[0] first.
 inline bool ContiguousPixels(std::uint8_t* const* pixels) {
   static_assert(sizeof(std::uint8_t*) == 8);
@@ -91,6 +118,71 @@ inline bool ContiguousPixels(std::uint8_t* const* pixels) {
       _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<std::int64_t>(pixels[0])),
                        _mm256_setr_epi64x(0, 3, 6, 9));
   return _mm256_movemask_epi8(_mm256_cmpeq_epi64(at, expected)) == -1;
+}
+
+// The bytes of the exact colour sums, in one part or, where some lane of twoPartLanes has a
+// small weight, two (bicubic_certificates.h: colour sums in two parts): for the groups whose
+// single-precision sums could not settle every byte. Out of line, as it is rarely taken.
+__attribute__((noinline)) __m128i ExactBytesAvx2(const std::uint8_t* data, int stride,
+                                                 const std::int32_t* first, const __m256* weight,
+                                                 const __m256* pairs, __m128 large,
+                                                 unsigned twoPartLanes) {
+  const __m256d zero = _mm256_setzero_pd();
+  __m256d blue = zero, green = zero, red = zero;
+  __m256d blueSmall = zero, greenSmall = zero, redSmall = zero;
+  const __m256 largePair = _mm256_set_m128(large, large);
+  const bool split = twoPartLanes != 0;
+  __m256i tapBytes[3];
+  __m256i columns[4];  // picks one tap's byte of each lane
+  for (int i = 0; i < 4; ++i) columns[i] = TapColumn(i);
+  if (split) {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      const __m256 pair = pairs[k];
+      if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
+      // The small weights (and the zeros) go to the second sums.
+      const __m256 isLarge =
+          _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[k]), largePair, _CMP_GT_OQ);
+      for (int h = 0; h < 2; ++h) {
+        const auto widen = [h](__m256 v) {
+          return _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
+        };
+        const __m256i column = columns[(2 * k + h) % 4];
+        const __m256d vb = TapColour(tapBytes[0], column);
+        const __m256d vg = TapColour(tapBytes[1], column);
+        const __m256d vr = TapColour(tapBytes[2], column);
+        const __m256d w = widen(_mm256_and_ps(pair, isLarge));
+        const __m256d ws = widen(_mm256_andnot_ps(isLarge, pair));
+        blue = _mm256_fmadd_pd(vb, w, blue);
+        green = _mm256_fmadd_pd(vg, w, green);
+        red = _mm256_fmadd_pd(vr, w, red);
+        blueSmall = _mm256_fmadd_pd(vb, ws, blueSmall);
+        greenSmall = _mm256_fmadd_pd(vg, ws, greenSmall);
+        redSmall = _mm256_fmadd_pd(vr, ws, redSmall);
+      }
+    }
+  } else {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      const __m256 pair = pairs[k];
+      if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
+      for (int h = 0; h < 2; ++h) {
+        const __m256d w =
+            _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
+        const __m256i column = columns[(2 * k + h) % 4];
+        // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
+        blue = _mm256_fmadd_pd(TapColour(tapBytes[0], column), w, blue);
+        green = _mm256_fmadd_pd(TapColour(tapBytes[1], column), w, green);
+        red = _mm256_fmadd_pd(TapColour(tapBytes[2], column), w, red);
+      }
+    }
+  }
+
+  // Blue, green, red in the low three bytes of each lane's dword.
+  return split ? _mm_or_si128(TruncatedBytesAvx2(blue, blueSmall),
+                              _mm_or_si128(_mm_slli_epi32(TruncatedBytesAvx2(green, greenSmall), 8),
+                                           _mm_slli_epi32(TruncatedBytesAvx2(red, redSmall), 16)))
+               : PackedBytesAvx2(blue, green, red);
 }
 
 __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels& source,
@@ -243,63 +335,57 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   if (done == 0) return 0;
 
   const std::uint8_t* data = source.data;
-  __m256d blue = zero, green = zero, red = zero;
-  __m256d blueSmall = zero, greenSmall = zero, redSmall = zero;
   const __m256 divisor = _mm256_set_m128(sum, sum);
-  const __m256 largePair = _mm256_set_m128(large, large);
-  const bool split = (done & ~unsigned(_mm_movemask_ps(onePart))) != 0;
-  __m256i tapBytes[3];
-  __m256i columns[4];  // picks one tap's byte of each lane
-  for (int i = 0; i < 4; ++i) columns[i] = TapColumn(i);
-  if (split) {
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-      const __m256 pair = _mm256_div_ps(weight[k], divisor);
-      if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
-      // The small weights (and the zeros) go to the second sums.
-      const __m256 isLarge =
-          _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[k]), largePair, _CMP_GT_OQ);
-      for (int h = 0; h < 2; ++h) {
-        const auto widen = [h](__m256 v) {
-          return _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
-        };
-        const __m256i column = columns[(2 * k + h) % 4];
-        const __m256d vb = TapColour(tapBytes[0], column);
-        const __m256d vg = TapColour(tapBytes[1], column);
-        const __m256d vr = TapColour(tapBytes[2], column);
-        const __m256d w = widen(_mm256_and_ps(pair, isLarge));
-        const __m256d ws = widen(_mm256_andnot_ps(isLarge, pair));
-        blue = _mm256_fmadd_pd(vb, w, blue);
-        green = _mm256_fmadd_pd(vg, w, green);
-        red = _mm256_fmadd_pd(vr, w, red);
-        blueSmall = _mm256_fmadd_pd(vb, ws, blueSmall);
-        greenSmall = _mm256_fmadd_pd(vg, ws, greenSmall);
-        redSmall = _mm256_fmadd_pd(vr, ws, redSmall);
-      }
-    }
-  } else {
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-      const __m256 pair = _mm256_div_ps(weight[k], divisor);
-      if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
-      for (int h = 0; h < 2; ++h) {
-        const __m256d w =
-            _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
-        const __m256i column = columns[(2 * k + h) % 4];
-        // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
-        blue = _mm256_fmadd_pd(TapColour(tapBytes[0], column), w, blue);
-        green = _mm256_fmadd_pd(TapColour(tapBytes[1], column), w, green);
-        red = _mm256_fmadd_pd(TapColour(tapBytes[2], column), w, red);
+  __m256 pairs[8];  // the normalised weights, as weight[]
+  for (int k = 0; k < 8; ++k) pairs[k] = _mm256_div_ps(weight[k], divisor);
+
+  // The colour sums in single precision, two taps to a register, certified or left to the
+  // exact sums (bicubic_certificates.h: colour sums in single precision): eight lanes to a
+  // multiply-add instead of four, the normalised weights as divided rather than widened to
+  // double, and each tap byte a shuffle and one conversion. The exact sums had taken about a
+  // third of the kernel's operations; the one group in 40 that needs them forms them anew.
+  __m256 sums[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+  const __m256i pick[2] = {TapPairColumns(0), TapPairColumns(1)};
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) {
+    __m256i planes[3];
+    TapRowPlanesAvx2(data + j * stride, first, planes);
+#pragma GCC unroll 2
+    for (int m = 0; m < 2; ++m) {
+      for (int c = 0; c < 3; ++c) {
+        sums[c] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(planes[c], pick[m])),
+                                  pairs[2 * j + m], sums[c]);
       }
     }
   }
-
-  // Blue, green, red in the low three bytes of each lane's dword.
-  const __m128i bgr =
-      split ? _mm_or_si128(TruncatedBytesAvx2(blue, blueSmall),
-                           _mm_or_si128(_mm_slli_epi32(TruncatedBytesAvx2(green, greenSmall), 8),
-                                        _mm_slli_epi32(TruncatedBytesAvx2(red, redSmall), 16)))
-            : PackedBytesAvx2(blue, green, red);
+  // The margin m of each lane, and the limit M < 8 |S| under which it holds.
+  const __m128 absSum = _mm_andnot_ps(floatSign, sum);
+  const __m128 spread = _mm_div_ps(magnitude, absSum);
+  const __m128 margin =
+      _mm_add_ps(_mm_mul_ps(spread, _mm_set1_ps(0x1.8p-12f)), _mm_set1_ps(0x1p-12f));
+  __m128 settled = _mm_cmplt_ps(magnitude, _mm_mul_ps(absSum, _mm_set1_ps(8)));
+  __m128 floors[3];  // floor(A), the byte where A - m and A + m have it too
+  for (int c = 0; c < 3; ++c) {
+    const __m128 total =
+        _mm_add_ps(_mm256_castps256_ps128(sums[c]), _mm256_extractf128_ps(sums[c], 1));
+    floors[c] = _mm_floor_ps(total);
+    settled = _mm_and_ps(settled, _mm_cmpeq_ps(_mm_floor_ps(_mm_sub_ps(total, margin)),
+                                               _mm_floor_ps(_mm_add_ps(total, margin))));
+  }
+  __m128i bgr;
+  if ((done & ~unsigned(_mm_movemask_ps(settled))) == 0) {
+    // Blue, green, red in the low three bytes of each lane's dword: the clamped floors are
+    // whole numbers to 255, so b + 256 g + 65536 r is exact in single precision (below 2^24).
+    const auto byte = [](__m128 v) {
+      return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255));
+    };
+    bgr = _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(_mm_mul_ps(byte(floors[2]), _mm_set1_ps(65536)),
+                                                 _mm_mul_ps(byte(floors[1]), _mm_set1_ps(256))),
+                                      byte(floors[0])));
+  } else {
+    bgr = ExactBytesAvx2(data, stride, first, weight, pairs, large,
+                         done & ~unsigned(_mm_movemask_ps(onePart)));
+  }
   if (done == 0xF && ContiguousPixels(pixels)) {
     // The usual case, as in the eight-lane kernel: four neighbours in one output row, whose 12
     // bytes go out in two stores rather than 12.
