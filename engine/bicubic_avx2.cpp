@@ -120,18 +120,42 @@ inline bool ContiguousPixels(std::uint8_t* const* pixels) {
   return _mm256_movemask_epi8(_mm256_cmpeq_epi64(at, expected)) == -1;
 }
 
-// The bytes of the exact colour sums, in one part or, where some lane of twoPartLanes has a
-// small weight, two (bicubic_certificates.h: colour sums in two parts): for the groups whose
-// single-precision sums could not settle every byte. Out of line, as it is rarely taken.
+// The bytes of the exact colour sums of the lanes in `wanted` whose weights allow them, listed
+// in `kept`: in one part or, where some kept lane has a small weight, two; lanes with a weight
+// too small for either are left to the single sample (bicubic_certificates.h: colour sums in
+// two parts). For the groups whose single-precision sums could not settle every byte; out of
+// line, as it is rarely taken, and with the tests on the smallest weight that only it needs.
 __attribute__((noinline)) __m128i ExactBytesAvx2(const std::uint8_t* data, int stride,
                                                  const std::int32_t* first, const __m256* weight,
-                                                 const __m256* pairs, __m128 large,
-                                                 unsigned twoPartLanes) {
+                                                 const __m256* pairs, __m128 magnitude, __m128 sum,
+                                                 unsigned wanted, unsigned* kept) {
+  // The smallest nonzero magnitude as the unsigned minimum of its bits less one: a magnitude of
+  // 0 wraps to the largest and never wins, and the order of positive floats is that of their
+  // bits. All weights 0 gives 0 here; such a lane has the sum 0 and is not bounded below.
+  __m256i smallests = _mm256_set1_epi32(-1);
+  for (int k = 0; k < 8; ++k) {
+    const __m256 m = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[k]);
+    smallests =
+        _mm256_min_epu32(smallests, _mm256_sub_epi32(_mm256_castps_si256(m), _mm256_set1_epi32(1)));
+  }
+  const __m128 smallest = _mm_castsi128_ps(_mm_add_epi32(
+      _mm_min_epu32(_mm256_castsi256_si128(smallests), _mm256_extracti128_si256(smallests, 1)),
+      _mm_set1_epi32(1)));
+  // One exact part, two, or the single sample: decided as bicubic_certificates.h says, from the
+  // weights before normalisation.
+  const __m128 large = _mm_mul_ps(magnitude, _mm_set1_ps(255 * 0x1p-29f * (1 + 0x1p-16f)));
+  const __m128 bounded =
+      _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), sum), _mm_mul_ps(large, _mm_set1_ps(0x1p13f)));
+  const __m128 onePart = _mm_cmpgt_ps(smallest, large);
+  const __m128 twoParts = _mm_cmpgt_ps(smallest, _mm_mul_ps(large, _mm_set1_ps(0x1p-11f)));
+  *kept = wanted & unsigned(_mm_movemask_ps(_mm_and_ps(bounded, twoParts)));
+  if (*kept == 0) return _mm_setzero_si128();
+
   const __m256d zero = _mm256_setzero_pd();
   __m256d blue = zero, green = zero, red = zero;
   __m256d blueSmall = zero, greenSmall = zero, redSmall = zero;
   const __m256 largePair = _mm256_set_m128(large, large);
-  const bool split = twoPartLanes != 0;
+  const bool split = (*kept & ~unsigned(_mm_movemask_ps(onePart))) != 0;
   __m256i tapBytes[3];
   __m256i columns[4];  // picks one tap's byte of each lane
   for (int i = 0; i < 4; ++i) columns[i] = TapColumn(i);
@@ -246,11 +270,8 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   __m128 even = _mm_setzero_ps();
   __m128 evenHigh = _mm_setzero_ps();
   __m128 sum = _mm_setzero_ps();
-  // The magnitudes' sum, two taps at a time, and the smallest nonzero one as the unsigned
-  // minimum of its bits less one: a magnitude of 0 wraps to the largest and never wins, and the
-  // order of positive floats is that of their bits.
+  // The magnitudes' sum, two taps at a time.
   __m256 magnitudes = _mm256_setzero_ps();
-  __m256i smallests = _mm256_set1_epi32(-1);
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
     const __m256d dyj = _mm256_sub_pd(_mm256_set1_pd(j - 1), fy);
@@ -303,36 +324,24 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
         even = low;
         evenHigh = high;
       } else {
-        // The certificate, the magnitudes and their minimum do not depend on the order of the
-        // taps: two at a time.
+        // The certificate and the magnitudes do not depend on the order of the taps: two at a
+        // time.
         weight[t / 2] = _mm256_set_m128(low, even);
         certain = _mm256_and_ps(
             certain, _mm256_cmp_ps(weight[t / 2], _mm256_set_m128(high, evenHigh), _CMP_EQ_OQ));
         const __m256 m = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[t / 2]);
         magnitudes = _mm256_add_ps(magnitudes, m);
-        smallests = _mm256_min_epu32(
-            smallests, _mm256_sub_epi32(_mm256_castps_si256(m), _mm256_set1_epi32(1)));
       }
     }
   }
   const __m128 magnitude =
       _mm_add_ps(_mm256_castps256_ps128(magnitudes), _mm256_extractf128_ps(magnitudes, 1));
-  // All weights 0 gives 0 here; such a lane has the sum 0 and is not bounded below.
-  const __m128 smallest = _mm_castsi128_ps(_mm_add_epi32(
-      _mm_min_epu32(_mm256_castsi256_si128(smallests), _mm256_extracti128_si256(smallests, 1)),
-      _mm_set1_epi32(1)));
   const __m128 certainLanes =
       _mm_and_ps(_mm256_castps256_ps128(certain), _mm256_extractf128_ps(certain, 1));
-  // One exact part, two, or the single sample: decided as bicubic_certificates.h says, from the
-  // weights before normalisation.
-  const __m128 large = _mm_mul_ps(magnitude, _mm_set1_ps(255 * 0x1p-29f * (1 + 0x1p-16f)));
-  const __m128 bounded =
-      _mm_cmpgt_ps(_mm_andnot_ps(floatSign, sum), _mm_mul_ps(large, _mm_set1_ps(0x1p13f)));
-  const __m128 onePart = _mm_cmpgt_ps(smallest, large);
-  const __m128 twoParts = _mm_cmpgt_ps(smallest, _mm_mul_ps(large, _mm_set1_ps(0x1p-11f)));
-  const unsigned done =
-      interior & unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(certainLanes, bounded), twoParts)));
-  if (done == 0) return 0;
+  // The lanes whose weights are the definition's; whether their colour sums are, the single
+  // precision sums' margin or the exact sums decide below.
+  const unsigned certified = interior & unsigned(_mm_movemask_ps(certainLanes));
+  if (certified == 0) return 0;
 
   const std::uint8_t* data = source.data;
   const __m256 divisor = _mm256_set_m128(sum, sum);
@@ -372,19 +381,24 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
     settled = _mm_and_ps(settled, _mm_cmpeq_ps(_mm_floor_ps(_mm_sub_ps(total, margin)),
                                                _mm_floor_ps(_mm_add_ps(total, margin))));
   }
-  __m128i bgr;
-  if ((done & ~unsigned(_mm_movemask_ps(settled))) == 0) {
-    // Blue, green, red in the low three bytes of each lane's dword: the clamped floors are
-    // whole numbers to 255, so b + 256 g + 65536 r is exact in single precision (below 2^24).
-    const auto byte = [](__m128 v) {
-      return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255));
-    };
-    bgr = _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(_mm_mul_ps(byte(floors[2]), _mm_set1_ps(65536)),
-                                                 _mm_mul_ps(byte(floors[1]), _mm_set1_ps(256))),
-                                      byte(floors[0])));
-  } else {
-    bgr = ExactBytesAvx2(data, stride, first, weight, pairs, large,
-                         done & ~unsigned(_mm_movemask_ps(onePart)));
+  // Blue, green, red in the low three bytes of each lane's dword: the clamped floors are whole
+  // numbers to 255, so b + 256 g + 65536 r is exact in single precision (below 2^24).
+  const auto byte = [](__m128 v) {
+    return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255));
+  };
+  __m128i bgr =
+      _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(_mm_mul_ps(byte(floors[2]), _mm_set1_ps(65536)),
+                                             _mm_mul_ps(byte(floors[1]), _mm_set1_ps(256))),
+                                  byte(floors[0])));
+  unsigned done = certified & unsigned(_mm_movemask_ps(settled));
+  if (done != certified) {
+    unsigned exact;
+    const __m128i exactBgr = ExactBytesAvx2(data, stride, first, weight, pairs, magnitude, sum,
+                                            certified & ~done, &exact);
+    bgr =
+        _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(exactBgr), _mm_castsi128_ps(bgr), settled));
+    done |= exact;
+    if (done == 0) return 0;
   }
   if (done == 0xF && ContiguousPixels(pixels)) {
     // The usual case, as in the eight-lane kernel: four neighbours in one output row, whose 12
