@@ -49,22 +49,25 @@ inline __m128i PackedBytesAvx2(__m256d blue, __m256d green, __m256d red) {
 
 // One tap row of four lanes: from the 12 bytes at row + first[p] (blue, green, red of four
 // pixels), bytes[c] gets the colour c of the four taps in the low dword of qword p, and above
-// them the bytes 0x30 and 0x43 of the double 2^52, for TapColour.
+// them the bytes 0x30 and 0x43 of the double 2^52, for TapColour. Lanes 0 and 2 share one
+// register, as do 1 and 3, so that each step works on two lanes within the 128-bit halves, and
+// the last interleaves with the dwords 0x4330 rather than widening and setting them: 9
+// operations instead of 16.
 inline void TapRowBytesAvx2(const std::uint8_t* row, const std::int32_t* first, __m256i* bytes) {
-  const __m128i planar = _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
-  __m128i lane[4];
-  for (int p = 0; p < 4; ++p) {
-    lane[p] =
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[p])), planar);
-  }
-  const __m128i low01 = _mm_unpacklo_epi32(lane[0], lane[1]);   // b0 b1 g0 g1
-  const __m128i low23 = _mm_unpacklo_epi32(lane[2], lane[3]);   // b2 b3 g2 g3
-  const __m128i high01 = _mm_unpackhi_epi32(lane[0], lane[1]);  // r0 r1 - -
-  const __m128i high23 = _mm_unpackhi_epi32(lane[2], lane[3]);  // r2 r3 - -
-  const __m256i exponent = _mm256_set1_epi64x(std::int64_t{0x4330} << 32);
-  bytes[0] = _mm256_or_si256(_mm256_cvtepu32_epi64(_mm_unpacklo_epi64(low01, low23)), exponent);
-  bytes[1] = _mm256_or_si256(_mm256_cvtepu32_epi64(_mm_unpackhi_epi64(low01, low23)), exponent);
-  bytes[2] = _mm256_or_si256(_mm256_cvtepu32_epi64(_mm_unpacklo_epi64(high01, high23)), exponent);
+  const __m256i planar = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1));
+  const auto at = [row, first](int p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[p]));
+  };
+  // b g r - of lane 0 in the low half, of lane 2 in the high half; lanes 1 and 3 likewise.
+  const __m256i lanes02 = _mm256_shuffle_epi8(_mm256_set_m128i(at(2), at(0)), planar);
+  const __m256i lanes13 = _mm256_shuffle_epi8(_mm256_set_m128i(at(3), at(1)), planar);
+  const __m256i blueGreen = _mm256_unpacklo_epi32(lanes02, lanes13);  // b0 b1 g0 g1 | b2 b3 g2 g3
+  const __m256i red = _mm256_unpackhi_epi32(lanes02, lanes13);        // r0 r1 - - | r2 r3 - -
+  const __m256i exponent = _mm256_set1_epi32(0x4330);
+  bytes[0] = _mm256_unpacklo_epi32(blueGreen, exponent);
+  bytes[1] = _mm256_unpackhi_epi32(blueGreen, exponent);
+  bytes[2] = _mm256_unpacklo_epi32(red, exponent);
 }
 
 // The byte of tap `column` (a mask from TapColumn) of each lane as a double: one byte shuffle
@@ -80,6 +83,33 @@ inline __m256i TapColumn(int i) {
                           -1, -1, -1, 4, 5, 8 + i, -1, -1, -1, -1, -1, 12, 13);
 }
 
+// One tap row of four lanes for the single-precision sums: planes[c] holds, in both 128-bit
+// halves, the colour c of tap i of lane p in byte 4 p + i.
+inline void TapRowPlanesAvx2(const std::uint8_t* row, const std::int32_t* first, __m256i* planes) {
+  const __m256i planar = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1));
+  const auto at = [row, first](int p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[p]));
+  };
+  const __m256i lanes02 = _mm256_shuffle_epi8(_mm256_set_m128i(at(2), at(0)), planar);
+  const __m256i lanes13 = _mm256_shuffle_epi8(_mm256_set_m128i(at(3), at(1)), planar);
+  const __m256i blueGreen = _mm256_unpacklo_epi32(lanes02, lanes13);  // b0 b1 g0 g1 | b2 b3 g2 g3
+  const __m256i red = _mm256_unpackhi_epi32(lanes02, lanes13);        // r0 r1 - - | r2 r3 - -
+  planes[0] = _mm256_permute4x64_epi64(blueGreen, 0x88);              // qwords 0, 2, 0, 2
+  planes[1] = _mm256_permute4x64_epi64(blueGreen, 0xDD);              // qwords 1, 3, 1, 3
+  planes[2] = _mm256_permute4x64_epi64(red, 0x88);
+}
+
+// Picks from a tap row's plane (TapRowPlanesAvx2) the taps 2 m (low half) and 2 m + 1 (high
+// half) of the four lanes as dwords, in the order of a pair of normalised weights.
+inline __m256i TapPairColumns(int m) {
+  const char a = char(2 * m);
+  const char b = char(2 * m + 1);
+  return _mm256_setr_epi8(a, -1, -1, -1, char(4 + a), -1, -1, -1, char(8 + a), -1, -1, -1,
+                          char(12 + a), -1, -1, -1, b, -1, -1, -1, char(4 + b), -1, -1, -1,
+                          char(8 + b), -1, -1, -1, char(12 + b), -1, -1, -1);
+}
+
 // Whether the four pixels follow one another in one row, pixels[0] first.
 inline bool ContiguousPixels(std::uint8_t* const* pixels) {
   static_assert(sizeof(std::uint8_t*) == 8);
@@ -88,6 +118,95 @@ inline bool ContiguousPixels(std::uint8_t* const* pixels) {
       _mm256_add_epi64(_mm256_set1_epi64x(reinterpret_cast<std::int64_t>(pixels[0])),
                        _mm256_setr_epi64x(0, 3, 6, 9));
   return _mm256_movemask_epi8(_mm256_cmpeq_epi64(at, expected)) == -1;
+}
+
+// The bytes of the exact colour sums of the lanes in `wanted` whose weights allow them, listed
+// in `kept`: in one part or, where some kept lane has a small weight, two; lanes with a weight
+// too small for either are left to the single sample (bicubic_certificates.h: colour sums in
+// two parts). For the groups whose single-precision sums could not settle every byte; out of
+// line, as it is rarely taken, and with the tests on the smallest weight that only it needs.
+__attribute__((noinline)) __m128i ExactBytesAvx2(const std::uint8_t* data, int stride,
+                                                 const std::int32_t* first, const __m256* weight,
+                                                 const __m256* pairs, __m128 magnitude, __m128 sum,
+                                                 unsigned wanted, unsigned* kept) {
+  // The smallest nonzero magnitude as the unsigned minimum of its bits less one: a magnitude of
+  // 0 wraps to the largest and never wins, and the order of positive floats is that of their
+  // bits. All weights 0 gives 0 here; such a lane has the sum 0 and is not bounded below.
+  __m256i smallests = _mm256_set1_epi32(-1);
+  for (int k = 0; k < 8; ++k) {
+    const __m256 m = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[k]);
+    smallests =
+        _mm256_min_epu32(smallests, _mm256_sub_epi32(_mm256_castps_si256(m), _mm256_set1_epi32(1)));
+  }
+  const __m128 smallest = _mm_castsi128_ps(_mm_add_epi32(
+      _mm_min_epu32(_mm256_castsi256_si128(smallests), _mm256_extracti128_si256(smallests, 1)),
+      _mm_set1_epi32(1)));
+  // One exact part, two, or the single sample: decided as bicubic_certificates.h says, from the
+  // weights before normalisation.
+  const __m128 large = _mm_mul_ps(magnitude, _mm_set1_ps(255 * 0x1p-29f * (1 + 0x1p-16f)));
+  const __m128 bounded =
+      _mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), sum), _mm_mul_ps(large, _mm_set1_ps(0x1p13f)));
+  const __m128 onePart = _mm_cmpgt_ps(smallest, large);
+  const __m128 twoParts = _mm_cmpgt_ps(smallest, _mm_mul_ps(large, _mm_set1_ps(0x1p-11f)));
+  *kept = wanted & unsigned(_mm_movemask_ps(_mm_and_ps(bounded, twoParts)));
+  if (*kept == 0) return _mm_setzero_si128();
+
+  const __m256d zero = _mm256_setzero_pd();
+  __m256d blue = zero, green = zero, red = zero;
+  __m256d blueSmall = zero, greenSmall = zero, redSmall = zero;
+  const __m256 largePair = _mm256_set_m128(large, large);
+  const bool split = (*kept & ~unsigned(_mm_movemask_ps(onePart))) != 0;
+  __m256i tapBytes[3];
+  __m256i columns[4];  // picks one tap's byte of each lane
+  for (int i = 0; i < 4; ++i) columns[i] = TapColumn(i);
+  if (split) {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      const __m256 pair = pairs[k];
+      if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
+      // The small weights (and the zeros) go to the second sums.
+      const __m256 isLarge =
+          _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[k]), largePair, _CMP_GT_OQ);
+      for (int h = 0; h < 2; ++h) {
+        const auto widen = [h](__m256 v) {
+          return _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
+        };
+        const __m256i column = columns[(2 * k + h) % 4];
+        const __m256d vb = TapColour(tapBytes[0], column);
+        const __m256d vg = TapColour(tapBytes[1], column);
+        const __m256d vr = TapColour(tapBytes[2], column);
+        const __m256d w = widen(_mm256_and_ps(pair, isLarge));
+        const __m256d ws = widen(_mm256_andnot_ps(isLarge, pair));
+        blue = _mm256_fmadd_pd(vb, w, blue);
+        green = _mm256_fmadd_pd(vg, w, green);
+        red = _mm256_fmadd_pd(vr, w, red);
+        blueSmall = _mm256_fmadd_pd(vb, ws, blueSmall);
+        greenSmall = _mm256_fmadd_pd(vg, ws, greenSmall);
+        redSmall = _mm256_fmadd_pd(vr, ws, redSmall);
+      }
+    }
+  } else {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+      const __m256 pair = pairs[k];
+      if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
+      for (int h = 0; h < 2; ++h) {
+        const __m256d w =
+            _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
+        const __m256i column = columns[(2 * k + h) % 4];
+        // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
+        blue = _mm256_fmadd_pd(TapColour(tapBytes[0], column), w, blue);
+        green = _mm256_fmadd_pd(TapColour(tapBytes[1], column), w, green);
+        red = _mm256_fmadd_pd(TapColour(tapBytes[2], column), w, red);
+      }
+    }
+  }
+
+  // Blue, green, red in the low three bytes of each lane's dword.
+  return split ? _mm_or_si128(TruncatedBytesAvx2(blue, blueSmall),
+                              _mm_or_si128(_mm_slli_epi32(TruncatedBytesAvx2(green, greenSmall), 8),
+                                           _mm_slli_epi32(TruncatedBytesAvx2(red, redSmall), 16)))
+               : PackedBytesAvx2(blue, green, red);
 }
 
 __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels& source,
@@ -126,17 +245,21 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
 
   const __m256d fx = _mm256_sub_pd(_mm256_cvtps_pd(x), _mm256_cvtepi32_pd(cx));
   const __m256d fy = _mm256_sub_pd(_mm256_cvtps_pd(y), _mm256_cvtepi32_pd(cy));
-  __m256d dx[4];
-  for (int i = 0; i < 4; ++i) dx[i] = _mm256_sub_pd(_mm256_set1_pd(i - 1), fx);
+  // The squared column offsets, exact; each tap's squared distance is then one exact addition,
+  // on the adders rather than the multiply pipes, which the roots and divisions share.
+  __m256d dx2[4];
+  for (int i = 0; i < 4; ++i) {
+    const __m256d dx = _mm256_sub_pd(_mm256_set1_pd(i - 1), fx);
+    dx2[i] = _mm256_mul_pd(dx, dx);
+  }
 
   const __m256d zero = _mm256_setzero_pd();
   const __m256d one = _mm256_set1_pd(1);
-  const __m256d half = _mm256_set1_pd(0.5);
   const __m256d ringOffset = _mm256_set1_pd(0x1p29);
   const __m256d ringOffset2 = _mm256_set1_pd(0x1p29 + 2);
   const __m256d innerBound = _mm256_set1_pd(0x1p-48);
-  const __m256d ringLowScale = _mm256_set1_pd(1 + 0x1p-49);
-  const __m256d ringHighScale = _mm256_set1_pd(1 - 0x1p-49);
+  const __m256d ringLowScale = _mm256_set1_pd(0.5 + 0x1p-50);
+  const __m256d ringHighScale = _mm256_set1_pd(0.5 - 0x1p-50);
   const __m256d ringBoundFloor = _mm256_set1_pd(0x1p-58);
   const __m256d innerA = _mm256_set1_pd(1.5), innerB = _mm256_set1_pd(-2.5);
   const __m256d outerA = _mm256_set1_pd(-0.5), outerB = _mm256_set1_pd(2.5);
@@ -147,11 +270,8 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   __m128 even = _mm_setzero_ps();
   __m128 evenHigh = _mm_setzero_ps();
   __m128 sum = _mm_setzero_ps();
-  // The magnitudes' sum, two taps at a time, and the smallest nonzero one as the unsigned
-  // minimum of its bits less one: a magnitude of 0 wraps to the largest and never wins, and the
-  // order of positive floats is that of their bits.
+  // The magnitudes' sum, two taps at a time.
   __m256 magnitudes = _mm256_setzero_ps();
-  __m256i smallests = _mm256_set1_epi32(-1);
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
     const __m256d dyj = _mm256_sub_pd(_mm256_set1_pd(j - 1), fy);
@@ -159,8 +279,7 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       const int t = 4 * j + i;
-      // Exact, as the separate square and sum were.
-      const __m256d root = _mm256_sqrt_pd(_mm256_fmadd_pd(dx[i], dx[i], dy2));
+      const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[i], dy2));
       // Taps of the outer ring lie at least 1 away in a row or a column: always on the outer
       // lobe, taken in its factored form (bicubic_certificates.h has the bounds).
       __m256d lowEnd;  // the ends w - b and w + b of the certificate
@@ -170,17 +289,20 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
         // least 1, and the doubles from 2^29 to 2^30 are spaced 2^-23 apart, as the floats from
         // 1 to 2 are, so adding 2^29 rounds the root as the conversion to float does (ties to
         // even alike) wherever that float is below 2, and to at least 2^29 + 2 elsewhere; the
-        // subtraction is exact. 0.5 u - 0.5 is 0.5 - 0.5 x, exact too.
+        // subtraction is exact. u - 1 is x - 1, exact too.
         const __m256d u =
             _mm256_max_pd(_mm256_sub_pd(ringOffset2, _mm256_add_pd(root, ringOffset)), zero);
-        const __m256d w = _mm256_mul_pd(_mm256_mul_pd(u, u), _mm256_fmsub_pd(half, u, half));
-        // Here w <= 0, so w - b = w (1 + 2^-49) - 2^-58 and w + b = w (1 - 2^-49) + 2^-58, each
-        // one fused operation; the floor 2^-58 is 0 for a weight of 0 as the minimum with
-        // -w 2^12 (bicubic_certificates.h: the smallest ring weight, and the ends in one rounding).
-        const __m256d floor =
-            _mm256_min_pd(ringBoundFloor, _mm256_mul_pd(w, _mm256_set1_pd(-0x1p12)));
-        lowEnd = _mm256_fmsub_pd(w, ringLowScale, floor);
-        highEnd = _mm256_fmadd_pd(w, ringHighScale, floor);
+        // p = 2 w, rounded once as w is (bicubic_certificates.h: halving the kernel).
+        const __m256d uu = _mm256_mul_pd(u, u);
+        const __m256d p = _mm256_mul_pd(uu, _mm256_sub_pd(u, one));
+        // Here w <= 0, so w - b = p (0.5 + 2^-50) - 2^-58 and w + b = p (0.5 - 2^-50) + 2^-58,
+        // each one fused operation; the floor 2^-58 is 0 for a weight of 0, which is where u is
+        // 0: the minimum with u^2, exact and at least 2^-46 where u is not 0 (u is a multiple of
+        // 2^-23), one operation instead of the multiplication and the minimum that took it from
+        // w (bicubic_certificates.h: the smallest ring weight, and the ends in one rounding).
+        const __m256d floor = _mm256_min_pd(ringBoundFloor, uu);
+        lowEnd = _mm256_fmsub_pd(p, ringLowScale, floor);
+        highEnd = _mm256_fmadd_pd(p, ringHighScale, floor);
       } else {
         const __m256d xk = RoundedToFloatAvx2(root);
         // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
@@ -202,95 +324,82 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
         even = low;
         evenHigh = high;
       } else {
-        // The certificate, the magnitudes and their minimum do not depend on the order of the
-        // taps: two at a time.
+        // The certificate and the magnitudes do not depend on the order of the taps: two at a
+        // time.
         weight[t / 2] = _mm256_set_m128(low, even);
         certain = _mm256_and_ps(
             certain, _mm256_cmp_ps(weight[t / 2], _mm256_set_m128(high, evenHigh), _CMP_EQ_OQ));
         const __m256 m = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[t / 2]);
         magnitudes = _mm256_add_ps(magnitudes, m);
-        smallests = _mm256_min_epu32(
-            smallests, _mm256_sub_epi32(_mm256_castps_si256(m), _mm256_set1_epi32(1)));
       }
     }
   }
   const __m128 magnitude =
       _mm_add_ps(_mm256_castps256_ps128(magnitudes), _mm256_extractf128_ps(magnitudes, 1));
-  // All weights 0 gives 0 here; such a lane has the sum 0 and is not bounded below.
-  const __m128 smallest = _mm_castsi128_ps(_mm_add_epi32(
-      _mm_min_epu32(_mm256_castsi256_si128(smallests), _mm256_extracti128_si256(smallests, 1)),
-      _mm_set1_epi32(1)));
   const __m128 certainLanes =
       _mm_and_ps(_mm256_castps256_ps128(certain), _mm256_extractf128_ps(certain, 1));
-  // One exact part, two, or the single sample: decided as bicubic_certificates.h says, from the
-  // weights before normalisation.
-  const __m128 large = _mm_mul_ps(magnitude, _mm_set1_ps(255 * 0x1p-29f * (1 + 0x1p-16f)));
-  const __m128 bounded =
-      _mm_cmpgt_ps(_mm_andnot_ps(floatSign, sum), _mm_mul_ps(large, _mm_set1_ps(0x1p13f)));
-  const __m128 onePart = _mm_cmpgt_ps(smallest, large);
-  const __m128 twoParts = _mm_cmpgt_ps(smallest, _mm_mul_ps(large, _mm_set1_ps(0x1p-11f)));
-  const unsigned done =
-      interior & unsigned(_mm_movemask_ps(_mm_and_ps(_mm_and_ps(certainLanes, bounded), twoParts)));
-  if (done == 0) return 0;
+  // The lanes whose weights are the definition's; whether their colour sums are, the single
+  // precision sums' margin or the exact sums decide below.
+  const unsigned certified = interior & unsigned(_mm_movemask_ps(certainLanes));
+  if (certified == 0) return 0;
 
   const std::uint8_t* data = source.data;
-  __m256d blue = zero, green = zero, red = zero;
-  __m256d blueSmall = zero, greenSmall = zero, redSmall = zero;
   const __m256 divisor = _mm256_set_m128(sum, sum);
-  const __m256 largePair = _mm256_set_m128(large, large);
-  const bool split = (done & ~unsigned(_mm_movemask_ps(onePart))) != 0;
-  __m256i tapBytes[3];
-  __m256i columns[4];  // picks one tap's byte of each lane
-  for (int i = 0; i < 4; ++i) columns[i] = TapColumn(i);
-  if (split) {
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-      const __m256 pair = _mm256_div_ps(weight[k], divisor);
-      if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
-      // The small weights (and the zeros) go to the second sums.
-      const __m256 isLarge =
-          _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[k]), largePair, _CMP_GT_OQ);
-      for (int h = 0; h < 2; ++h) {
-        const auto widen = [h](__m256 v) {
-          return _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
-        };
-        const __m256i column = columns[(2 * k + h) % 4];
-        const __m256d vb = TapColour(tapBytes[0], column);
-        const __m256d vg = TapColour(tapBytes[1], column);
-        const __m256d vr = TapColour(tapBytes[2], column);
-        const __m256d w = widen(_mm256_and_ps(pair, isLarge));
-        const __m256d ws = widen(_mm256_andnot_ps(isLarge, pair));
-        blue = _mm256_fmadd_pd(vb, w, blue);
-        green = _mm256_fmadd_pd(vg, w, green);
-        red = _mm256_fmadd_pd(vr, w, red);
-        blueSmall = _mm256_fmadd_pd(vb, ws, blueSmall);
-        greenSmall = _mm256_fmadd_pd(vg, ws, greenSmall);
-        redSmall = _mm256_fmadd_pd(vr, ws, redSmall);
-      }
-    }
-  } else {
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-      const __m256 pair = _mm256_div_ps(weight[k], divisor);
-      if (k % 2 == 0) TapRowBytesAvx2(data + (k / 2) * stride, first, tapBytes);
-      for (int h = 0; h < 2; ++h) {
-        const __m256d w =
-            _mm256_cvtps_pd(h == 0 ? _mm256_castps256_ps128(pair) : _mm256_extractf128_ps(pair, 1));
-        const __m256i column = columns[(2 * k + h) % 4];
-        // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
-        blue = _mm256_fmadd_pd(TapColour(tapBytes[0], column), w, blue);
-        green = _mm256_fmadd_pd(TapColour(tapBytes[1], column), w, green);
-        red = _mm256_fmadd_pd(TapColour(tapBytes[2], column), w, red);
+  __m256 pairs[8];  // the normalised weights, as weight[]
+  for (int k = 0; k < 8; ++k) pairs[k] = _mm256_div_ps(weight[k], divisor);
+
+  // The colour sums in single precision, two taps to a register, certified or left to the
+  // exact sums (bicubic_certificates.h: colour sums in single precision): eight lanes to a
+  // multiply-add instead of four, the normalised weights as divided rather than widened to
+  // double, and each tap byte a shuffle and one conversion. The exact sums had taken about a
+  // third of the kernel's operations; the one group in 40 that needs them forms them anew.
+  __m256 sums[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+  const __m256i pick[2] = {TapPairColumns(0), TapPairColumns(1)};
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) {
+    __m256i planes[3];
+    TapRowPlanesAvx2(data + j * stride, first, planes);
+#pragma GCC unroll 2
+    for (int m = 0; m < 2; ++m) {
+      for (int c = 0; c < 3; ++c) {
+        sums[c] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(planes[c], pick[m])),
+                                  pairs[2 * j + m], sums[c]);
       }
     }
   }
-
-  // Blue, green, red in the low three bytes of each lane's dword.
-  const __m128i bgr =
-      split ? _mm_or_si128(TruncatedBytesAvx2(blue, blueSmall),
-                           _mm_or_si128(_mm_slli_epi32(TruncatedBytesAvx2(green, greenSmall), 8),
-                                        _mm_slli_epi32(TruncatedBytesAvx2(red, redSmall), 16)))
-            : PackedBytesAvx2(blue, green, red);
+  // The margin m of each lane, and the limit M < 8 |S| under which it holds.
+  const __m128 absSum = _mm_andnot_ps(floatSign, sum);
+  const __m128 spread = _mm_div_ps(magnitude, absSum);
+  const __m128 margin =
+      _mm_add_ps(_mm_mul_ps(spread, _mm_set1_ps(0x1.8p-12f)), _mm_set1_ps(0x1p-12f));
+  __m128 settled = _mm_cmplt_ps(magnitude, _mm_mul_ps(absSum, _mm_set1_ps(8)));
+  __m128 floors[3];  // floor(A), the byte where A - m and A + m have it too
+  for (int c = 0; c < 3; ++c) {
+    const __m128 total =
+        _mm_add_ps(_mm256_castps256_ps128(sums[c]), _mm256_extractf128_ps(sums[c], 1));
+    floors[c] = _mm_floor_ps(total);
+    settled = _mm_and_ps(settled, _mm_cmpeq_ps(_mm_floor_ps(_mm_sub_ps(total, margin)),
+                                               _mm_floor_ps(_mm_add_ps(total, margin))));
+  }
+  // Blue, green, red in the low three bytes of each lane's dword: the clamped floors are whole
+  // numbers to 255, so b + 256 g + 65536 r is exact in single precision (below 2^24).
+  const auto byte = [](__m128 v) {
+    return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255));
+  };
+  __m128i bgr =
+      _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(_mm_mul_ps(byte(floors[2]), _mm_set1_ps(65536)),
+                                             _mm_mul_ps(byte(floors[1]), _mm_set1_ps(256))),
+                                  byte(floors[0])));
+  unsigned done = certified & unsigned(_mm_movemask_ps(settled));
+  if (done != certified) {
+    unsigned exact;
+    const __m128i exactBgr = ExactBytesAvx2(data, stride, first, weight, pairs, magnitude, sum,
+                                            certified & ~done, &exact);
+    bgr =
+        _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(exactBgr), _mm_castsi128_ps(bgr), settled));
+    done |= exact;
+    if (done == 0) return 0;
+  }
   if (done == 0xF && ContiguousPixels(pixels)) {
     // The usual case, as in the eight-lane kernel: four neighbours in one output row, whose 12
     // bytes go out in two stores rather than 12.

@@ -77,7 +77,8 @@ namespace rectiq::engine::bicubic {
 // no byte: only their error bound matters here.
 //
 // Colour sums. In one exact part, or in two where some weight is small, or left to the single
-// sample where one is tiny, as below.
+// sample where one is tiny, as below; the four-lane kernel first tries single precision with a
+// bound on its error, and takes the exact parts only where that bound cannot settle a byte.
 //
 // Two steps both many-lane kernels take:
 //
@@ -91,6 +92,12 @@ namespace rectiq::engine::bicubic {
 // plus the roundings of w - b and w + b: where both round to the same float, the definition's
 // weight rounds to it too. Unlike the fixed bound of Horner's form this shrinks with the weight,
 // so the tiny weights of taps just inside distance 2 are certified as well.
+//
+// Halving the kernel. The four-lane kernel forms p = (2 - x)^2 (1 - x) with one rounding, and
+// its ends from p (0.5 + 2^-50) and p (0.5 - 2^-50): 1 - x is exact as 0.5 - 0.5 x was, halving
+// is exact so far from the subnormals (|p| > 2^-47), and the rounding commutes with it, so p is
+// exactly 2 w, bit for bit the weight doubled, and each end is the same exact value before its
+// one rounding as with w (1 +/- 2^-49): every end, and so every byte, is as before.
 //
 // The smallest ring weight. A nonzero one has x in (1, 2) as a float, so 2 - x >= 2^-23 and
 // 0.5 x - 0.5 >= 2^-24, and (2 - x)^2 (0.5 x - 0.5) is at least about 2^-47 (at the ends of the
@@ -116,6 +123,27 @@ namespace rectiq::engine::bicubic {
 // stays below 16 x 255 x 2^-13 < 1, and the byte is TruncatedByte's. Lanes with a weight at
 // or below L 2^-11 are left to the single sample. The tests use the unnormalised weights, so
 // they are known before the colour sums and the sums are formed once.
+//
+// Colour sums in single precision (the four-lane kernel). Where the weights are the
+// definition's, its byte is that of its extended sum E of the terms b q (each exact), clamped
+// and truncated; E lies within 16 x 2^-64 B (2^-53 were Extended a double) of the exact sum
+// v = sum b q, with B = 255 sum |q| bounding every partial sum: whatever the smallest weight,
+// so this needs none of the tests above on it. The kernel forms a float A instead: fused
+// multiply-adds of the exact float b (a byte) by q, taps 2 k and 2 k + 1 in the two halves of a
+// register (two chains of eight), then one addition of the halves. Every exact intermediate is
+// a partial sum of the |b q|, at most B, plus the errors before it, and each of the 17 roundings
+// moves it by at most 2^-24 of its result (the subnormals' absolute 2^-150 is far below the
+// margins here), so |A - v| < 17 x 2^-24 B (1 + 2^-19) < 2^-19.9 B. With M the float sum of the
+// weights' magnitudes (16 terms, 9 roundings: at least (1 - 2^-20) W) and |q| <= |w| / |S|
+// (1 + 2^-24), B <= 255 M / |S| (1 + 2^-19), so |A - v| < 2^-11.9 M / |S| (1 + 2^-18), less
+// than fl(M / |S|) 1.5 2^-12 = 2^-11.4 fl(M / |S|). Where M < 8 |S|, B < 2041, |A| < 2^11 and
+// |v - E| < 2^-38, so A - m and A + m, with m = fl(M / |S|) 1.5 2^-12 + 2^-12 (rounded), round
+// by at most 2^-13 each, less than the 2^-12 added by more than 2^-38: fl(A - m) <= E <=
+// fl(A + m). Where both have the same floor k, E lies in [k, k + 1), so k is floor(A) and the
+// byte is k clamped to [0, 255] (E < 0 has k <= -1 and gives 0, E > 255 has k >= 255 and
+// gives 255). Lanes with M >= 8 |S| or two different floors (some lane in about one group in 40
+// on a photograph's keystone warp) take the exact sums above, with their tests on the smallest
+// weight, or the single sample.
 
 namespace {
 

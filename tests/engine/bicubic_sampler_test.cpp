@@ -1,9 +1,13 @@
 #include "engine/bicubic_sampler.h"
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "engine/warp_simd.h"
 
 namespace rectiq::engine {
 namespace {
@@ -92,6 +96,75 @@ TEST(BicubicSample, LastColumnAndRowExcludeOutsideTaps) {
   // Taps in columns 2, 3 and rows 2, 3: weights 1 (3,3) and -0.0710678 (2,2) only.
   // 180 * 1.0765048 - 120 * 0.0765048 = 184.59 -> 184.
   EXPECT_EQ(out[0], 184);
+}
+
+TEST(BicubicSampleMany, TapsJustInsideDistanceTwoAndFlatPatchesMatchTheDefinition) {
+  // Two kinds of position the many-lane kernels treat apart: a corner tap just inside distance
+  // 2, whose weight is tiny (down to about 2^-47), and a flat patch of the source, whose colour
+  // sums lie next to a whole number, so that a sum in single precision cannot settle the byte
+  // and the exact sums must. Every byte a kernel writes must be the definition's.
+  Raster source(64, 48);
+  std::mt19937 random(20241218);
+  for (int y = 0; y < source.Height(); ++y) {
+    for (int x = 0; x < source.Width(); ++x) {
+      if (x >= 32) {
+        source.SetPixel(x, y, 77, 200, 13);
+      } else {
+        source.SetPixel(x, y, std::uint8_t(random()), std::uint8_t(random()),
+                        std::uint8_t(random()));
+      }
+    }
+  }
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::uniform_real_distribution<float> shortfall(-22.0f, -8.0f);  // log2 of 2 - distance
+  std::vector<float> xs;
+  std::vector<float> ys;
+  while (xs.size() < 4000) {
+    const int cx = 2 + int(random() % 56);
+    const int cy = 2 + int(random() % 40);
+    const float fx = unit(random);
+    // The tap (cx - 1, cy - 1) at distance 2 - 2^s: (1 + fx)^2 + (1 + fy)^2 = (2 - 2^s)^2.
+    const double d = 2 - std::exp2(double(shortfall(random)));
+    const double rest = d * d - (1 + double(fx)) * (1 + double(fx));
+    if (rest < 1) continue;
+    const float fy = float(std::sqrt(rest) - 1);
+    if (!(fy >= 0 && fy < 1)) continue;
+    // Half of them transposed, so that the tiny weight also falls on other lanes' rows.
+    const bool swap = xs.size() % 2 == 1;
+    xs.push_back(float(cx) + (swap ? fy : fx));
+    ys.push_back(float(cy) + (swap ? fx : fy));
+  }
+  for (int i = 0; i < 2000; ++i) {  // inside the flat half, away from its edge
+    xs.push_back(36 + 24 * unit(random));
+    ys.push_back(2 + 42 * unit(random));
+  }
+  const auto rows = RowsOf(source);
+  const int n = int(xs.size());
+  for (const WarpSimd simd : kEveryWarpSimd) {
+    if (simd == WarpSimd::kBaseline || simd > WidestWarpSimd()) continue;
+    const ScopedWarpSimdLimit limit(simd);
+    std::vector<std::uint8_t> out(3 * std::size_t(n), 0);
+    std::vector<std::uint8_t*> pixels(n);
+    for (int i = 0; i < n; ++i) pixels[i] = &out[3 * std::size_t(i)];
+    std::vector<int> left(n);
+    const int leftCount =
+        BicubicSampleManyCertified(source, xs.data(), ys.data(), pixels.data(), n, left.data());
+    std::vector<bool> wasLeft(n, false);
+    for (int k = 0; k < leftCount; ++k) wasLeft[left[k]] = true;
+    int checked = 0;
+    for (int i = 0; i < n; ++i) {
+      if (wasLeft[i]) continue;
+      std::uint8_t expected[3];
+      BicubicSample(rows.data(), source, expected, xs[i], ys[i]);
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(int(pixels[i][c]), int(expected[c]))
+            << WarpSimdName(simd) << " at (" << xs[i] << ", " << ys[i] << "), colour " << c;
+      }
+      ++checked;
+    }
+    // The kernel must take some of them itself, or the comparison proves nothing.
+    EXPECT_GT(checked, 0) << WarpSimdName(simd);
+  }
 }
 
 }  // namespace
