@@ -179,34 +179,40 @@ bool BicubicPositions(const RowTerms& m, int c0, int n, float* xs, float* ys, st
   return anyUncertain;
 }
 
-// CertainlyRoundsTo per lane, f = float(v).
-__attribute__((target("avx2"))) inline __m256d CertainlyRoundsToAvx2(__m256d v, __m128 f,
-                                                                     __m256d bound) {
-  const __m256d signBit = _mm256_set1_pd(-0.0);
-  const __m256d fd = _mm256_cvtps_pd(f);
-  const __m128i bits = _mm_castps_si128(f);
-  const __m256d power =
-      _mm256_cvtps_pd(_mm_castsi128_ps(_mm_and_si128(bits, _mm_set1_epi32(0x7F800000))));
-  const __m256d halfUlp = _mm256_mul_pd(power, _mm256_set1_pd(0x1p-24));
-  const __m256d atPower = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(
-      _mm_cmpeq_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)), _mm_setzero_si128())));
-  const __m256d halfGap =
-      _mm256_blendv_pd(halfUlp, _mm256_mul_pd(halfUlp, _mm256_set1_pd(0.5)), atPower);
-  const __m256d distance = _mm256_andnot_pd(signBit, _mm256_sub_pd(v, fd));
-  return _mm256_and_pd(
-      _mm256_cmp_pd(_mm256_add_pd(distance, bound), halfGap, _CMP_LT_OQ),
-      _mm256_cmp_pd(_mm256_andnot_pd(signBit, fd), _mm256_set1_pd(0x1p-100), _CMP_GE_OQ));
+// Whether every value within `bound` of v rounds to the float f = float(v), per lane, as the
+// floats of v - bound and v + bound agreeing: rounding is monotone, so every value between them
+// rounds to that float as well, f included. Where CertainlyRoundsTo compares the distance with
+// the half gap (15 operations a coordinate, the exponent's bits widened to double), this takes
+// two additions, two conversions and one comparison. Each end is rounded to double first, but
+// by at most 2^-53 (|v| + bound), far below the half of the bound that the row's map spares
+// (RowTerms: the bound is at least twice the positions' error, and at least 2^-48 |v|): each
+// end stays beyond the definition's position on its side. With the bound 0 (exact affine rows,
+// where v is the definition's position) both ends are v, whose float is the definition's:
+// both round to nearest, ties to even, midpoints included. The same floor 2^-100 keeps
+// positions away from the subnormals, where the definition's conversion fails.
+__attribute__((target("avx2"))) inline __m128 RoundsToSameFloatAvx2(__m256d v, __m128 f,
+                                                                    __m256d bound) {
+  const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(v, bound));
+  const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(v, bound));
+  return _mm_and_ps(_mm_cmpeq_ps(low, high),
+                    _mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), f), _mm_set1_ps(0x1p-100f)));
 }
 
-// The same four columns at a time; each lane computes what BicubicPositions computes.
+// The same four columns at a time, each lane certified by RoundsToSameFloatAvx2: the same
+// floats as BicubicPositions, and state 1 only where they are the definition's (a lane may be
+// certified here and not there or the other way round: a position not certified is the
+// definition's all the same). Also tells, in *outside, whether any float lies outside
+// [0, lastX] x [0, lastY], so that the caller need not look again.
 __attribute__((target("avx2"))) bool BicubicPositionsAvx2(const RowTerms& m, int c0, int n,
-                                                          float* xs, float* ys,
-                                                          std::int32_t* state) {
+                                                          float* xs, float* ys, std::int32_t* state,
+                                                          bool* outside) {
   const __m256d g = _mm256_set1_pd(m.g), a = _mm256_set1_pd(m.a), d = _mm256_set1_pd(m.d);
   const __m256d q = _mm256_set1_pd(m.q), x = _mm256_set1_pd(m.x), y = _mm256_set1_pd(m.y);
   const __m256d boundX = _mm256_set1_pd(m.boundX), boundY = _mm256_set1_pd(m.boundY);
+  const __m128 lastX = _mm_set1_ps(float(m.lastX)), lastY = _mm_set1_ps(float(m.lastY));
   const __m256d step = _mm256_set_pd(3, 2, 1, 0);
-  int uncertain = 0;
+  __m128 ok = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  __m128 beyond = _mm_setzero_ps();
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c0 + i)), step);
@@ -215,18 +221,23 @@ __attribute__((target("avx2"))) bool BicubicPositionsAvx2(const RowTerms& m, int
     const __m256d s = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(d, col), y), inv);
     const __m128 ft = _mm256_cvtpd_ps(t);
     const __m128 fs = _mm256_cvtpd_ps(s);
-    const __m256d ok =
-        _mm256_and_pd(CertainlyRoundsToAvx2(t, ft, boundX), CertainlyRoundsToAvx2(s, fs, boundY));
+    const __m128 certain =
+        _mm_and_ps(RoundsToSameFloatAvx2(t, ft, boundX), RoundsToSameFloatAvx2(s, fs, boundY));
+    ok = _mm_and_ps(ok, certain);
+    // The comparisons SampleCertain makes, on the same floats.
+    const __m128 zero = _mm_setzero_ps();
+    beyond =
+        _mm_or_ps(beyond, _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(ft, zero), _mm_cmplt_ps(fs, zero)),
+                                    _mm_or_ps(_mm_cmpgt_ps(ft, lastX), _mm_cmpgt_ps(fs, lastY))));
     _mm_storeu_ps(xs + i, ft);
     _mm_storeu_ps(ys + i, fs);
-    // state = ok ? 1 : 2
-    _mm_storeu_si128(
-        reinterpret_cast<__m128i*>(state + i),
-        _mm256_cvttpd_epi32(_mm256_blendv_pd(_mm256_set1_pd(2), _mm256_set1_pd(1), ok)));
-    uncertain |= ~_mm256_movemask_pd(ok) & 0xF;
+    // state = certain ? 1 : 2, the mask being -1 or 0
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + i),
+                     _mm_add_epi32(_mm_set1_epi32(2), _mm_castps_si128(certain)));
   }
+  *outside = _mm_movemask_ps(beyond) != 0 || i < n;
   const bool rest = i < n && BicubicPositions(m, c0 + i, n - i, xs + i, ys + i, state + i);
-  return uncertain != 0 || rest;
+  return _mm_movemask_ps(ok) != 0xF || rest;
 }
 
 // The same, eight columns at a time with AVX-512; each lane computes what the scalar kernels
@@ -474,14 +485,16 @@ __attribute__((target("avx2"))) int CopyNearestGroupsAvx2(const RowTerms& r, int
   return i;
 }
 
+// *outside false: every float lies in [0, lastX] x [0, lastY]; true: some may not.
 bool BicubicPositionsFor(const RowTerms& m, int c0, int n, float* xs, float* ys,
-                         std::int32_t* state) {
+                         std::int32_t* state, bool* outside) {
+  *outside = true;
   switch (CurrentWarpSimd()) {
     case WarpSimd::kAvx512:
     case WarpSimd::kAvx512Vbmi:
       return BicubicPositionsAvx512(m, c0, n, xs, ys, state);
     case WarpSimd::kAvx2:
-      return BicubicPositionsAvx2(m, c0, n, xs, ys, state);
+      return BicubicPositionsAvx2(m, c0, n, xs, ys, state, outside);
     case WarpSimd::kBaseline:
       break;
   }
@@ -711,7 +724,8 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
   if (bicubic_) {
     const RowTerms terms = {
         gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
-    if (BicubicPositionsFor(terms, c0, n, xs, ys, state)) {
+    bool outside;
+    if (BicubicPositionsFor(terms, c0, n, xs, ys, state, &outside)) {
       // In column order, so that a failing position leaves the pixels after it untouched.
       for (int i = 0; i < n; ++i) {
         std::uint8_t* px = out + 3 * std::size_t(c0 + i);
@@ -722,6 +736,11 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
           FillRowExtended(row, out, c0 + i + 1, c0 + i);
         }
       }
+    } else if (!outside) {  // all inside: no second look at the floats
+      std::uint8_t* pixels[kChunk];
+      int left[kChunk];
+      for (int i = 0; i < n; ++i) pixels[i] = out + 3 * std::size_t(c0 + i);
+      SampleInside(xs, ys, pixels, n, left, counts);
     } else {
       SampleCertain(xs, ys, out + 3 * std::size_t(c0), n, counts);
     }
