@@ -14,6 +14,8 @@ namespace rectiq::engine {
 
 namespace {
 
+constexpr int kTailBandRows = 16;
+
 // Rows are handed out in ascending order: the rows done form a frontier that moves steadily, so
 // progress is reported as evenly as with one thread.
 
@@ -28,6 +30,7 @@ class Bands {
   }
 
   void Start(int threads) {
+    workerCount_ = std::max(threads, 1);
     workers_.reserve(std::size_t(threads));
     for (int w = 0; w < threads; ++w) {
       {
@@ -67,9 +70,9 @@ class Bands {
       UseWarpFloatSettings();
       RequireWarpFloatSettings();
       while (!stop_) {
-        const int first = next_.fetch_add(kBandRows);
+        int end;
+        const int first = TakeBand(end);
         if (first >= rows_ || first > failedRow_.load()) break;
-        const int end = std::min(rows_, first + kBandRows);
         int row = first;  // the failing row, or end once the band is done
         try {
           fillRows_(first, end, worker, row);
@@ -90,6 +93,26 @@ class Bands {
     changed_.notify_one();
   }
 
+  // The next band, [first, end). Bands of kBandRows, but the last rows go in shorter bands:
+  // once a band's rows are all that is left for each worker, a worker that takes a whole band
+  // can still be busy with it a band's time after the others have nothing left (on two workers
+  // a bicubic band of 64 rows took some 7 ms of about 140). A quarter of what is left for each
+  // worker, from kBandRows down to kTailBandRows, keeps that wait below a short band's time,
+  // at the cost of a few more bands, each tile row of them reading its source lines anew.
+  int TakeBand(int& end) {
+    int first = next_.load();
+    while (true) {
+      if (first >= rows_) {
+        end = first;
+        return first;
+      }
+      const int share = (rows_ - first) / (4 * workerCount_);
+      const int rows = std::clamp(share, kTailBandRows, kBandRows);
+      end = std::min(rows_, first + rows);
+      if (next_.compare_exchange_weak(first, end)) return first;
+    }
+  }
+
   void Fail(int row, std::exception_ptr error) {
     std::lock_guard lock(mutex_);
     if (failure_.error == nullptr || row < failure_.row) failure_ = {row, error};
@@ -100,6 +123,7 @@ class Bands {
   const int rows_;
   const std::function<void(int, int, int, int&)>& fillRows_;
   std::vector<unsigned char> done_;  // guarded by mutex_
+  int workerCount_ = 1;              // set before the workers start
   std::atomic<int> next_{0};
   std::atomic<int> failedRow_{INT_MAX};
   std::atomic<bool> stop_{false};

@@ -13,7 +13,7 @@ struct BandFailure {
 
 // Rows handed out at a time, in ascending order: enough for tiles that keep the source lines of
 // a slanted row cached, few enough that a slow band (bicubic rows through a detailed area) does
-// not hold the others up.
+// not hold the others up. On worker threads the last bands are shorter (row_bands.cpp).
 inline constexpr int kBandRows = 64;
 
 // Calls fillRows(first, end, worker, failedRow) for bands of rows [first, end) covering
