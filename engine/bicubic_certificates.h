@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "engine/bicubic_row_positions.h"
+
 namespace rectiq::engine::bicubic {
 
 // The certified single sample (bicubic_certified.cpp). Why each step gives the bits of the
@@ -189,6 +191,9 @@ bool SampleCertifiedAvx2(const std::uint8_t* const* rows, int width, int height,
 // BicubicSampleManyCertified with each instruction set's kernel.
 int SampleManyAvx2(const SourcePixels& source, const float* xs, const float* ys,
                    std::uint8_t* const* pixels, int n, int* left);
+// BicubicSampleRowGroupsAvx2's kernel (bicubic_avx2.cpp).
+int SampleRowGroupsAvx2(const SourcePixels& source, const BicubicRowPositions& row, int c0, int i,
+                        int n, std::uint8_t* out, unsigned* written);
 int SampleManyAvx512(const SourcePixels& source, const float* xs, const float* ys,
                      std::uint8_t* const* pixels, int n, int* left);
 int SampleManyAvx512Vbmi(const SourcePixels& source, const float* xs, const float* ys,

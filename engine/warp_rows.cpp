@@ -721,7 +721,9 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
   alignas(32) std::int32_t state[kChunk];  // 0 black, 1 inside, 2 to the definition
   alignas(32) std::int32_t srcX[kChunk];
   alignas(32) std::int32_t srcY[kChunk];
-  if (bicubic_) {
+  if (bicubic_ && CurrentWarpSimd() == WarpSimd::kAvx2) {
+    FillBicubicFused(row, m, out, c0, n, counts);
+  } else if (bicubic_) {
     const RowTerms terms = {
         gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
     bool outside;
@@ -766,6 +768,42 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
       }
     }
     FillNearestPixels(row, state + i, srcX + i, srcY + i, out, c0 + i, n - i, counts);
+  }
+}
+
+// Bicubic on the AVX2 route: columns c0 .. c0 + n - 1, positions and samples in one pass for
+// the groups of four that are certain and that the kernel writes whole; a group it stops at
+// (and the last few columns) pixel by pixel in column order as above, so that a failing
+// position still leaves the pixels after it untouched, and the kernel's groups resume after it.
+void RowWarper::FillBicubicFused(int row, const RowMap& m, std::uint8_t* out, int c0, int n,
+                                 WarpCounts& counts) const {
+  const RowTerms terms = {
+      gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
+  const BicubicRowPositions positions = {gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY};
+  int i = 0;
+  while (true) {
+    unsigned written;
+    i = BicubicSampleRowGroupsAvx2(source_, positions, c0, i, n, out, &written);
+    const int left = std::min(4, n - i);
+    if (left == 0) break;
+    // The same floats and states as the kernel's pass computed for this group.
+    alignas(16) float xs[4];
+    alignas(16) float ys[4];
+    alignas(16) std::int32_t state[4];
+    bool outside;
+    BicubicPositionsFor(terms, c0 + i, left, xs, ys, state, &outside);
+    for (int k = 0; k < left; ++k) {
+      if ((written & (1u << k)) != 0) continue;
+      std::uint8_t* px = out + 3 * std::size_t(c0 + i + k);
+      if (state[k] == 1) {
+        if (written != 0) ++counts.singleSamples;
+        Sample(xs[k], ys[k], px, &counts);
+      } else {
+        ++counts.positionFallbacks;
+        FillRowExtended(row, out, c0 + i + k + 1, c0 + i + k);
+      }
+    }
+    i += left;
   }
 }
 

@@ -63,6 +63,8 @@ class RowWarper {
                  WarpCounts& counts) const;
   void FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, int n,
                  WarpCounts& counts) const;
+  void FillBicubicFused(int row, const RowMap& m, std::uint8_t* out, int c0, int n,
+                        WarpCounts& counts) const;
   bool FusesNearest(const RowMap& m) const;
   void FillNearestFused(int row, const RowMap& m, std::uint8_t* out, int c0, int n,
                         WarpCounts& counts) const;
