@@ -210,6 +210,8 @@ __attribute__((noinline)) __m128i ExactBytesAvx2(const std::uint8_t* data, int s
                : PackedBytesAvx2(blue, green, red);
 }
 
+// rowOfFour: the caller knows the four pixels follow one another in one row, pixels[0] first.
+template <bool rowOfFour>
 __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels& source,
                                                               std::uint8_t* const* pixels,
                                                               const float* xs, const float* ys) {
@@ -401,7 +403,7 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
     done |= exact;
     if (done == 0) return 0;
   }
-  if (done == 0xF && ContiguousPixels(pixels)) {
+  if (done == 0xF && (rowOfFour || ContiguousPixels(pixels))) {
     // The usual case, as in the eight-lane kernel: four neighbours in one output row, whose 12
     // bytes go out in two stores rather than 12.
     const __m128i packed = _mm_shuffle_epi8(
@@ -460,7 +462,7 @@ int SampleRowGroupsAvx2(const SourcePixels& source, const BicubicRowPositions& r
     std::uint8_t* const first = out + 3 * std::size_t(c0 + i);
     std::uint8_t* const pixels[4] = {first, first + 3, first + 6, first + 9};
     // Lanes outside the raster, or too near its edges, are not the kernel's: it leaves them.
-    const unsigned done = SampleFourAvx2(source, pixels, xs, ys);
+    const unsigned done = SampleFourAvx2<true>(source, pixels, xs, ys);
     if (done != 0xF) {
       *written = done;
       return i;
@@ -475,7 +477,7 @@ int SampleManyAvx2(const SourcePixels& source, const float* xs, const float* ys,
   int leftCount = 0;
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    const unsigned done = SampleFourAvx2(source, pixels + i, xs + i, ys + i);
+    const unsigned done = SampleFourAvx2<false>(source, pixels + i, xs + i, ys + i);
     for (unsigned rest = ~done & 0xF; rest != 0; rest &= rest - 1) {
       left[leftCount++] = i + __builtin_ctz(rest);
     }
@@ -491,7 +493,7 @@ int SampleManyAvx2(const SourcePixels& source, const float* xs, const float* ys,
       fourY[p] = ys[q];
       fourPixels[p] = pixels[q];
     }
-    const unsigned done = SampleFourAvx2(source, fourPixels, fourX, fourY);
+    const unsigned done = SampleFourAvx2<false>(source, fourPixels, fourX, fourY);
     for (int p = 0; p < lanes; ++p) {
       if ((done & (1u << p)) == 0) left[leftCount++] = i + p;
     }
