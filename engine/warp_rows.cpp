@@ -185,8 +185,9 @@ bool BicubicPositions(const RowTerms& m, int c0, int n, float* xs, float* ys, st
 // the half gap (15 operations a coordinate, the exponent's bits widened to double), this takes
 // two additions, two conversions and one comparison. Each end is rounded to double first, but
 // by at most 2^-53 (|v| + bound), far below the half of the bound that the row's map spares
-// (RowTerms: the bound is at least twice the positions' error, and at least 2^-48 |v|): each
-// end stays beyond the definition's position on its side. With the bound 0 (exact affine rows,
+// (the bound E at the top of this file is more than twice the positions' error, and at least
+// 2^-48 |v|, as X is bounded by 1.01 |t| and Qabs >= |q|): each end stays beyond the
+// definition's position on its side. With the bound 0 (exact affine rows,
 // where v is the definition's position) both ends are v, whose float is the definition's:
 // both round to nearest, ties to even, midpoints included. The same floor 2^-100 keeps
 // positions away from the subnormals, where the definition's conversion fails.
@@ -201,18 +202,15 @@ __attribute__((target("avx2"))) inline __m128 RoundsToSameFloatAvx2(__m256d v, _
 // The same four columns at a time, each lane certified by RoundsToSameFloatAvx2: the same
 // floats as BicubicPositions, and state 1 only where they are the definition's (a lane may be
 // certified here and not there or the other way round: a position not certified is the
-// definition's all the same). Also tells, in *outside, whether any float lies outside
-// [0, lastX] x [0, lastY], so that the caller need not look again.
+// definition's all the same).
 __attribute__((target("avx2"))) bool BicubicPositionsAvx2(const RowTerms& m, int c0, int n,
-                                                          float* xs, float* ys, std::int32_t* state,
-                                                          bool* outside) {
+                                                          float* xs, float* ys,
+                                                          std::int32_t* state) {
   const __m256d g = _mm256_set1_pd(m.g), a = _mm256_set1_pd(m.a), d = _mm256_set1_pd(m.d);
   const __m256d q = _mm256_set1_pd(m.q), x = _mm256_set1_pd(m.x), y = _mm256_set1_pd(m.y);
   const __m256d boundX = _mm256_set1_pd(m.boundX), boundY = _mm256_set1_pd(m.boundY);
-  const __m128 lastX = _mm_set1_ps(float(m.lastX)), lastY = _mm_set1_ps(float(m.lastY));
   const __m256d step = _mm256_set_pd(3, 2, 1, 0);
   __m128 ok = _mm_castsi128_ps(_mm_set1_epi32(-1));
-  __m128 beyond = _mm_setzero_ps();
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c0 + i)), step);
@@ -224,18 +222,12 @@ __attribute__((target("avx2"))) bool BicubicPositionsAvx2(const RowTerms& m, int
     const __m128 certain =
         _mm_and_ps(RoundsToSameFloatAvx2(t, ft, boundX), RoundsToSameFloatAvx2(s, fs, boundY));
     ok = _mm_and_ps(ok, certain);
-    // The comparisons SampleCertain makes, on the same floats.
-    const __m128 zero = _mm_setzero_ps();
-    beyond =
-        _mm_or_ps(beyond, _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(ft, zero), _mm_cmplt_ps(fs, zero)),
-                                    _mm_or_ps(_mm_cmpgt_ps(ft, lastX), _mm_cmpgt_ps(fs, lastY))));
     _mm_storeu_ps(xs + i, ft);
     _mm_storeu_ps(ys + i, fs);
     // state = certain ? 1 : 2, the mask being -1 or 0
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state + i),
                      _mm_add_epi32(_mm_set1_epi32(2), _mm_castps_si128(certain)));
   }
-  *outside = _mm_movemask_ps(beyond) != 0 || i < n;
   const bool rest = i < n && BicubicPositions(m, c0 + i, n - i, xs + i, ys + i, state + i);
   return _mm_movemask_ps(ok) != 0xF || rest;
 }
@@ -485,16 +477,14 @@ __attribute__((target("avx2"))) int CopyNearestGroupsAvx2(const RowTerms& r, int
   return i;
 }
 
-// *outside false: every float lies in [0, lastX] x [0, lastY]; true: some may not.
 bool BicubicPositionsFor(const RowTerms& m, int c0, int n, float* xs, float* ys,
-                         std::int32_t* state, bool* outside) {
-  *outside = true;
+                         std::int32_t* state) {
   switch (CurrentWarpSimd()) {
     case WarpSimd::kAvx512:
     case WarpSimd::kAvx512Vbmi:
       return BicubicPositionsAvx512(m, c0, n, xs, ys, state);
     case WarpSimd::kAvx2:
-      return BicubicPositionsAvx2(m, c0, n, xs, ys, state, outside);
+      return BicubicPositionsAvx2(m, c0, n, xs, ys, state);
     case WarpSimd::kBaseline:
       break;
   }
@@ -726,8 +716,7 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
   } else if (bicubic_) {
     const RowTerms terms = {
         gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
-    bool outside;
-    if (BicubicPositionsFor(terms, c0, n, xs, ys, state, &outside)) {
+    if (BicubicPositionsFor(terms, c0, n, xs, ys, state)) {
       // In column order, so that a failing position leaves the pixels after it untouched.
       for (int i = 0; i < n; ++i) {
         std::uint8_t* px = out + 3 * std::size_t(c0 + i);
@@ -738,11 +727,6 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
           FillRowExtended(row, out, c0 + i + 1, c0 + i);
         }
       }
-    } else if (!outside) {  // all inside: no second look at the floats
-      std::uint8_t* pixels[kChunk];
-      int left[kChunk];
-      for (int i = 0; i < n; ++i) pixels[i] = out + 3 * std::size_t(c0 + i);
-      SampleInside(xs, ys, pixels, n, left, counts);
     } else {
       SampleCertain(xs, ys, out + 3 * std::size_t(c0), n, counts);
     }
@@ -790,8 +774,7 @@ void RowWarper::FillBicubicFused(int row, const RowMap& m, std::uint8_t* out, in
     alignas(16) float xs[4];
     alignas(16) float ys[4];
     alignas(16) std::int32_t state[4];
-    bool outside;
-    BicubicPositionsFor(terms, c0 + i, left, xs, ys, state, &outside);
+    BicubicPositionsFor(terms, c0 + i, left, xs, ys, state);
     for (int k = 0; k < left; ++k) {
       if ((written & (1u << k)) != 0) continue;
       std::uint8_t* px = out + 3 * std::size_t(c0 + i + k);
