@@ -82,6 +82,13 @@ namespace rectiq::engine::bicubic {
 // sample where one is tiny, as below; the four-lane kernel first tries single precision with a
 // bound on its error, and takes the exact parts only where that bound cannot settle a byte.
 //
+// Positions. The four-lane kernel may also take its positions from a row's terms
+// (SampleRowGroupsAvx2) rather than from arrays: the same double operations as the warp's AVX2
+// positions, so the same floats, and a group is sampled only where all four are certified the
+// way those positions are (engine/warp_rows.cpp has the map's bound and the certificate). The
+// kernel receives exactly the floats it would have read from the arrays; what it does with
+// them is unchanged.
+//
 // Two steps both many-lane kernels take:
 //
 // Ring taps (the outer twelve, always on the outer lobe) take the kernel in its factored form
