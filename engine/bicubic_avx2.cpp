@@ -445,20 +445,30 @@ int SampleRowGroupsAvx2(const SourcePixels& source, const BicubicRowPositions& r
   const __m256d boundX = _mm256_set1_pd(row.boundX), boundY = _mm256_set1_pd(row.boundY);
   const __m256d step = _mm256_set_pd(3, 2, 1, 0);
   *written = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c0 + i)), step);
+  // The floats of the group at column `at` and whether all four are certified.
+  const auto positions = [&](int at, __m128& ft, __m128& fs) {
+    const __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c0 + at)), step);
     const __m256d inv = _mm256_div_pd(_mm256_set1_pd(1), _mm256_add_pd(_mm256_mul_pd(g, col), q));
     const __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(a, col), x), inv);
     const __m256d s = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(d, col), y), inv);
-    const __m128 ft = _mm256_cvtpd_ps(t);
-    const __m128 fs = _mm256_cvtpd_ps(s);
-    const __m128 certain =
-        _mm_and_ps(PositionCertainAvx2(t, ft, boundX), PositionCertainAvx2(s, fs, boundY));
-    if (_mm_movemask_ps(certain) != 0xF) return i;
+    ft = _mm256_cvtpd_ps(t);
+    fs = _mm256_cvtpd_ps(s);
+    return _mm_movemask_ps(_mm_and_ps(PositionCertainAvx2(t, ft, boundX),
+                                      PositionCertainAvx2(s, fs, boundY))) == 0xF;
+  };
+  if (i + 4 > n) return i;
+  __m128 ft, fs;
+  bool certain = positions(i, ft, fs);
+  for (; i + 4 <= n; i += 4) {
+    if (!certain) return i;
     alignas(16) float xs[4];
     alignas(16) float ys[4];
     _mm_store_ps(xs, ft);
     _mm_store_ps(ys, fs);
+    // The next group's positions before this group's samples: their division and conversions,
+    // a chain the first taps wait on, then run under this group's work rather than ahead of
+    // the next one's. The same operations on the same terms, so the same floats.
+    if (i + 8 <= n) certain = positions(i + 4, ft, fs);
     std::uint8_t* const first = out + 3 * std::size_t(c0 + i);
     std::uint8_t* const pixels[4] = {first, first + 3, first + 6, first + 9};
     // Lanes outside the raster, or too near its edges, are not the kernel's: it leaves them.
