@@ -48,13 +48,12 @@ inline __m128i PackedBytesAvx2(__m256d blue, __m256d green, __m256d red) {
                       _mm256_fmadd_pd(byte(green), _mm256_set1_pd(256), byte(blue))));
 }
 
-// One tap row of four lanes: from the 12 bytes at row + first[p] (blue, green, red of four
-// pixels), bytes[c] gets the colour c of the four taps in the low dword of qword p, and above
-// them the bytes 0x30 and 0x43 of the double 2^52, for TapColour. Lanes 0 and 2 share one
-// register, as do 1 and 3, so that each step works on two lanes within the 128-bit halves, and
-// the last interleaves with the dwords 0x4330 rather than widening and setting them: 9
-// operations instead of 16.
-inline void TapRowBytesAvx2(const std::uint8_t* row, const std::int32_t* first, __m256i* bytes) {
+// The four taps of one tap row for four lanes, from the 12 bytes at row + first[p] (blue, green,
+// red of four pixels), by colour: blueGreen holds b0 b1 g0 g1 | b2 b3 g2 g3 and red r0 r1 - - |
+// r2 r3 - -, each entry the dword of one lane's four taps. Lanes 0 and 2 share one register, as
+// do 1 and 3, so that each step works on two lanes within the 128-bit halves.
+inline void TapRowColoursAvx2(const std::uint8_t* row, const std::int32_t* first,
+                              __m256i& blueGreen, __m256i& red) {
   const __m256i planar = _mm256_broadcastsi128_si256(
       _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1));
   const auto at = [row, first](int p) {
@@ -63,8 +62,19 @@ inline void TapRowBytesAvx2(const std::uint8_t* row, const std::int32_t* first, 
   // b g r - of lane 0 in the low half, of lane 2 in the high half; lanes 1 and 3 likewise.
   const __m256i lanes02 = _mm256_shuffle_epi8(_mm256_set_m128i(at(2), at(0)), planar);
   const __m256i lanes13 = _mm256_shuffle_epi8(_mm256_set_m128i(at(3), at(1)), planar);
-  const __m256i blueGreen = _mm256_unpacklo_epi32(lanes02, lanes13);  // b0 b1 g0 g1 | b2 b3 g2 g3
-  const __m256i red = _mm256_unpackhi_epi32(lanes02, lanes13);        // r0 r1 - - | r2 r3 - -
+  blueGreen = _mm256_unpacklo_epi32(lanes02, lanes13);
+  red = _mm256_unpackhi_epi32(lanes02, lanes13);
+}
+
+// One tap row of four lanes: from the 12 bytes at row + first[p] (blue, green, red of four
+// pixels), bytes[c] gets the colour c of the four taps in the low dword of qword p, and above
+// them the bytes 0x30 and 0x43 of the double 2^52, for TapColour. Lanes 0 and 2 share one
+// register, as do 1 and 3, so that each step works on two lanes within the 128-bit halves, and
+// the last interleaves with the dwords 0x4330 rather than widening and setting them: 9
+// operations instead of 16.
+inline void TapRowBytesAvx2(const std::uint8_t* row, const std::int32_t* first, __m256i* bytes) {
+  __m256i blueGreen, red;
+  TapRowColoursAvx2(row, first, blueGreen, red);
   const __m256i exponent = _mm256_set1_epi32(0x4330);
   bytes[0] = _mm256_unpacklo_epi32(blueGreen, exponent);
   bytes[1] = _mm256_unpackhi_epi32(blueGreen, exponent);
@@ -87,17 +97,10 @@ inline __m256i TapColumn(int i) {
 // One tap row of four lanes for the single-precision sums: planes[c] holds, in both 128-bit
 // halves, the colour c of tap i of lane p in byte 4 p + i.
 inline void TapRowPlanesAvx2(const std::uint8_t* row, const std::int32_t* first, __m256i* planes) {
-  const __m256i planar = _mm256_broadcastsi128_si256(
-      _mm_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1));
-  const auto at = [row, first](int p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + first[p]));
-  };
-  const __m256i lanes02 = _mm256_shuffle_epi8(_mm256_set_m128i(at(2), at(0)), planar);
-  const __m256i lanes13 = _mm256_shuffle_epi8(_mm256_set_m128i(at(3), at(1)), planar);
-  const __m256i blueGreen = _mm256_unpacklo_epi32(lanes02, lanes13);  // b0 b1 g0 g1 | b2 b3 g2 g3
-  const __m256i red = _mm256_unpackhi_epi32(lanes02, lanes13);        // r0 r1 - - | r2 r3 - -
-  planes[0] = _mm256_permute4x64_epi64(blueGreen, 0x88);              // qwords 0, 2, 0, 2
-  planes[1] = _mm256_permute4x64_epi64(blueGreen, 0xDD);              // qwords 1, 3, 1, 3
+  __m256i blueGreen, red;
+  TapRowColoursAvx2(row, first, blueGreen, red);
+  planes[0] = _mm256_permute4x64_epi64(blueGreen, 0x88);  // qwords 0, 2, 0, 2
+  planes[1] = _mm256_permute4x64_epi64(blueGreen, 0xDD);  // qwords 1, 3, 1, 3
   planes[2] = _mm256_permute4x64_epi64(red, 0x88);
 }
 
