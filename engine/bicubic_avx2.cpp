@@ -8,6 +8,7 @@
 #include <immintrin.h>
 
 #include "engine/bicubic_certificates.h"
+#include "engine/row_positions_avx2.h"
 
 namespace rectiq::engine::bicubic {
 
@@ -422,42 +423,22 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   return done;
 }
 
-// RoundsToSameFloatAvx2 of warp_rows.cpp, the same operations: whether every value within
-// `bound` of v rounds to the float of v, as the floats of v - bound and v + bound agreeing
-// (that file has the argument, for the positions and bounds its rows give).
-inline __m128 PositionCertainAvx2(__m256d v, __m128 f, __m256d bound) {
-  const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(v, bound));
-  const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(v, bound));
-  return _mm_and_ps(_mm_cmpeq_ps(low, high),
-                    _mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), f), _mm_set1_ps(0x1p-100f)));
-}
-
 }  // namespace
 
-// Positions and samples in one pass: the floats are those of BicubicPositionsAvx2 in
-// warp_rows.cpp (the same operations in the same order on the same terms), and a group goes to
-// the kernel only where all four are certified as that file certifies them, so each pixel is
+// Positions and samples in one pass: the floats and their certificates are those of
+// BicubicPositionsAvx2 in warp_rows.cpp (both take FourPositionsAvx2), and a group goes to the
+// kernel only where all four are certified, so each pixel is
 // the one the kernel would write from the positions array; the kernel itself leaves nothing
 // for the definition to disagree with. Computing the positions in the loop that samples them
 // lets their division and conversions overlap the kernel's work instead of running in a pass
 // of their own, and spares the arrays of positions and pixel addresses.
-int SampleRowGroupsAvx2(const SourcePixels& source, const BicubicRowPositions& row, int c0, int i,
+int SampleRowGroupsAvx2(const SourcePixels& source, const RowPositionTerms& row, int c0, int i,
                         int n, std::uint8_t* out, unsigned* written) {
-  const __m256d g = _mm256_set1_pd(row.g), a = _mm256_set1_pd(row.a), d = _mm256_set1_pd(row.d);
-  const __m256d q = _mm256_set1_pd(row.q), x = _mm256_set1_pd(row.x), y = _mm256_set1_pd(row.y);
-  const __m256d boundX = _mm256_set1_pd(row.boundX), boundY = _mm256_set1_pd(row.boundY);
-  const __m256d step = _mm256_set_pd(3, 2, 1, 0);
+  const RowPositionsAvx2 lanes = RowPositionsInLanes(row);
   *written = 0;
   // The floats of the group at column `at` and whether all four are certified.
   const auto positions = [&](int at, __m128& ft, __m128& fs) {
-    const __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c0 + at)), step);
-    const __m256d inv = _mm256_div_pd(_mm256_set1_pd(1), _mm256_add_pd(_mm256_mul_pd(g, col), q));
-    const __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(a, col), x), inv);
-    const __m256d s = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(d, col), y), inv);
-    ft = _mm256_cvtpd_ps(t);
-    fs = _mm256_cvtpd_ps(s);
-    return _mm_movemask_ps(_mm_and_ps(PositionCertainAvx2(t, ft, boundX),
-                                      PositionCertainAvx2(s, fs, boundY))) == 0xF;
+    return _mm_movemask_ps(FourPositionsAvx2(lanes, c0 + at, ft, fs)) == 0xF;
   };
   if (i + 4 > n) return i;
   __m128 ft, fs;

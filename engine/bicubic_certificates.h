@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "engine/bicubic_row_positions.h"
+#include "engine/row_positions.h"
 
 namespace rectiq::engine::bicubic {
 
@@ -199,7 +199,7 @@ bool SampleCertifiedAvx2(const std::uint8_t* const* rows, int width, int height,
 int SampleManyAvx2(const SourcePixels& source, const float* xs, const float* ys,
                    std::uint8_t* const* pixels, int n, int* left);
 // BicubicSampleRowGroupsAvx2's kernel (bicubic_avx2.cpp).
-int SampleRowGroupsAvx2(const SourcePixels& source, const BicubicRowPositions& row, int c0, int i,
+int SampleRowGroupsAvx2(const SourcePixels& source, const RowPositionTerms& row, int c0, int i,
                         int n, std::uint8_t* out, unsigned* written);
 int SampleManyAvx512(const SourcePixels& source, const float* xs, const float* ys,
                      std::uint8_t* const* pixels, int n, int* left);

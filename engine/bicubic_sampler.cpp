@@ -117,7 +117,7 @@ int BicubicSampleManyCertified(const Raster& source, const float* xs, const floa
   return n;
 }
 
-int BicubicSampleRowGroupsAvx2(const Raster& source, const BicubicRowPositions& row, int c0, int i,
+int BicubicSampleRowGroupsAvx2(const Raster& source, const RowPositionTerms& row, int c0, int i,
                                int n, std::uint8_t* out, unsigned* written) {
   const bicubic::SourcePixels pixelsOf{source.Row(0), source.Width(), source.Height()};
   return bicubic::SampleRowGroupsAvx2(pixelsOf, row, c0, i, n, out, written);

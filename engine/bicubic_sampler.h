@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "engine/bicubic_row_positions.h"
 #include "engine/raster.h"
+#include "engine/row_positions.h"
 
 namespace rectiq::engine {
 
@@ -36,7 +36,7 @@ int BicubicSampleManyCertified(const Raster& source, const float* xs, const floa
 // the four-lane kernel writes all four pixels. Returns the column index (from c0) of the first
 // group it did not finish, or where fewer than four columns remain, with *written the lanes of
 // that group it wrote (0 when its positions were not all certain).
-int BicubicSampleRowGroupsAvx2(const Raster& source, const BicubicRowPositions& row, int c0, int i,
+int BicubicSampleRowGroupsAvx2(const Raster& source, const RowPositionTerms& row, int c0, int i,
                                int n, std::uint8_t* out, unsigned* written);
 
 }  // namespace rectiq::engine

@@ -8,6 +8,7 @@
 #include "engine/bicubic_sampler.h"
 #include "engine/errors.h"
 #include "engine/float_rounding.h"
+#include "engine/row_positions_avx2.h"
 #include "engine/warp_simd.h"
 
 namespace rectiq::engine {
@@ -71,12 +72,7 @@ bool IsExactAffine(const MapCoefficients& k) {
 }
 
 // One row's mapping in double, for the position kernels below.
-struct RowTerms {
-  double g, a, d;  // the column coefficients
-  double q, x, y;  // the row's terms
-  double boundX, boundY;
-  double lastX, lastY;
-};
+using RowTerms = RowPositionTerms;
 
 // For columns c0 .. c0 + n - 1: state 0 (black), 1 (source pixel srcX, srcY) or 2 (the
 // definition decides).
@@ -179,26 +175,6 @@ bool BicubicPositions(const RowTerms& m, int c0, int n, float* xs, float* ys, st
   return anyUncertain;
 }
 
-// Whether every value within `bound` of v rounds to the float f = float(v), per lane, as the
-// floats of v - bound and v + bound agreeing: rounding is monotone, so every value between them
-// rounds to that float as well, f included. Where CertainlyRoundsTo compares the distance with
-// the half gap (15 operations a coordinate, the exponent's bits widened to double), this takes
-// two additions, two conversions and one comparison. Each end is rounded to double first, but
-// by at most 2^-53 (|v| + bound), far below the half of the bound that the row's map spares
-// (the bound E at the top of this file is more than twice the positions' error, and at least
-// 2^-48 |v|, as X is bounded by 1.01 |t| and Qabs >= |q|): each end stays beyond the
-// definition's position on its side. With the bound 0 (exact affine rows,
-// where v is the definition's position) both ends are v, whose float is the definition's:
-// both round to nearest, ties to even, midpoints included. The same floor 2^-100 keeps
-// positions away from the subnormals, where the definition's conversion fails.
-__attribute__((target("avx2"))) inline __m128 RoundsToSameFloatAvx2(__m256d v, __m128 f,
-                                                                    __m256d bound) {
-  const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(v, bound));
-  const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(v, bound));
-  return _mm_and_ps(_mm_cmpeq_ps(low, high),
-                    _mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), f), _mm_set1_ps(0x1p-100f)));
-}
-
 // The same four columns at a time, each lane certified by RoundsToSameFloatAvx2: the same
 // floats as BicubicPositions, and state 1 only where they are the definition's (a lane may be
 // certified here and not there or the other way round: a position not certified is the
@@ -206,21 +182,12 @@ __attribute__((target("avx2"))) inline __m128 RoundsToSameFloatAvx2(__m256d v, _
 __attribute__((target("avx2"))) bool BicubicPositionsAvx2(const RowTerms& m, int c0, int n,
                                                           float* xs, float* ys,
                                                           std::int32_t* state) {
-  const __m256d g = _mm256_set1_pd(m.g), a = _mm256_set1_pd(m.a), d = _mm256_set1_pd(m.d);
-  const __m256d q = _mm256_set1_pd(m.q), x = _mm256_set1_pd(m.x), y = _mm256_set1_pd(m.y);
-  const __m256d boundX = _mm256_set1_pd(m.boundX), boundY = _mm256_set1_pd(m.boundY);
-  const __m256d step = _mm256_set_pd(3, 2, 1, 0);
+  const RowPositionsAvx2 lanes = RowPositionsInLanes(m);
   __m128 ok = _mm_castsi128_ps(_mm_set1_epi32(-1));
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    const __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c0 + i)), step);
-    const __m256d inv = _mm256_div_pd(_mm256_set1_pd(1), _mm256_add_pd(_mm256_mul_pd(g, col), q));
-    const __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(a, col), x), inv);
-    const __m256d s = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(d, col), y), inv);
-    const __m128 ft = _mm256_cvtpd_ps(t);
-    const __m128 fs = _mm256_cvtpd_ps(s);
-    const __m128 certain =
-        _mm_and_ps(RoundsToSameFloatAvx2(t, ft, boundX), RoundsToSameFloatAvx2(s, fs, boundY));
+    __m128 ft, fs;
+    const __m128 certain = FourPositionsAvx2(lanes, c0 + i, ft, fs);
     ok = _mm_and_ps(ok, certain);
     _mm_storeu_ps(xs + i, ft);
     _mm_storeu_ps(ys + i, fs);
@@ -763,11 +730,10 @@ void RowWarper::FillBicubicFused(int row, const RowMap& m, std::uint8_t* out, in
                                  WarpCounts& counts) const {
   const RowTerms terms = {
       gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
-  const BicubicRowPositions positions = {gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY};
   int i = 0;
   while (true) {
     unsigned written;
-    i = BicubicSampleRowGroupsAvx2(source_, positions, c0, i, n, out, &written);
+    i = BicubicSampleRowGroupsAvx2(source_, terms, c0, i, n, out, &written);
     const int left = std::min(4, n - i);
     if (left == 0) break;
     // The same floats and states as the kernel's pass computed for this group.
