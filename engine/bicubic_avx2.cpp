@@ -132,8 +132,8 @@ inline bool ContiguousPixels(std::uint8_t* const* pixels) {
 // line, as it is rarely taken, and with the tests on the smallest weight that only it needs.
 __attribute__((noinline)) __m128i ExactBytesAvx2(const std::uint8_t* data, int stride,
                                                  const std::int32_t* first, const __m256* weight,
-                                                 const __m256* pairs, __m128 magnitude, __m128 sum,
-                                                 unsigned wanted, unsigned* kept) {
+                                                 __m128 magnitude, __m128 sum, unsigned wanted,
+                                                 unsigned* kept) {
   // The smallest nonzero magnitude as the unsigned minimum of its bits less one: a magnitude of
   // 0 wraps to the largest and never wins, and the order of positive floats is that of their
   // bits. All weights 0 gives 0 here; such a lane has the sum 0 and is not bounded below.
@@ -155,6 +155,11 @@ __attribute__((noinline)) __m128i ExactBytesAvx2(const std::uint8_t* data, int s
   const __m128 twoParts = _mm_cmpgt_ps(smallest, _mm_mul_ps(large, _mm_set1_ps(0x1p-11f)));
   *kept = wanted & unsigned(_mm_movemask_ps(_mm_and_ps(bounded, twoParts)));
   if (*kept == 0) return _mm_setzero_si128();
+
+  // The definition's normalised weights, as weight[]: only these sums need them.
+  const __m256 divisor = _mm256_set_m128(sum, sum);
+  __m256 pairs[8];
+  for (int k = 0; k < 8; ++k) pairs[k] = _mm256_div_ps(weight[k], divisor);
 
   const __m256d zero = _mm256_setzero_pd();
   __m256d blue = zero, green = zero, red = zero;
@@ -279,38 +284,84 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   __m128 sum = _mm_setzero_ps();
   // The magnitudes' sum, two taps at a time.
   __m256 magnitudes = _mm256_setzero_ps();
+  // The colour sums of byte x weight in single precision, two taps to a register, formed as
+  // each pair of weights is known and divided by the weights' sum once at the end
+  // (bicubic_certificates.h: colour sums in single precision) rather than from the sixteen
+  // normalised weights: three divisions instead of eight, next to the roots on the divider, and
+  // no second pass over weights held in registers the kernel does not have.
+  const std::uint8_t* data = source.data;
+  __m256 sums[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
+  const __m256i pick[2] = {TapPairColumns(0), TapPairColumns(1)};
+  // The ends w - b and w + b of a ring tap's certificate, from its root (the outer lobe, in its
+  // factored form: bicubic_certificates.h has the bounds).
+  const auto ringEnds = [&](__m256d root, __m128& low, __m128& high) {
+    // u = 2 - min(x, 2) for the root x rounded to float, in two operations: the root is at
+    // least 1, and the doubles from 2^29 to 2^30 are spaced 2^-23 apart, as the floats from 1
+    // to 2 are, so adding 2^29 rounds the root as the conversion to float does (ties to even
+    // alike) wherever that float is below 2, and to at least 2^29 + 2 elsewhere; the
+    // subtraction is exact. u - 1 is x - 1, exact too.
+    const __m256d u =
+        _mm256_max_pd(_mm256_sub_pd(ringOffset2, _mm256_add_pd(root, ringOffset)), zero);
+    // p = 2 w, rounded once as w is (bicubic_certificates.h: halving the kernel).
+    const __m256d uu = _mm256_mul_pd(u, u);
+    const __m256d p = _mm256_mul_pd(uu, _mm256_sub_pd(u, one));
+    // Here w <= 0, so w - b = p (0.5 + 2^-50) - 2^-58 and w + b = p (0.5 - 2^-50) + 2^-58, each
+    // one fused operation; the floor 2^-58 is 0 for a weight of 0, which is where u is 0: the
+    // minimum with u^2, exact and at least 2^-46 where u is not 0 (u is a multiple of 2^-23),
+    // one operation instead of the multiplication and the minimum that took it from w
+    // (bicubic_certificates.h: the smallest ring weight, and the ends in one rounding).
+    const __m256d floor = _mm256_min_pd(ringBoundFloor, uu);
+    low = _mm256_cvtpd_ps(_mm256_fmsub_pd(p, ringLowScale, floor));
+    high = _mm256_cvtpd_ps(_mm256_fmadd_pd(p, ringHighScale, floor));
+  };
+  // Opposite corners share one root and one weight: their squared distances sum to at least 9,
+  // so at most the nearer lies within distance 2, and the other's weight is 0. For the corner
+  // taps (column, row) (0, 0) and (3, 3), d00 - d33 = 6 (fx + fy - 1), and d00 < 4 needs
+  // fx + fy < 0.83; for (3, 0) and (0, 3), d30 - d03 = 6 (fx - fy), and d30 < 4 needs fy < fx.
+  // So the masks below, from the exact float offsets, give the shared weight to the nearer
+  // corner wherever it is not 0, and 0 to the other: two roots and two kernels in sixteen fewer.
+  __m128 cornerLow[2], cornerHigh[2], nearer[2];
+  {
+    const __m256d top = _mm256_sub_pd(_mm256_set1_pd(-1), fy);
+    const __m256d bottom = _mm256_sub_pd(_mm256_set1_pd(2), fy);
+    const __m256d top2 = _mm256_mul_pd(top, top);
+    const __m256d bottom2 = _mm256_mul_pd(bottom, bottom);
+    ringEnds(
+        _mm256_sqrt_pd(_mm256_min_pd(_mm256_add_pd(dx2[0], top2), _mm256_add_pd(dx2[3], bottom2))),
+        cornerLow[0], cornerHigh[0]);
+    ringEnds(
+        _mm256_sqrt_pd(_mm256_min_pd(_mm256_add_pd(dx2[3], top2), _mm256_add_pd(dx2[0], bottom2))),
+        cornerLow[1], cornerHigh[1]);
+    const __m128 fxf = _mm_sub_ps(x, _mm_cvtepi32_ps(cx));
+    const __m128 fyf = _mm_sub_ps(y, _mm_cvtepi32_ps(cy));
+    nearer[0] = _mm_cmple_ps(_mm_add_ps(fxf, fyf), _mm_set1_ps(1));  // (0, 0) rather than (3, 3)
+    nearer[1] = _mm_cmple_ps(fyf, fxf);                              // (3, 0) rather than (0, 3)
+  }
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
     const __m256d dyj = _mm256_sub_pd(_mm256_set1_pd(j - 1), fy);
     const __m256d dy2 = _mm256_mul_pd(dyj, dyj);
+    __m256i planes[3];
+    TapRowPlanesAvx2(data + j * stride, first, planes);
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       const int t = 4 * j + i;
-      const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[i], dy2));
-      // Taps of the outer ring lie at least 1 away in a row or a column: always on the outer
-      // lobe, taken in its factored form (bicubic_certificates.h has the bounds).
-      __m256d lowEnd;  // the ends w - b and w + b of the certificate
-      __m256d highEnd;
-      if (i == 0 || i == 3 || j == 0 || j == 3) {
-        // u = 2 - min(x, 2) for the root x rounded to float, in two operations: the root is at
-        // least 1, and the doubles from 2^29 to 2^30 are spaced 2^-23 apart, as the floats from
-        // 1 to 2 are, so adding 2^29 rounds the root as the conversion to float does (ties to
-        // even alike) wherever that float is below 2, and to at least 2^29 + 2 elsewhere; the
-        // subtraction is exact. u - 1 is x - 1, exact too.
-        const __m256d u =
-            _mm256_max_pd(_mm256_sub_pd(ringOffset2, _mm256_add_pd(root, ringOffset)), zero);
-        // p = 2 w, rounded once as w is (bicubic_certificates.h: halving the kernel).
-        const __m256d uu = _mm256_mul_pd(u, u);
-        const __m256d p = _mm256_mul_pd(uu, _mm256_sub_pd(u, one));
-        // Here w <= 0, so w - b = p (0.5 + 2^-50) - 2^-58 and w + b = p (0.5 - 2^-50) + 2^-58,
-        // each one fused operation; the floor 2^-58 is 0 for a weight of 0, which is where u is
-        // 0: the minimum with u^2, exact and at least 2^-46 where u is not 0 (u is a multiple of
-        // 2^-23), one operation instead of the multiplication and the minimum that took it from
-        // w (bicubic_certificates.h: the smallest ring weight, and the ends in one rounding).
-        const __m256d floor = _mm256_min_pd(ringBoundFloor, uu);
-        lowEnd = _mm256_fmsub_pd(p, ringLowScale, floor);
-        highEnd = _mm256_fmadd_pd(p, ringHighScale, floor);
+      __m128 low;  // the floats of the certificate's ends: the weight where they agree
+      __m128 high;
+      if ((i == 0 || i == 3) && (j == 0 || j == 3)) {
+        // The corner pair's weight, or 0 where the other corner of the pair is the nearer.
+        const int pair = i == j ? 0 : 1;
+        const bool upper = j == 0;  // (0, 0) or (3, 0), which the masks name
+        low = upper ? _mm_and_ps(nearer[pair], cornerLow[pair])
+                    : _mm_andnot_ps(nearer[pair], cornerLow[pair]);
+        high = upper ? _mm_and_ps(nearer[pair], cornerHigh[pair])
+                     : _mm_andnot_ps(nearer[pair], cornerHigh[pair]);
+      } else if (i == 0 || i == 3 || j == 0 || j == 3) {
+        // Taps of the outer ring lie at least 1 away in a row or a column: always on the
+        // outer lobe.
+        ringEnds(_mm256_sqrt_pd(_mm256_add_pd(dx2[i], dy2)), low, high);
       } else {
+        const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[i], dy2));
         const __m256d xk = RoundedToFloatAvx2(root);
         // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
         const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
@@ -321,11 +372,9 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
             xk, _mm256_blendv_pd(outerD, one, innerLobe));
         // A weight of exactly 0 takes the bound 0 (see bicubic_certificates.h).
         const __m256d bound = _mm256_and_pd(innerBound, _mm256_cmp_pd(w, zero, _CMP_NEQ_UQ));
-        lowEnd = _mm256_sub_pd(w, bound);
-        highEnd = _mm256_add_pd(w, bound);
+        low = _mm256_cvtpd_ps(_mm256_sub_pd(w, bound));
+        high = _mm256_cvtpd_ps(_mm256_add_pd(w, bound));
       }
-      const __m128 low = _mm256_cvtpd_ps(lowEnd);
-      const __m128 high = _mm256_cvtpd_ps(highEnd);
       sum = _mm_add_ps(sum, low);
       if (t % 2 == 0) {
         even = low;
@@ -338,6 +387,10 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
             certain, _mm256_cmp_ps(weight[t / 2], _mm256_set_m128(high, evenHigh), _CMP_EQ_OQ));
         const __m256 m = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[t / 2]);
         magnitudes = _mm256_add_ps(magnitudes, m);
+        for (int c = 0; c < 3; ++c) {
+          sums[c] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(planes[c], pick[i / 2])),
+                                    weight[t / 2], sums[c]);
+        }
       }
     }
   }
@@ -350,30 +403,6 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   const unsigned certified = interior & unsigned(_mm_movemask_ps(certainLanes));
   if (certified == 0) return 0;
 
-  const std::uint8_t* data = source.data;
-  const __m256 divisor = _mm256_set_m128(sum, sum);
-  __m256 pairs[8];  // the normalised weights, as weight[]
-  for (int k = 0; k < 8; ++k) pairs[k] = _mm256_div_ps(weight[k], divisor);
-
-  // The colour sums in single precision, two taps to a register, certified or left to the
-  // exact sums (bicubic_certificates.h: colour sums in single precision): eight lanes to a
-  // multiply-add instead of four, the normalised weights as divided rather than widened to
-  // double, and each tap byte a shuffle and one conversion. The exact sums had taken about a
-  // third of the kernel's operations; the one group in 40 that needs them forms them anew.
-  __m256 sums[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
-  const __m256i pick[2] = {TapPairColumns(0), TapPairColumns(1)};
-#pragma GCC unroll 4
-  for (int j = 0; j < 4; ++j) {
-    __m256i planes[3];
-    TapRowPlanesAvx2(data + j * stride, first, planes);
-#pragma GCC unroll 2
-    for (int m = 0; m < 2; ++m) {
-      for (int c = 0; c < 3; ++c) {
-        sums[c] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(planes[c], pick[m])),
-                                  pairs[2 * j + m], sums[c]);
-      }
-    }
-  }
   // The margin m of each lane, and the limit M < 8 |S| under which it holds.
   const __m128 absSum = _mm_andnot_ps(floatSign, sum);
   const __m128 spread = _mm_div_ps(magnitude, absSum);
@@ -382,8 +411,8 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   __m128 settled = _mm_cmplt_ps(magnitude, _mm_mul_ps(absSum, _mm_set1_ps(8)));
   __m128 floors[3];  // floor(A), the byte where A - m and A + m have it too
   for (int c = 0; c < 3; ++c) {
-    const __m128 total =
-        _mm_add_ps(_mm256_castps256_ps128(sums[c]), _mm256_extractf128_ps(sums[c], 1));
+    const __m128 total = _mm_div_ps(
+        _mm_add_ps(_mm256_castps256_ps128(sums[c]), _mm256_extractf128_ps(sums[c], 1)), sum);
     floors[c] = _mm_floor_ps(total);
     settled = _mm_and_ps(settled, _mm_cmpeq_ps(_mm_floor_ps(_mm_sub_ps(total, margin)),
                                                _mm_floor_ps(_mm_add_ps(total, margin))));
@@ -400,8 +429,8 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   unsigned done = certified & unsigned(_mm_movemask_ps(settled));
   if (done != certified) {
     unsigned exact;
-    const __m128i exactBgr = ExactBytesAvx2(data, stride, first, weight, pairs, magnitude, sum,
-                                            certified & ~done, &exact);
+    const __m128i exactBgr =
+        ExactBytesAvx2(data, stride, first, weight, magnitude, sum, certified & ~done, &exact);
     bgr =
         _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(exactBgr), _mm_castsi128_ps(bgr), settled));
     done |= exact;

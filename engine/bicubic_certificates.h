@@ -137,15 +137,19 @@ namespace rectiq::engine::bicubic {
 // definition's, its byte is that of its extended sum E of the terms b q (each exact), clamped
 // and truncated; E lies within 16 x 2^-64 B (2^-53 were Extended a double) of the exact sum
 // v = sum b q, with B = 255 sum |q| bounding every partial sum: whatever the smallest weight,
-// so this needs none of the tests above on it. The kernel forms a float A instead: fused
-// multiply-adds of the exact float b (a byte) by q, taps 2 k and 2 k + 1 in the two halves of a
-// register (two chains of eight), then one addition of the halves. Every exact intermediate is
-// a partial sum of the |b q|, at most B, plus the errors before it, and each of the 17 roundings
-// moves it by at most 2^-24 of its result (the subnormals' absolute 2^-150 is far below the
-// margins here), so |A - v| < 17 x 2^-24 B (1 + 2^-19) < 2^-19.9 B. With M the float sum of the
-// weights' magnitudes (16 terms, 9 roundings: at least (1 - 2^-20) W) and |q| <= |w| / |S|
-// (1 + 2^-24), B <= 255 M / |S| (1 + 2^-19), so |A - v| < 2^-11.9 M / |S| (1 + 2^-18), less
-// than fl(M / |S|) 1.5 2^-12 = 2^-11.4 fl(M / |S|). Where M < 8 |S|, B < 2041, |A| < 2^11 and
+// so this needs none of the tests above on it. The kernel forms a float A instead, from the
+// weights w before their normalisation: fused multiply-adds of the exact float b (a byte) by w,
+// taps 2 k and 2 k + 1 in the two halves of a register (two chains of eight), one addition of
+// the halves, and one division of that sum F by S. With W = sum |w|, every exact intermediate
+// of F is a partial sum of the |b w|, at most 255 W, plus the errors before it, and each of the
+// 17 roundings moves it by at most 2^-24 of its result (the subnormals' absolute 2^-150 is far
+// below the margins here): |F - T| < 17 x 2^-24 x 255 W (1 + 2^-19) for T = sum b w. The
+// division adds at most 2^-24 |F / S|, and T / S lies within 255 x 2^-24 W / |S| of v, as each
+// q = fl(w / S) lies within 2^-24 |w / S| of w / S. So |A - v| < 19 x 2^-24 x 255 W / |S|
+// (1 + 2^-19) < 2^-11.75 W / |S|. With M the float sum of the weights' magnitudes (16 terms, 9
+// roundings: at least (1 - 2^-20) W), |A - v| < 2^-11.75 M / |S| (1 + 2^-18), less
+// than fl(M / |S|) 1.5 2^-12 = 2^-11.4 fl(M / |S|). Where M < 8 |S|, 255 W / |S| < 2041,
+// |A| < 2^11, and with B <= 255 W / |S| (1 + 2^-24)
 // |v - E| < 2^-38, so A - m and A + m, with m = fl(M / |S|) 1.5 2^-12 + 2^-12 (rounded), round
 // by at most 2^-13 each, less than the 2^-12 added by more than 2^-38: fl(A - m) <= E <=
 // fl(A + m). Where both have the same floor k, E lies in [k, k + 1), so k is floor(A) and the
