@@ -314,6 +314,19 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
     low = _mm256_cvtpd_ps(_mm256_fmsub_pd(p, ringLowScale, floor));
     high = _mm256_cvtpd_ps(_mm256_fmadd_pd(p, ringHighScale, floor));
   };
+  // The roots of a tap row but its corners, issued a row ahead of their kernels: a root takes
+  // some 20 cycles and the divider starts one about every 9, so kernels written after their
+  // own roots wait on them, and filled the scheduler while they waited (about 5 % of the time).
+  const auto rowRoots = [&](int j, __m256d* roots) {
+    const __m256d dyj = _mm256_sub_pd(_mm256_set1_pd(j - 1), fy);
+    const __m256d dy2 = _mm256_mul_pd(dyj, dyj);
+    for (int i = 0; i < 4; ++i) {
+      if ((i == 0 || i == 3) && (j == 0 || j == 3)) continue;
+      roots[i] = _mm256_sqrt_pd(_mm256_add_pd(dx2[i], dy2));
+    }
+  };
+  __m256d roots[2][4];
+  rowRoots(0, roots[0]);
   // Opposite corners share one root and one weight: their squared distances sum to at least 9,
   // so at most the nearer lies within distance 2, and the other's weight is 0. For the corner
   // taps (column, row) (0, 0) and (3, 3), d00 - d33 = 6 (fx + fy - 1), and d00 < 4 needs
@@ -339,10 +352,9 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   }
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
-    const __m256d dyj = _mm256_sub_pd(_mm256_set1_pd(j - 1), fy);
-    const __m256d dy2 = _mm256_mul_pd(dyj, dyj);
     __m256i planes[3];
     TapRowPlanesAvx2(data + j * stride, first, planes);
+    if (j < 3) rowRoots(j + 1, roots[(j + 1) % 2]);
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       const int t = 4 * j + i;
@@ -359,9 +371,9 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
       } else if (i == 0 || i == 3 || j == 0 || j == 3) {
         // Taps of the outer ring lie at least 1 away in a row or a column: always on the
         // outer lobe.
-        ringEnds(_mm256_sqrt_pd(_mm256_add_pd(dx2[i], dy2)), low, high);
+        ringEnds(roots[j % 2][i], low, high);
       } else {
-        const __m256d root = _mm256_sqrt_pd(_mm256_add_pd(dx2[i], dy2));
+        const __m256d root = roots[j % 2][i];
         const __m256d xk = RoundedToFloatAvx2(root);
         // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
         const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
