@@ -295,24 +295,25 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
   // The ends w - b and w + b of a ring tap's certificate, from its root (the outer lobe, in its
   // factored form: bicubic_certificates.h has the bounds).
   const auto ringEnds = [&](__m256d root, __m128& low, __m128& high) {
-    // u = 2 - min(x, 2) for the root x rounded to float, in two operations: the root is at
-    // least 1, and the doubles from 2^29 to 2^30 are spaced 2^-23 apart, as the floats from 1
-    // to 2 are, so adding 2^29 rounds the root as the conversion to float does (ties to even
-    // alike) wherever that float is below 2, and to at least 2^29 + 2 elsewhere; the
-    // subtraction is exact. u - 1 is x - 1, exact too.
-    const __m256d u =
-        _mm256_max_pd(_mm256_sub_pd(ringOffset2, _mm256_add_pd(root, ringOffset)), zero);
-    // p = 2 w, rounded once as w is (bicubic_certificates.h: halving the kernel).
-    const __m256d uu = _mm256_mul_pd(u, u);
-    const __m256d p = _mm256_mul_pd(uu, _mm256_sub_pd(u, one));
-    // Here w <= 0, so w - b = p (0.5 + 2^-50) - 2^-58 and w + b = p (0.5 - 2^-50) + 2^-58, each
-    // one fused operation; the floor 2^-58 is 0 for a weight of 0, which is where u is 0: the
-    // minimum with u^2, exact and at least 2^-46 where u is not 0 (u is a multiple of 2^-23),
-    // one operation instead of the multiplication and the minimum that took it from w
+    // v = min(x, 2) - 2 = -u for the root x rounded to float, u = 2 - min(x, 2), in three
+    // operations: the root is at least 1, and the doubles from 2^29 to 2^30 are spaced 2^-23
+    // apart, as the floats from 1 to 2 are, so adding 2^29 rounds the root as the conversion to
+    // float does (ties to even alike) wherever that float is below 2, and to at least 2^29 + 2
+    // elsewhere; the subtraction is exact. v + 1 = x - 1 = -(u - 1), exact too. Negated so
+    // that each constant is an operand the instructions may read from memory.
+    const __m256d v =
+        _mm256_min_pd(_mm256_sub_pd(_mm256_add_pd(root, ringOffset), ringOffset2), zero);
+    // q = -2 w = u^2 (x - 1), rounded once as w is (bicubic_certificates.h: halving the kernel).
+    const __m256d uu = _mm256_mul_pd(v, v);
+    const __m256d q = _mm256_mul_pd(uu, _mm256_add_pd(v, one));
+    // Here w <= 0, so w - b = -q (0.5 + 2^-50) - 2^-58 and w + b = -q (0.5 - 2^-50) + 2^-58,
+    // each one fused operation; the floor 2^-58 is 0 for a weight of 0, which is where u is 0:
+    // the minimum with u^2, exact and at least 2^-46 where u is not 0 (u is a multiple of
+    // 2^-23), one operation instead of the multiplication and the minimum that took it from w
     // (bicubic_certificates.h: the smallest ring weight, and the ends in one rounding).
-    const __m256d floor = _mm256_min_pd(ringBoundFloor, uu);
-    low = _mm256_cvtpd_ps(_mm256_fmsub_pd(p, ringLowScale, floor));
-    high = _mm256_cvtpd_ps(_mm256_fmadd_pd(p, ringHighScale, floor));
+    const __m256d floor = _mm256_min_pd(uu, ringBoundFloor);
+    low = _mm256_cvtpd_ps(_mm256_fnmsub_pd(q, ringLowScale, floor));
+    high = _mm256_cvtpd_ps(_mm256_fnmadd_pd(q, ringHighScale, floor));
   };
   // The roots of a tap row but its corners, issued a row ahead of their kernels: a root takes
   // some 20 cycles and the divider starts one about every 9, so kernels written after their
