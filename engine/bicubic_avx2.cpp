@@ -250,9 +250,11 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
       reinterpret_cast<__m128i*>(first),
       _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(cy, _mm_set1_epi32(1)), _mm_set1_epi32(stride)),
                     _mm_mullo_epi32(_mm_sub_epi32(cx, _mm_set1_epi32(1)), _mm_set1_epi32(3))));
-  const int sampled = __builtin_ctz(interior);
-  for (int p = 0; p < 4; ++p) {
-    if ((interior & (1u << p)) == 0) first[p] = first[sampled];
+  if (interior != 0xF) {
+    const int sampled = __builtin_ctz(interior);
+    for (int p = 0; p < 4; ++p) {
+      if ((interior & (1u << p)) == 0) first[p] = first[sampled];
+    }
   }
 
   const __m256d fx = _mm256_sub_pd(_mm256_cvtps_pd(x), _mm256_cvtepi32_pd(cx));
@@ -398,8 +400,13 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
         weight[t / 2] = _mm256_set_m128(low, even);
         certain = _mm256_and_ps(
             certain, _mm256_cmp_ps(weight[t / 2], _mm256_set_m128(high, evenHigh), _CMP_EQ_OQ));
-        const __m256 m = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[t / 2]);
-        magnitudes = _mm256_add_ps(magnitudes, m);
+        // Ring weights are never positive, so a pair of them adds its magnitudes by a
+        // subtraction (-0 adds +0).
+        const bool ringPair = j == 0 || j == 3;
+        magnitudes =
+            ringPair
+                ? _mm256_sub_ps(magnitudes, weight[t / 2])
+                : _mm256_add_ps(magnitudes, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[t / 2]));
         for (int c = 0; c < 3; ++c) {
           sums[c] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(planes[c], pick[i / 2])),
                                     weight[t / 2], sums[c]);
