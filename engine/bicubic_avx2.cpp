@@ -220,10 +220,14 @@ __attribute__((noinline)) __m128i ExactBytesAvx2(const std::uint8_t* data, int s
 }
 
 // rowOfFour: the caller knows the four pixels follow one another in one row, pixels[0] first.
-template <bool rowOfFour>
+// ahead() is called once on every path, halfway through the taps where there are taps: where a
+// caller computes the next group's positions, their division and conversions then run under
+// this group's last taps, after this group's roots have gone to the divider.
+template <bool rowOfFour, typename Ahead>
 __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels& source,
                                                               std::uint8_t* const* pixels,
-                                                              const float* xs, const float* ys) {
+                                                              const float* xs, const float* ys,
+                                                              Ahead&& ahead) {
   const int width = source.width;
   const int height = source.height;
   const __m128 x = _mm_loadu_ps(xs);
@@ -241,7 +245,10 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
       _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(1)), _mm_cmpge_ps(y, _mm_set1_ps(1)));
   const unsigned interior =
       unsigned(_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(outside), fromOne)));
-  if (interior == 0) return 0;
+  if (interior == 0) {
+    ahead();
+    return 0;
+  }
 
   // The byte offset of each lane's first tap; lanes not sampled read those of a sampled lane.
   const int stride = 3 * width;
@@ -358,6 +365,7 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
     __m256i planes[3];
     TapRowPlanesAvx2(data + j * stride, first, planes);
     if (j < 3) rowRoots(j + 1, roots[(j + 1) % 2]);
+    if (j == 2) ahead();  // once this group's last roots are issued
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       const int t = 4 * j + i;
@@ -498,14 +506,16 @@ int SampleRowGroupsAvx2(const SourcePixels& source, const RowPositionTerms& row,
     alignas(16) float ys[4];
     _mm_store_ps(xs, ft);
     _mm_store_ps(ys, fs);
-    // The next group's positions before this group's samples: their division and conversions,
-    // a chain the first taps wait on, then run under this group's work rather than ahead of
-    // the next one's. The same operations on the same terms, so the same floats.
-    if (i + 8 <= n) certain = positions(i + 4, ft, fs);
     std::uint8_t* const first = out + 3 * std::size_t(c0 + i);
     std::uint8_t* const pixels[4] = {first, first + 3, first + 6, first + 9};
     // Lanes outside the raster, or too near its edges, are not the kernel's: it leaves them.
-    const unsigned done = SampleFourAvx2<true>(source, pixels, xs, ys);
+    // The next group's positions while this group's last taps are sampled: their division and
+    // conversions, a chain the next group's first taps wait on, then run under this group's
+    // work rather than ahead of the next one's (at the start of this group they had delayed its
+    // own roots). The same operations on the same terms, so the same floats.
+    const unsigned done = SampleFourAvx2<true>(source, pixels, xs, ys, [&] {
+      if (i + 8 <= n) certain = positions(i + 4, ft, fs);
+    });
     if (done != 0xF) {
       *written = done;
       return i;
@@ -520,7 +530,7 @@ int SampleManyAvx2(const SourcePixels& source, const float* xs, const float* ys,
   int leftCount = 0;
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    const unsigned done = SampleFourAvx2<false>(source, pixels + i, xs + i, ys + i);
+    const unsigned done = SampleFourAvx2<false>(source, pixels + i, xs + i, ys + i, [] {});
     for (unsigned rest = ~done & 0xF; rest != 0; rest &= rest - 1) {
       left[leftCount++] = i + __builtin_ctz(rest);
     }
@@ -536,7 +546,7 @@ int SampleManyAvx2(const SourcePixels& source, const float* xs, const float* ys,
       fourY[p] = ys[q];
       fourPixels[p] = pixels[q];
     }
-    const unsigned done = SampleFourAvx2<false>(source, fourPixels, fourX, fourY);
+    const unsigned done = SampleFourAvx2<false>(source, fourPixels, fourX, fourY, [] {});
     for (int p = 0; p < lanes; ++p) {
       if ((done & (1u << p)) == 0) left[leftCount++] = i + p;
     }
