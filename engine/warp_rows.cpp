@@ -292,12 +292,23 @@ RECTIQ_AVX512 bool BicubicPositionsAvx512(const RowTerms& m, int c0, int n, floa
   return uncertain != 0 || rest;
 }
 
-// The nearest pixels of eight columns where all eight are certain and inside (state 1): each
+// Eight pixels from the byte offsets at[] of the source to out, one after the other: each
 // copied as one dword load and store, every store's fourth byte overwritten by the next pixel's
-// and the last pixel copied in its three bytes, instead of a test and three byte loads and
-// stores per pixel. A gather of the eight dwords was slower than the eight loads. Returns false,
-// writing nothing, for a group it leaves to the pixel-by-pixel loop: another state, or a source
-// pixel whose dword would reach past the raster's last byte.
+// and the last pixel copied in its three bytes. Every dword must lie within the source.
+inline void CopyEightPixels(const std::uint8_t* source, const std::int32_t* at, std::uint8_t* out) {
+  for (int p = 0; p < 7; ++p) {
+    std::uint32_t bgr;
+    std::memcpy(&bgr, source + at[p], 4);
+    std::memcpy(out + 3 * p, &bgr, 4);
+  }
+  std::memcpy(out + 21, source + at[7], 3);
+}
+
+// The nearest pixels of eight columns where all eight are certain and inside (state 1), by
+// CopyEightPixels, instead of a test and three byte loads and stores per pixel; a gather of the
+// eight dwords was slower than the eight loads. Returns false, writing nothing, for a group it
+// leaves to the pixel-by-pixel loop: another state, or a source pixel whose dword would reach
+// past the raster's last byte.
 __attribute__((target("avx2"))) inline bool CopyEightNearestAvx2(
     const std::int32_t* state, const std::int32_t* srcX, const std::int32_t* srcY,
     const std::uint8_t* source, int stride, int lastDword, std::uint8_t* out) {
@@ -313,12 +324,7 @@ __attribute__((target("avx2"))) inline bool CopyEightNearestAvx2(
   if (_mm256_movemask_ps(_mm256_castsi256_ps(safe)) != 0xFF) return false;
   alignas(32) std::int32_t at[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
-  for (int p = 0; p < 7; ++p) {
-    std::uint32_t bgr;
-    std::memcpy(&bgr, source + at[p], 4);
-    std::memcpy(out + 3 * p, &bgr, 4);
-  }
-  std::memcpy(out + 21, source + at[7], 3);
+  CopyEightPixels(source, at, out);
   return true;
 }
 
@@ -398,7 +404,7 @@ __attribute__((target("avx2"))) inline bool NearestFourAvx2(const NearestTermsAv
 
 // Positions and copy in one pass, for the AVX2 route and rows with bounds above 0 (or both 0,
 // exactRow): each group of eight columns is mapped and certified in registers, and where all
-// eight pixels are certain and inside it is copied at once as CopyEightNearestAvx2 copies, so
+// eight pixels are certain and inside it is copied at once by CopyEightPixels, so
 // that neither the positions nor their states go through memory. With four lanes the position
 // arithmetic, not the source, is what nearest waits on: a warp that computed the positions and
 // wrote nothing took 70 % of the time of the whole warp, and the arrays and their second pass a
@@ -433,13 +439,7 @@ __attribute__((target("avx2"))) int CopyNearestGroupsAvx2(const RowTerms& r, int
     alignas(16) std::int32_t at[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), low);
     _mm_store_si128(reinterpret_cast<__m128i*>(at + 4), high);
-    std::uint8_t* px = out + 3 * std::size_t(c0 + i);
-    for (int p = 0; p < 7; ++p) {
-      std::uint32_t bgr;
-      std::memcpy(&bgr, source + at[p], 4);
-      std::memcpy(px + 3 * p, &bgr, 4);
-    }
-    std::memcpy(px + 21, source + at[7], 3);
+    CopyEightPixels(source, at, out + 3 * std::size_t(c0 + i));
   }
   return i;
 }
@@ -681,8 +681,7 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
   if (bicubic_ && CurrentWarpSimd() == WarpSimd::kAvx2) {
     FillBicubicFused(row, m, out, c0, n, counts);
   } else if (bicubic_) {
-    const RowTerms terms = {
-        gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
+    const RowTerms terms = TermsOf(m);
     if (BicubicPositionsFor(terms, c0, n, xs, ys, state)) {
       // In column order, so that a failing position leaves the pixels after it untouched.
       for (int i = 0; i < n; ++i) {
@@ -698,14 +697,12 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
       SampleCertain(xs, ys, out + 3 * std::size_t(c0), n, counts);
     }
   } else {
-    const RowTerms nearest = {
-        gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
-    int i = 0;
     if (FusesNearest(m)) {
       FillNearestFused(row, m, out, c0, n, counts);
       return;
     }
-    NearestPositionsFor(nearest, c0, n, state, srcX, srcY);
+    NearestPositionsFor(TermsOf(m), c0, n, state, srcX, srcY);
+    int i = 0;
     if (CurrentWarpSimd() >= WarpSimd::kAvx2) {
       // The source's rows lie one after the other (Raster has no padding).
       const std::uint8_t* source = srcRows_[0];
@@ -722,14 +719,17 @@ void RowWarper::FillChunk(int row, const RowMap& m, std::uint8_t* out, int c0, i
   }
 }
 
+RowPositionTerms RowWarper::TermsOf(const RowMap& m) const {
+  return {gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
+}
+
 // Bicubic on the AVX2 route: columns c0 .. c0 + n - 1, positions and samples in one pass for
 // the groups of four that are certain and that the kernel writes whole; a group it stops at
 // (and the last few columns) pixel by pixel in column order as above, so that a failing
 // position still leaves the pixels after it untouched, and the kernel's groups resume after it.
 void RowWarper::FillBicubicFused(int row, const RowMap& m, std::uint8_t* out, int c0, int n,
                                  WarpCounts& counts) const {
-  const RowTerms terms = {
-      gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
+  const RowTerms terms = TermsOf(m);
   int i = 0;
   while (true) {
     unsigned written;
@@ -767,8 +767,7 @@ bool RowWarper::FusesNearest(const RowMap& m) const {
 // all certain and inside in registers, the rest pixel by pixel in column order.
 void RowWarper::FillNearestFused(int row, const RowMap& m, std::uint8_t* out, int c0, int n,
                                  WarpCounts& counts) const {
-  const RowTerms nearest = {
-      gd_, ad_, dd_, m.q, m.x, m.y, m.boundX, m.boundY, double(lastX_), double(lastY_)};
+  const RowTerms nearest = TermsOf(m);
   // The source's rows lie one after the other (Raster has no padding).
   const std::uint8_t* source = srcRows_[0];
   const int stride = 3 * source_.Width();

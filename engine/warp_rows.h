@@ -6,6 +6,7 @@
 
 #include "engine/checked_float.h"
 #include "engine/raster.h"
+#include "engine/row_positions.h"
 
 namespace rectiq::engine {
 
@@ -57,6 +58,8 @@ class RowWarper {
   };
 
   RowMap MapRow(int row, int cols) const;
+  // The row's terms for the position kernels.
+  RowPositionTerms TermsOf(const RowMap& m) const;
   void FillRowExtended(int row, std::uint8_t* out, int cols, int firstCol) const;
   void FillRowCertified(int row, std::uint8_t* out, int cols, WarpCounts& counts) const;
   void FillTiles(int first, int end, std::uint8_t* const* dstRows, int cols,
