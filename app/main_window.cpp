@@ -104,12 +104,6 @@ class MainWindowOutlets final : public workflows::CorrectionOutlets, public cad:
   void ShowCorrected(const engine::Raster& corrected) override {
     form_.Image2.SetPicture(corrected);
   }
-  const engine::Raster& CorrectedPicture() override { return form_.Image2.Picture(); }
-
-  bool DrawOutlineChecked() override { return form_.CheckBox1.Checked(); }
-  bool BicubicChecked() override { return form_.CheckBox2.Checked(); }
-  bool RealProportionsChecked() override { return form_.CheckBox4.Checked(); }
-  bool SnapOutlineChecked() override { return form_.CheckBox5.Checked(); }
 
   void MinimizeMainWindow() override { form_.SetWindowState(ui::WindowState::kMinimized); }
   void HideMainWindow() override { form_.SetVisible(false); }
@@ -343,14 +337,21 @@ void MainWindow::Button8Click(ui::Component*) {
                                                                   : workflows::OutputFolder());
 }
 
+workflows::CorrectionOptions MainWindow::ChosenOptions() const {
+  return {.drawOutline = CheckBox1.Checked(),
+          .bicubic = CheckBox2.Checked(),
+          .realProportions = CheckBox4.Checked(),
+          .snap = CheckBox5.Checked()};
+}
+
 void MainWindow::UseCapture() {
   MainWindowOutlets outlets(*this);
-  workflows::UseCapture(outlets);
+  workflows::UseCapture(outlets, ChosenOptions());
 }
 
 void MainWindow::UseImageFile() {
   MainWindowOutlets outlets(*this);
-  workflows::UseImageFile(outlets);
+  workflows::UseImageFile(outlets, ChosenOptions());
 }
 
 }  // namespace rectiq::app

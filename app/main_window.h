@@ -11,6 +11,7 @@
 #include "cad/target_cad.h"
 #include "ui/controls.h"
 #include "ui/form.h"
+#include "workflows/correction_pipeline.h"
 
 namespace rectiq::app {
 
@@ -69,6 +70,8 @@ class MainWindow : public ui::Form {
   // Open the output file's folder, or the output folder, in Explorer.
   void Button8Click(ui::Component* Sender);
 
+  // The options of the correction as the check boxes show them.
+  workflows::CorrectionOptions ChosenOptions() const;
   // The two correction workflows that Button6Click chooses between.
   virtual void UseCapture();
   virtual void UseImageFile();

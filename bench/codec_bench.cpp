@@ -102,24 +102,15 @@ const PhotoJpeg& CameraFile() {
   return file;
 }
 
-class QuietOutlets : public rectiq::engine::WarpOutlets {
- public:
-  bool BicubicChecked() override { return true; }
-  void AppendLog(const std::string&) override {}
-  void SetResultText(const std::string&) override {}
-  void ShowCorrected(const Raster&) override {}
-  void PumpMessages() override {}
-};
-
 // What the tool writes: the decoded camera JPEG, its sheet warped (bicubic) to an upright
 // 12-megapixel rectangle. Interpolation smooths the noise, JPEG blocks leave their traces.
 const Raster& Corrected() {
   static const Raster corrected = [] {
     Raster source = rectiq::platform::DecodeJpegFile(CameraFile().Path());
     Raster result;
-    QuietOutlets outlets;
     const rectiq::engine::PixelQuad quad = {{{650, 420}, {3380, 560}, {3290, 2650}, {760, 2540}}};
-    rectiq::engine::CorrectTrapezoid(quad, kWidth - 1, kHeight - 1, source, result, outlets);
+    rectiq::engine::CorrectTrapezoid(quad, kWidth - 1, kHeight - 1, source, result,
+                                     {.bicubic = true});
     return result;
   }();
   return corrected;

@@ -16,7 +16,6 @@ namespace {
 
 using rectiq::bench::kQuad;
 using rectiq::bench::Photo;
-using rectiq::bench::QuietOutlets;
 using rectiq::engine::Raster;
 
 // Both programs' rasters (the shared source, each one's output) in huge pages where Linux gives
@@ -29,8 +28,7 @@ cv::Size OutputSize() {
   static const cv::Size size = [] {
     Raster source = Photo();
     Raster corrected;
-    QuietOutlets outlets(false);
-    rectiq::engine::CorrectTrapezoid(kQuad, 0, 0, source, corrected, outlets);
+    rectiq::engine::CorrectTrapezoid(kQuad, 0, 0, source, corrected);
     return cv::Size(corrected.Width(), corrected.Height());
   }();
   return size;
@@ -82,10 +80,10 @@ void BM_RectiqCorrectTrapezoid(benchmark::State& state) {
   rectiq::engine::WarpOptions options;
   options.threads = int(state.range(1));
   Raster source = Photo();
-  QuietOutlets outlets(bicubic);
+  options.bicubic = bicubic;
   Raster corrected;
   for (auto _ : state) {
-    rectiq::engine::CorrectTrapezoid(kQuad, 0, 0, source, corrected, outlets, options);
+    rectiq::engine::CorrectTrapezoid(kQuad, 0, 0, source, corrected, options);
     benchmark::DoNotOptimize(corrected.Row(0));
   }
   state.SetLabel(std::to_string(corrected.Width()) + " x " + std::to_string(corrected.Height()) +

@@ -13,7 +13,6 @@ namespace {
 
 using rectiq::bench::kQuad;
 using rectiq::bench::Photo;
-using rectiq::bench::QuietOutlets;
 using rectiq::engine::PixelQuad;
 using rectiq::engine::Raster;
 
@@ -26,10 +25,10 @@ void BM_Warp(benchmark::State& state) {
   rectiq::engine::WarpCounts counts;
   options.counts = &counts;
   Raster source = Photo();
-  QuietOutlets outlets(bicubic);
+  options.bicubic = bicubic;
   Raster corrected;
   for (auto _ : state) {
-    rectiq::engine::CorrectTrapezoid(kQuad, 0, 0, source, corrected, outlets, options);
+    rectiq::engine::CorrectTrapezoid(kQuad, 0, 0, source, corrected, options);
     benchmark::DoNotOptimize(corrected.Row(0));
   }
   const double pixels = double(corrected.Width()) * corrected.Height();
@@ -71,11 +70,10 @@ void BM_WarpKinds(benchmark::State& state) {
   rectiq::engine::WarpCounts counts;
   options.counts = &counts;
   Raster source = Photo();
-  QuietOutlets outlets(bicubic);
+  options.bicubic = bicubic;
   Raster corrected;
   for (auto _ : state) {
-    rectiq::engine::CorrectTrapezoid(kind.quad, kind.w, kind.h, source, corrected, outlets,
-                                     options);
+    rectiq::engine::CorrectTrapezoid(kind.quad, kind.w, kind.h, source, corrected, options);
   }
   state.counters["out_px"] = double(corrected.Width()) * corrected.Height();
   state.counters["position_fallback_%"] =
@@ -103,10 +101,10 @@ void BM_WarpInstructionSets(benchmark::State& state) {
   rectiq::engine::WarpOptions options;
   options.threads = 1;
   Raster source = Photo();
-  QuietOutlets outlets(true);
+  options.bicubic = true;
   Raster corrected;
   for (auto _ : state) {
-    rectiq::engine::CorrectTrapezoid(kQuad, 0, 0, source, corrected, outlets, options);
+    rectiq::engine::CorrectTrapezoid(kQuad, 0, 0, source, corrected, options);
   }
   state.SetLabel(rectiq::engine::WarpSimdName(simd));
 }

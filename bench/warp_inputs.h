@@ -27,17 +27,4 @@ inline const engine::Raster& Photo() {
 // A sheet photographed from lower left: the kind of trapezoid users trace.
 inline constexpr engine::PixelQuad kQuad = {{{420, 380}, {3580, 610}, {3790, 2720}, {230, 2560}}};
 
-class QuietOutlets : public engine::WarpOutlets {
- public:
-  explicit QuietOutlets(bool bicubic) : bicubic_(bicubic) {}
-  bool BicubicChecked() override { return bicubic_; }
-  void AppendLog(const std::string&) override {}
-  void SetResultText(const std::string&) override {}
-  void ShowCorrected(const engine::Raster&) override {}
-  void PumpMessages() override {}
-
- private:
-  bool bicubic_;
-};
-
 }  // namespace rectiq::bench

@@ -70,7 +70,7 @@ bool GetTargetCAD(Variant& app, bool activate, ConnectionFailure* failure) {
   }
 }
 
-void ReportConnectionFailure(ConnectionFailure failure, engine::LogList& log, MessageBoxes& boxes) {
+void ReportConnectionFailure(ConnectionFailure failure, LogList& log, MessageBoxes& boxes) {
   const std::string line = ConnectionFailureLine(failure);
   log.AppendLog(line);
   if (failure == ConnectionFailure::kNotRegistered ||
@@ -79,7 +79,7 @@ void ReportConnectionFailure(ConnectionFailure failure, engine::LogList& log, Me
   }
 }
 
-Variant GetActiveDocument(Dispatch& application, engine::LogList& log) {
+Variant GetActiveDocument(Dispatch& application, LogList& log) {
   try {
     return application.Get("ActiveDocument");
   } catch (const AutomationError& error) {
@@ -144,7 +144,7 @@ bool IsCADBusy(const Variant& app) {
   return false;
 }
 
-void WaitUntilCADIdle(const Variant& app, int maxPolls, engine::MessagePump& pump) {
+void WaitUntilCADIdle(const Variant& app, int maxPolls, MessagePump& pump) {
   platform::CurrentClock().Sleep(kFirstPollPauseMs);
   int polls = 0;
   while (IsCADBusy(app)) {

@@ -10,7 +10,6 @@
 #include "cad/dispatch.h"
 #include "cad/outlets.h"
 #include "cad/variant.h"
-#include "engine/outlets.h"
 
 namespace rectiq::cad {
 
@@ -38,11 +37,11 @@ std::string ConnectionFailureLine(ConnectionFailure failure);
 // Tells the user why a command did not reach the CAD application: a line in the log list, and a
 // message box for a setup that cannot work (a ProgID no class answers to, an application of
 // another kind). Not for one that is not running: the user may simply not have started it.
-void ReportConnectionFailure(ConnectionFailure failure, engine::LogList& log, MessageBoxes& boxes);
+void ReportConnectionFailure(ConnectionFailure failure, LogList& log, MessageBoxes& boxes);
 
 // The application's ActiveDocument. When the application does not know that member it is no
 // AutoCAD-compatible application, and the log list says so before the failure goes on.
-Variant GetActiveDocument(Dispatch& application, engine::LogList& log);
+Variant GetActiveDocument(Dispatch& application, LogList& log);
 
 // The application's window handle, cut to its significant bits (platform::SignificantWindowHandle);
 // nothing when the application does not answer it.
@@ -54,6 +53,6 @@ bool IsCADBusy(const Variant& app);
 
 // Returns when the CAD application is idle or after `maxPolls` busy answers; `pump` dispatches
 // the main window's messages after each busy poll.
-void WaitUntilCADIdle(const Variant& app, int maxPolls, engine::MessagePump& pump);
+void WaitUntilCADIdle(const Variant& app, int maxPolls, MessagePump& pump);
 
 }  // namespace rectiq::cad

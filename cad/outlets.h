@@ -1,14 +1,34 @@
 #pragma once
-// The roles of the main window that the CAD conversation adds to the warp's (engine/outlets.h),
-// and the outlets of the picking and of the CAD commands made of them.
+// Outlets: how the layers below the main window reach it. Each role is a small interface
+// declared once, in the lowest layer that needs it; each layer's `...Outlets` interface is the
+// set of roles it uses. The main window implements every role once, so a line appended by the
+// picking and one appended by a correction go to the same log list. Roles inherit virtually
+// into the outlets, so that an outlets interface made of several others holds each role once.
+// The correction itself takes and gives values (workflows/correction_pipeline.h).
 
 #include <string>
 
-#include "engine/outlets.h"
-
 namespace rectiq::cad {
 
-// Edit3 and Edit1: the source image's path and its pixel size ("640 x 480").
+// The log list: one line at a time, in the order of the request's steps.
+class LogList {
+ public:
+  virtual void AppendLog(const std::string& line) = 0;
+
+ protected:
+  ~LogList() = default;
+};
+
+// Dispatches the window messages that wait, so the window repaints during long work.
+class MessagePump {
+ public:
+  virtual void PumpMessages() = 0;
+
+ protected:
+  ~MessagePump() = default;
+};
+
+// The source image's path and its pixel size ("640 x 480").
 class SourceFields {
  public:
   virtual void ShowSourcePath(const std::string& path) = 0;
@@ -18,7 +38,7 @@ class SourceFields {
   ~SourceFields() = default;
 };
 
-// Image1 and Image2.
+// The source and result views.
 class ImageViews {
  public:
   virtual void ClearImageViews() = 0;  // both emptied
@@ -47,7 +67,7 @@ class MessageBoxes {
 
 // The main window as the picking sees it.
 class PickOutlets : public virtual SourceFields,
-                    public virtual engine::LogList,
+                    public virtual LogList,
                     public virtual ImageViews,
                     public virtual WindowState,
                     public virtual MessageBoxes {
@@ -59,8 +79,8 @@ class PickOutlets : public virtual SourceFields,
 // messages dispatched between the polls of the wait, and told why when the CAD application
 // cannot be reached.
 class CommandOutlets : public virtual WindowState,
-                       public virtual engine::MessagePump,
-                       public virtual engine::LogList,
+                       public virtual MessagePump,
+                       public virtual LogList,
                        public virtual MessageBoxes {
  protected:
   ~CommandOutlets() = default;

@@ -24,6 +24,7 @@ CornerMatch MatchRasterCorners(const PixelQuad& quad, int ws, int hs) {
       }
     }
     match.chosen[k] = bestIndex;
+    match.chosenPoints[k] = quad[bestIndex];
     taken |= 1u << bestIndex;
   }
   // Only a choice that takes every point once is a corner set: indices such as 1, 1, 2, 2 also

@@ -9,6 +9,7 @@ namespace rectiq::engine {
 // Which quad point stands for which corner of the upright rectangle.
 struct CornerMatch {
   std::array<int, 4> chosen{};  // quad index nearest to each raster corner (for the log)
+  PixelQuad chosenPoints{};     // the quad points behind `chosen`
   bool accepted = false;        // the chosen indices are a permutation of 0..3
   // Top-left, top-right, bottom-right, bottom-left: the chosen points when accepted, else the
   // quad in polyline order.

@@ -16,17 +16,6 @@ namespace rectiq::engine {
 
 namespace {
 
-// Matches each raster corner to a quad point, logging each choice (see MatchRasterCorners).
-PixelQuad MatchCorners(const PixelQuad& quad, int ws, int hs, WarpOutlets& outlets) {
-  const CornerMatch match = MatchRasterCorners(quad, ws, hs);
-  for (int k = 0; k < 4; ++k) {
-    const PixelPoint& chosen = quad[match.chosen[k]];
-    outlets.AppendLog(std::to_string(match.chosen[k]) + ":" + std::to_string(chosen.x) + ", " +
-                      std::to_string(chosen.y));
-  }
-  return match.corners;
-}
-
 // The projective map of the output rectangle [0, W] x [0, H] onto the corner set, with the
 // divisions by W and H folded in.
 MapCoefficients MapCoefficientsFor(const PixelQuad& p, std::int32_t W, std::int32_t H) {
@@ -82,18 +71,15 @@ int DefaultWarpThreads() {
 }
 
 void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Raster& source,
-                      Raster& corrected, WarpOutlets& outlets) {
-  CorrectTrapezoid(quad, W, H, source, corrected, outlets, WarpOptions{});
-}
-
-void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Raster& source,
-                      Raster& corrected, WarpOutlets& outlets, const WarpOptions& options) {
+                      Raster& corrected, const WarpOptions& options) {
   const ScopedWarpFloatSettings floatSettings;
-  const bool bicubic = outlets.BicubicChecked();
+  const bool bicubic = options.bicubic;
   const int ws = source.Width();
   const int hs = source.Height();
 
-  const PixelQuad p = MatchCorners(quad, ws, hs, outlets);
+  const CornerMatch match = MatchRasterCorners(quad, ws, hs);
+  if (options.cornersMatched) options.cornersMatched(match);
+  const PixelQuad& p = match.corners;
 
   if (W == 0 || H == 0) {
     const OutputExtent extent = DefaultExtent(p);
@@ -114,12 +100,10 @@ void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Ras
   for (int y = 0; y < outRows; ++y) dstRows[y] = corrected.Row(y);
 
   const RowWarper warper(k, source, srcRows.data(), bicubic, options.certified);
-  const std::string ofRows = " / " + std::to_string(outRows);
   const auto reportRowsDone = [&](int done) {
-    if (done % 10 == 0) {
-      outlets.SetResultText(std::to_string(done) + ofRows);
-      outlets.PumpMessages();
-      // The window's messages may have run code that changed the settings; the next band needs
+    if (done % 10 == 0 && options.progress) {
+      options.progress(done, outRows);
+      // A window's messages may have run code that changed the settings; the next band needs
       // them as they were.
       UseWarpFloatSettings();
     }
@@ -175,10 +159,6 @@ void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Ras
   if (options.counts != nullptr) {
     for (const WarpCounts& c : counts) *options.counts += c;
   }
-
-  outlets.SetResultText(std::to_string(outCols) + " x " + std::to_string(outRows));
-  outlets.ShowCorrected(corrected);
-  outlets.PumpMessages();
 }
 
 }  // namespace rectiq::engine

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/outlets.h"
+#include "engine/corner_matching.h"
 #include "engine/pixel_quad.h"
 #include "engine/raster.h"
 #include "engine/warp_rows.h"
@@ -14,6 +14,7 @@ namespace rectiq::engine {
 // How the warp computes; the defaults are what CorrectTrapezoid uses. No option changes a bit
 // of the result.
 struct WarpOptions {
+  bool bicubic = false;          // bicubic sampling instead of the nearest pixel
   int threads = 0;               // worker threads; 0: one per hardware thread
   bool certified = true;         // false: every pixel by the extended-precision definition
   WarpCounts* counts = nullptr;  // if given, receives how the pixels were computed
@@ -23,6 +24,11 @@ struct WarpOptions {
   // warp with that exception. Empty: the source is complete. (Initialised, like every member, so
   // that callers may name only what they set: {.threads = 1}.)
   std::function<void(int rows)> awaitSourceRows = {};
+  // Called once, before any row, with the corners of the quad that the output's corners take.
+  std::function<void(const CornerMatch& match)> cornersMatched = {};
+  // Called every ten output rows with the rows done and the rows in all. The warp sets its
+  // floating-point settings again when it returns, so it may run a window's waiting messages.
+  std::function<void(int done, int rows)> progress = {};
 };
 
 // Warps the quadrilateral `quad` of `source` to the upright rectangle `corrected`.
@@ -30,11 +36,9 @@ struct WarpOptions {
 // Throws FloatError on a degenerate quadrilateral and SizeError on an extent that cannot be
 // allocated; whatever was reported or written before the error stays. Throws PrecisionError,
 // before anything else, when the calling thread's floating-point unit is not set for exact
-// arithmetic. The outlets are called on the calling thread only.
+// arithmetic. The callbacks of `options` are called on the calling thread only.
 void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Raster& source,
-                      Raster& corrected, WarpOutlets& outlets);
-void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Raster& source,
-                      Raster& corrected, WarpOutlets& outlets, const WarpOptions& options);
+                      Raster& corrected, const WarpOptions& options = {});
 
 // The worker threads a warp uses by default.
 int DefaultWarpThreads();

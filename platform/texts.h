@@ -98,6 +98,25 @@ enum class TextKey {
   kLayoutView,
   kViewportUnknown,
   kNothingDrawn,
+  // The command line's lines on the same outcomes: shorter, with plain decimal points.
+  kConsoleSnapSide,
+  kConsoleSnapMoved,
+  kConsoleSnappedQuad,
+  kConsoleAspect,
+  kConsoleCameraModel,
+  kConsoleParallelSides,
+  kConsoleTypicalFocalLength,
+  kConsoleOnePairParallel,
+  kConsoleNoFocalLength,
+  kConsoleFocalLengthOutOfRange,
+  kConsoleNotConvex,
+  kConsoleRecordedFocal,
+  kConsoleRecorded35mm,
+  kConsoleRecordedFocalPlane,
+  kConsoleRecordedContradicted,
+  kConsoleRecordedImplausible,
+  kConsoleRecordedUnconfirmed,
+  kConsoleRecordedNotNeeded,
   kCount
 };
 

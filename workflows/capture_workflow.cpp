@@ -15,8 +15,6 @@
 #include "cad/entity_picking.h"
 #include "cad/product_rules.h"
 #include "cad/target_cad.h"
-#include "engine/keystone_warp.h"
-#include "engine/outline.h"
 #include "platform/clock.h"
 #include "platform/executable_path.h"
 #include "platform/file_error.h"
@@ -25,9 +23,8 @@
 #include "platform/screen.h"
 #include "platform/trace.h"
 #include "platform/utf8_path.h"
-#include "workflows/outline_snap.h"
-#include "workflows/output_file.h"
-#include "workflows/real_proportions.h"
+#include "workflows/correction_pipeline.h"
+#include "workflows/drawing_to_pixel.h"
 #include "workflows/request_steps.h"
 #include "workflows/view_placement.h"
 #include "workflows/view_to_screen.h"
@@ -108,7 +105,7 @@ std::optional<engine::Raster> ExportedView(const cad::Variant& document,
 }
 
 void Correct(const cad::Variant& application, const cad::Variant& document,
-             CorrectionOutlets& window) {
+             CorrectionOutlets& window, const CorrectionOptions& options) {
   // The main window, always on top, stays out of sight from the picking until the drawing
   // window's pixels are taken, so that it is not copied with them: minimised, and hidden as well
   // before the zooms, whose pauses give the drawing window time to repaint where it lay (a
@@ -167,41 +164,30 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   const CaptureLayout layout = ComputeCaptureLayout(expanded, view, vertices, size);
   source.Resize(layout.width(), layout.height());
 
-  engine::Raster output;
   if (copiesWindow) {
     if (!CopyWindowPixels(screen, *canvas, layout, source)) return refuse(kNothingDrawnMessage);
     window.RestoreMainWindow();
   } else {
     std::optional<engine::Raster> cropped = ExportedView(document, layout);
     if (!cropped) return;  // no export came: nothing to show, no message
-    source = *cropped;
-    output = std::move(*cropped);
+    source = std::move(*cropped);
   }
 
   window.ShowSourceSize(SizeText(source));
-  const FittedOutline outline = FitOutline(source, layout.quad, window, window);
-  if (window.DrawOutlineChecked()) {
-    engine::DrawQuadOutline(source, outline.quad, kCaptureOutlinePenWidth);
+  CorrectionRequest request;
+  request.options = options;
+  request.source = &source;
+  request.quad = layout.quad;
+  request.outlinePenWidth = kCaptureOutlinePenWidth;
+  request.extent = {layout.outW, layout.outH};
+  if (pick.ImageFound) {
+    request.photo =
+        PhotoElsewhere{PolylineInImagePixels(vertices, pick), pick.PixelWidth, pick.PixelHeight};
+  } else {
+    request.photo = NoPhoto{};
   }
-  window.ShowSource(source);
-
-  engine::OutputExtent extent{layout.outW, layout.outH};
-  if (window.RealProportionsChecked()) {
-    if (pick.ImageFound) {
-      extent = RealProportionsExtent(
-          CornersInImage(PolylineInImagePixels(vertices, pick), layout.quad, outline),
-          pick.PixelWidth, pick.PixelHeight, outline.quad, source.Width(), source.Height(), window);
-    } else {
-      window.AppendLog(kNoImageForProportions);
-    }
-  }
-  engine::CorrectTrapezoid(outline.quad, extent.W, extent.H, source, output, window);
-  if (!copiesWindow) window.SetResultText(SizeText(output));
-
-  // The output path field names only a file that exists (the attach command takes it).
-  const std::string path = MakeOutputPath();
-  SaveCorrectedPng(path, window.CorrectedPicture());
-  window.ShowOutputPath(path);
+  const CorrectionResult result = CorrectInWindow(request, window);
+  SaveCorrectedPicture(result.corrected, window);
 }
 
 }  // namespace
@@ -231,11 +217,10 @@ engine::Raster CropRaster(const engine::Raster& picture, int left, int top, int 
   return crop;
 }
 
-void UseCapture(CorrectionOutlets& window) {
-  RunCorrectionRequest(window,
-                       [&window](const cad::Variant& application, const cad::Variant& document) {
-                         Correct(application, document, window);
-                       });
+void UseCapture(CorrectionOutlets& window, const CorrectionOptions& options) {
+  RunCorrectionRequest(window, [&](const cad::Variant& application, const cad::Variant& document) {
+    Correct(application, document, window, options);
+  });
 }
 
 }  // namespace rectiq::workflows

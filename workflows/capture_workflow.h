@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/raster.h"
+#include "workflows/correction_pipeline.h"
 #include "workflows/outlets.h"
 
 namespace rectiq::workflows {
@@ -24,6 +25,6 @@ engine::Raster CropRaster(const engine::Raster& picture, int left, int top, int 
 // upright to the size it has on screen, shows source and result and writes the result into the
 // output folder. Failures end the request silently with the window back to
 // normal; only a failure to get the active document leaves here.
-void UseCapture(CorrectionOutlets& window);
+void UseCapture(CorrectionOutlets& window, const CorrectionOptions& options);
 
 }  // namespace rectiq::workflows

@@ -7,6 +7,7 @@
 #include "platform/locale_format.h"
 #include "platform/texts.h"
 #include "workflows/checked_double.h"
+#include "workflows/request_steps.h"
 #include "workflows/workflow_error.h"
 
 namespace rectiq::workflows {
@@ -50,7 +51,7 @@ TDblAry TurnedAbout(std::span<const double> vertices, const Point3& base, double
 
 PixelMapping MapPolylineToPixels(std::span<const double> vertices, const Point3& centre,
                                  double drawingWidth, double drawingHeight,
-                                 std::int32_t pixelHeight, engine::LogList& log) {
+                                 std::int32_t pixelHeight, cad::LogList& log) {
   if (vertices.size() != kTrapezoidCoordinates) {
     throw WorkflowError("a trapezoid polyline has exactly four vertices");
   }
@@ -84,6 +85,29 @@ PixelMapping MapPolylineToPixels(std::span<const double> vertices, const Point3&
                   std::to_string(p.x) + "," + std::to_string(p.y));
   }
   return m;
+}
+
+namespace {
+
+// The mapping's own log lines are not wanted a second time on the capture route.
+class NoLog final : public cad::LogList {
+ public:
+  void AppendLog(const std::string&) override {}
+};
+
+}  // namespace
+
+engine::PixelQuad PolylineInImagePixels(std::span<const double> vertices,
+                                        const cad::PickResult& image) {
+  const Point3 corner = PointFromVariant(image.BoxMin, "BoxMin");
+  const Point3 centre = BoxCentre(corner, PointFromVariant(image.BoxMax, "BoxMax"));
+  // Into the image's own frame: turned back about the insertion point, where the unturned box
+  // has its lower-left corner.
+  const TDblAry turned = TurnedAbout(vertices, corner, -image.ImageRotation);
+  NoLog noLog;
+  return MapPolylineToPixels(turned, centre, image.DrawingWidth, image.DrawingHeight,
+                             image.PixelHeight, noLog)
+      .quad;
 }
 
 }  // namespace rectiq::workflows

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/outlets.h"
+#include "cad/entity_picking.h"
+#include "cad/outlets.h"
 #include "engine/pixel_quad.h"
 #include "workflows/geometry.h"
 
@@ -35,6 +36,12 @@ struct PixelMapping {
 // written before the failure stay.
 PixelMapping MapPolylineToPixels(std::span<const double> vertices, const Point3& centre,
                                  double drawingWidth, double drawingHeight,
-                                 std::int32_t pixelHeight, engine::LogList& log);
+                                 std::int32_t pixelHeight, cad::LogList& log);
+
+// The trapezoid polyline's vertices (x0, y0, ..., x3, y3, drawing frame) in pixels of the
+// picked image's file, for the capture route, whose picking read the box of the image turned to
+// 0 about its insertion point. Writes nothing to the log.
+engine::PixelQuad PolylineInImagePixels(std::span<const double> vertices,
+                                        const cad::PickResult& image);
 
 }  // namespace rectiq::workflows

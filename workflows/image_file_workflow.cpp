@@ -7,7 +7,6 @@
 #include "cad/cad_connection.h"
 #include "cad/dispatch.h"
 #include "cad/entity_picking.h"
-#include "engine/keystone_warp.h"
 #include "engine/outline.h"
 #include "engine/raster.h"
 #include "platform/exif_orientation.h"
@@ -15,11 +14,9 @@
 #include "platform/image_codec.h"
 #include "platform/read_file.h"
 #include "platform/trace.h"
+#include "workflows/correction_pipeline.h"
 #include "workflows/drawing_to_pixel.h"
 #include "workflows/image_location.h"
-#include "workflows/outline_snap.h"
-#include "workflows/output_file.h"
-#include "workflows/real_proportions.h"
 #include "workflows/request_steps.h"
 
 namespace rectiq::workflows {
@@ -79,7 +76,7 @@ class TemporaryTurn {
 // turns it back; where it refuses to (a polyline on a locked layer), the vertices are turned here
 // the same way and the drawing is left alone.
 TDblAry ReadInImageFrame(const cad::Variant& polyline, const Point3& centre, double angle,
-                         engine::LogList& log) {
+                         cad::LogList& log) {
   TemporaryTurn turn(polyline.AsDispatch(), centre, angle);
   try {
     turn.TurnAway();
@@ -129,7 +126,7 @@ std::optional<platform::ExifFocalLength> RecordedFocalLength(const std::string& 
 // other size is not the picture in the drawing (a file replaced since it was attached): the
 // trapezoid would map to the wrong pixels, so the request stops with both sizes named.
 engine::Raster AsShownInTheDrawing(engine::Raster picture, const std::string& file,
-                                   const cad::PickResult& pick, engine::LogList& log) {
+                                   const cad::PickResult& pick, cad::LogList& log) {
   const int w = picture.Width();
   const int h = picture.Height();
   if (w == pick.PixelWidth && h == pick.PixelHeight) return picture;
@@ -147,7 +144,7 @@ engine::Raster AsShownInTheDrawing(engine::Raster picture, const std::string& fi
 }
 
 void Correct(const cad::Variant& application, const cad::Variant& document,
-             CorrectionOutlets& window) {
+             CorrectionOutlets& window, const CorrectionOptions& options) {
   const cad::PickResult pick =
       cad::PickImageAndPolyline(document, cad::PickRoute::FileRoute, window);
   if (!IsLightweightPolyline(pick.Polyline) || !pick.ImageFound) return;
@@ -174,41 +171,26 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   if (imageFile != pick.ImagePath) window.AppendLog(kImageFileReadLog + imageFile);
   engine::Raster source =
       AsShownInTheDrawing(LoadSourcePicture(imageFile), imageFile, pick, window);
-  const FittedOutline outline = FitOutline(source, mapping.quad, window, window);
-  if (window.DrawOutlineChecked()) {
-    engine::DrawQuadOutline(source, outline.quad, engine::OutlinePenWidth(source.Width()));
-  }
-  window.ShowSource(source);
 
-  engine::OutputExtent extent;  // 0 x 0: the warp chooses the size
-  if (window.RealProportionsChecked()) {
-    extent = RealProportionsExtent(outline.corners, source.Width(), source.Height(), outline.quad,
-                                   source.Width(), source.Height(), window,
-                                   RecordedFocalLength(imageFile, source.Width(), source.Height()));
+  CorrectionRequest request;
+  request.options = options;
+  request.source = &source;
+  request.quad = mapping.quad;
+  request.outlinePenWidth = engine::OutlinePenWidth(source.Width());
+  if (options.realProportions) {
+    request.recordedFocal = RecordedFocalLength(imageFile, source.Width(), source.Height());
   }
-  engine::Raster corrected;
-  engine::CorrectTrapezoid(outline.quad, extent.W, extent.H, source, corrected, window);
-  window.SetResultText(SizeText(corrected));
-  window.ShowCorrected(corrected);
+  const CorrectionResult result = CorrectInWindow(request, window);
 
-  // The output path field names only a file that exists: the attach command takes its path
-  // from there, so it changes once the file is written, not before.
-  const std::string path = MakeOutputPath();
-  // A picture corrected again within the second its own file was made would replace it.
-  if (platform::IsSameFile(imageFile, path)) {
-    throw platform::FileError("cannot write " + path + ": it is the source image");
-  }
-  SaveCorrectedPng(path, window.CorrectedPicture());
-  window.ShowOutputPath(path);
+  SaveCorrectedPicture(result.corrected, window, imageFile);
 }
 
 }  // namespace
 
-void UseImageFile(CorrectionOutlets& window) {
-  RunCorrectionRequest(window,
-                       [&window](const cad::Variant& application, const cad::Variant& document) {
-                         Correct(application, document, window);
-                       });
+void UseImageFile(CorrectionOutlets& window, const CorrectionOptions& options) {
+  RunCorrectionRequest(window, [&](const cad::Variant& application, const cad::Variant& document) {
+    Correct(application, document, window, options);
+  });
 }
 
 }  // namespace rectiq::workflows

@@ -2,6 +2,7 @@
 // The correction request that takes its source pixels from the raster image's own file.
 
 #include "platform/texts.h"
+#include "workflows/correction_pipeline.h"
 #include "workflows/outlets.h"
 
 namespace rectiq::workflows {
@@ -12,7 +13,7 @@ namespace rectiq::workflows {
 // CAD conversation end the request silently with the window back to normal; a failure to get the
 // active document, an image file that cannot be found or read, and one whose picture is not the
 // size the CAD application shows are shown in a message box.
-void UseImageFile(CorrectionOutlets& window);
+void UseImageFile(CorrectionOutlets& window, const CorrectionOptions& options);
 
 // The log line when the image file's picture is turned as its EXIF orientation says, because the
 // CAD application shows it so; the orientation (5 to 8) follows.

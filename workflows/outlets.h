@@ -1,12 +1,11 @@
 #pragma once
-// The main window as the two correction workflows see it: the roles they add to those of the
-// picking (cad/outlets.h) and of the warp (engine/outlets.h). The main window implements them;
-// the workflows do not know the window behind them.
+// The main window as the two correction requests see it: the roles they add to those of the
+// picking (cad/outlets.h). The main window implements them; the requests do not know the window
+// behind them. The correction itself takes and gives values (correction_pipeline.h).
 
 #include <string>
 
 #include "cad/outlets.h"
-#include "engine/outlets.h"
 #include "engine/raster.h"
 #include "platform/texts.h"
 
@@ -21,7 +20,16 @@ class LogReset {
   ~LogReset() = default;
 };
 
-// Edit4: the path of the PNG file, once it is written.
+// The result field: progress while the warp runs, then the corrected size ("852 x 639").
+class ResultField {
+ public:
+  virtual void SetResultText(const std::string& text) = 0;
+
+ protected:
+  ~ResultField() = default;
+};
+
+// The output path field: the path of the PNG file, once it is written.
 class OutputField {
  public:
   virtual void ShowOutputPath(const std::string& path) = 0;
@@ -30,27 +38,14 @@ class OutputField {
   ~OutputField() = default;
 };
 
-// Image1 shows the source; Image2's picture is what the workflows save.
+// The source and result views; each keeps its own copy of the picture it is given.
 class PictureViews {
  public:
-  virtual void ShowSource(const engine::Raster& source) = 0;  // Image1, repainted
-  virtual const engine::Raster& CorrectedPicture() = 0;       // what Image2 shows
+  virtual void ShowSource(const engine::Raster& source) = 0;  // repainted at once
+  virtual void ShowCorrected(const engine::Raster& corrected) = 0;
 
  protected:
   ~PictureViews() = default;
-};
-
-// The option boxes the workflows read.
-class OptionBoxes {
- public:
-  virtual bool DrawOutlineChecked() = 0;  // CheckBox1: the trapezoid outline on the source
-  // "実際の縦横比で補正": the output takes the real proportions; off where a window lacks it.
-  virtual bool RealProportionsChecked() { return false; }
-  // "輪郭を写真の縁に合わせる": the traced outline snapped to the photo's edges first.
-  virtual bool SnapOutlineChecked() { return false; }
-
- protected:
-  ~OptionBoxes() = default;
 };
 
 // The screen-capture route keeps the always-on-top main window out of the pixels it copies.
@@ -66,11 +61,11 @@ class WindowHiding {
 
 // Everything a correction request uses of the main window.
 class CorrectionOutlets : public virtual cad::PickOutlets,
-                          public virtual engine::WarpOutlets,
+                          public virtual cad::MessagePump,
                           public virtual LogReset,
+                          public virtual ResultField,
                           public virtual OutputField,
                           public virtual PictureViews,
-                          public virtual OptionBoxes,
                           public virtual WindowHiding {
  protected:
   ~CorrectionOutlets() = default;

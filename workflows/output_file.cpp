@@ -4,7 +4,6 @@
 
 #include "platform/clock.h"
 #include "platform/executable_path.h"
-#include "platform/image_codec.h"
 
 namespace rectiq::workflows {
 
@@ -20,10 +19,6 @@ std::string MakeOutputPath() {
   std::snprintf(stamp, sizeof stamp, "%02d%02d%02d%02d%02d%02d", t.year % 100, t.month, t.day,
                 t.hour, t.minute, t.second);
   return OutputFolder() + stamp + ".png";
-}
-
-void SaveCorrectedPng(const std::string& path, const engine::Raster& picture) {
-  platform::SaveCorrectedPng(picture, path);
 }
 
 }  // namespace rectiq::workflows

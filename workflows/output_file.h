@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "engine/raster.h"
-
 namespace rectiq::workflows {
 
 // The output folder beside the executable, with a trailing separator: "<folder>IMAGE\" on
@@ -14,9 +12,5 @@ std::string OutputFolder();
 
 // OutputFolder() + the local date and time now (clock seam) as "YYMMDDHHmmSS" + ".png".
 std::string MakeOutputPath();
-
-// Writes `picture` (the picture the corrected view shows) as a PNG file at `path`, replacing a
-// file of that name; a failed write leaves no partial file. Throws FileError or CodecError.
-void SaveCorrectedPng(const std::string& path, const engine::Raster& picture);
 
 }  // namespace rectiq::workflows

@@ -8,7 +8,10 @@
 #include "cad/dispatch.h"
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
+#include "platform/read_file.h"
 #include "platform/trace.h"
+#include "workflows/correction_text.h"
+#include "workflows/output_file.h"
 
 namespace rectiq::workflows {
 
@@ -51,6 +54,34 @@ TDblAry ReadCoordinates(const cad::Variant& polyline) {
 
 std::string SizeText(const engine::Raster& raster) {
   return std::to_string(raster.Width()) + " x " + std::to_string(raster.Height());
+}
+
+CorrectionResult CorrectInWindow(const CorrectionRequest& request, CorrectionOutlets& window) {
+  CorrectionProgress progress;
+  progress.event = [&window](const CorrectionEvent& event) {
+    for (const std::string& line : EventLines(event, TextStyle::kLogList)) window.AppendLog(line);
+  };
+  progress.sourceReady = [&window](const engine::Raster& source) { window.ShowSource(source); };
+  progress.rows = [&window](int done, int rows) {
+    window.SetResultText(std::to_string(done) + " / " + std::to_string(rows));
+    window.PumpMessages();
+  };
+  CorrectionResult result = RunCorrection(request, progress);
+  window.SetResultText(SizeText(result.corrected));
+  window.ShowCorrected(result.corrected);
+  window.PumpMessages();
+  return result;
+}
+
+void SaveCorrectedPicture(const engine::Raster& corrected, CorrectionOutlets& window,
+                          const std::string& sourceFile) {
+  const std::string path = MakeOutputPath();
+  // A picture corrected again within the second its own file was made would replace it.
+  if (!sourceFile.empty() && platform::IsSameFile(sourceFile, path)) {
+    throw platform::FileError("cannot write " + path + ": it is the source image");
+  }
+  platform::SaveCorrectedPng(corrected, path);
+  window.ShowOutputPath(path);
 }
 
 void RunCorrectionRequest(CorrectionOutlets& window,

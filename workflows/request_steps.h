@@ -8,6 +8,7 @@
 #include "cad/variant.h"
 #include "engine/raster.h"
 #include "platform/texts.h"
+#include "workflows/correction_pipeline.h"
 #include "workflows/geometry.h"
 #include "workflows/outlets.h"
 
@@ -34,6 +35,17 @@ class RestoreMainWindowOnExit {
 void RunCorrectionRequest(CorrectionOutlets& window,
                           const std::function<void(const cad::Variant& application,
                                                    const cad::Variant& document)>& correct);
+
+// Runs the correction with the main window watching: the log list gets each event's lines, the
+// source view the source as the warp takes it, the result field the progress every ten rows
+// (the window's messages run meanwhile), then the corrected size; the result view the picture.
+CorrectionResult CorrectInWindow(const CorrectionRequest& request, CorrectionOutlets& window);
+
+// Writes `corrected` as a new PNG file in the output folder and names it in the output path
+// field, which names only a file that exists (the attach command takes its path from there).
+// Refuses to write over `sourceFile`, the file the picture was read from, if any.
+void SaveCorrectedPicture(const engine::Raster& corrected, CorrectionOutlets& window,
+                          const std::string& sourceFile = {});
 
 // A picture file the request cannot take its pixels from: refused by the decoders' policy,
 // corrupt, missing or not a regular file, not found where the drawing says it is, or not the

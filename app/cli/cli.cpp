@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,18 +13,16 @@
 
 #include "app/cli/demo.h"
 #include "app/version.h"
-#include "engine/corner_matching.h"
 #include "engine/errors.h"
-#include "engine/keystone_warp.h"
 #include "engine/outline.h"
-#include "engine/outline_snap.h"
-#include "engine/proportions.h"
-#include "engine/size_estimate.h"
 #include "platform/exif_orientation.h"
 #include "platform/file_error.h"
 #include "platform/image_codec.h"
+#include "platform/language.h"
 #include "platform/read_file.h"
 #include "platform/trace.h"
+#include "workflows/correction_pipeline.h"
+#include "workflows/correction_text.h"
 
 namespace rectiq::app {
 
@@ -35,6 +32,7 @@ constexpr const char* kUsage =
     "usage: rectiq-cli correct INPUT OUTPUT.png --quad X0,Y0,X1,Y1,X2,Y2,X3,Y3\n"
     "                          [--extent W,H | --aspect auto|W:H] [--snap] [--bicubic] "
     "[--outline]\n"
+    "                          [--language ja|en]\n"
     "       rectiq-cli demo [--capture] [--bicubic] [--no-outline] [--dir DIR]\n"
     "                       [--language ja|en] [--trace]\n"
     "       rectiq-cli --help | --version\n";
@@ -59,6 +57,7 @@ constexpr const char* kHelp =
     "                    clear straight edge along it keeps its line\n"
     "      --bicubic     bicubic resampling instead of the nearest pixel\n"
     "      --outline     draw the quadrilateral's outline in red on the source first\n"
+    "      --language    the language of the lines on what was done: en (default) or ja\n"
     "\n"
     "  demo [--capture] [--bicubic] [--no-outline] [--dir DIR] [--language ja|en]\n"
     "       [--trace]\n"
@@ -109,92 +108,6 @@ AspectOption ParseAspect(const std::string& text) {
   throw BadValue("--aspect takes auto or W:H with two positive numbers, not \"" + text + "\"");
 }
 
-std::string Fixed(double v, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v);
-  return text;
-}
-
-// One line on where the proportions came from.
-std::string DescribeProportions(const engine::Proportions& p) {
-  using engine::ProportionsBasis;
-  const std::string aspect = "aspect " + Fixed(p.widthOverHeight, 4) + ": ";
-  const std::string typical = "typical focal length " + Fixed(p.focalLength, 0) + " px (";
-  switch (p.basis) {
-    case ProportionsBasis::kCameraModel:
-      return aspect + "camera model, focal length " + Fixed(p.focalLength, 0) + " px";
-    case ProportionsBasis::kParallelSides:
-      return aspect + "opposite sides parallel, no keystone";
-    case ProportionsBasis::kOnePairParallel:
-      return aspect + typical + "one pair of sides parallel: the corners cannot tell it)";
-    case ProportionsBasis::kImaginaryFocalLength:
-      return aspect + typical + "no focal length fits the corners: cropped photo or no rectangle?)";
-    case ProportionsBasis::kImplausibleFocalLength:
-      return aspect + typical + "the focal length found is no camera's)";
-    case ProportionsBasis::kNotConvex:
-      return aspect + "default rule (the outline is no convex quadrilateral)";
-  }
-  return aspect;
-}
-
-// What became of the focal length the photo's EXIF data records.
-std::string DescribeRecordedFocal(const engine::Proportions& p,
-                                  const platform::ExifFocalLength& recorded) {
-  const std::string what = "EXIF focal length " +
-                           (recorded.source == platform::ExifFocalLength::Source::k35mmEquivalent
-                                ? Fixed(recorded.millimetres, 0) + " mm (35 mm equivalent)"
-                                : Fixed(recorded.millimetres, 2) + " mm (focal plane resolution)") +
-                           " = " + Fixed(recorded.pixels, 0) + " px: ";
-  switch (p.recordedFocal) {
-    case engine::RecordedFocal::kUsed:
-      return what + "used";
-    case engine::RecordedFocal::kContradicted:
-      return what + "not used, the corners say otherwise (cropped or resized photo?)";
-    case engine::RecordedFocal::kImplausible:
-      return what + "not used, no camera takes this picture with it";
-    case engine::RecordedFocal::kUnconfirmed:
-      return what + "not used, the corners cannot confirm it";
-    case engine::RecordedFocal::kNone:
-      break;
-  }
-  return what + "not needed (no keystone to model)";
-}
-
-// Why the snap left a side on its traced line.
-const char* KeptBecause(engine::SideSnap outcome) {
-  using engine::SideSnap;
-  switch (outcome) {
-    case SideSnap::kRivalEdges:
-      return "two edges of like strength";
-    case SideSnap::kOtherAngle:
-      return "the edge runs at another angle";
-    case SideSnap::kLeavesPicture:
-      return "the side leaves the picture";
-    case SideSnap::kTooShort:
-      return "too short";
-    default:
-      return "no clear straight edge";
-  }
-}
-
-// One line per side on what the snap did, then the corners it gives.
-std::string DescribeSnap(const engine::SnappedOutline& snap) {
-  std::string text;
-  for (int i = 0; i < 4; ++i) {
-    const engine::SideResult& side = snap.sides[i];
-    text += "snap side " + std::to_string(i) + "-" + std::to_string((i + 1) % 4) + ": " +
-            (side.outcome == engine::SideSnap::kMoved
-                 ? "moved " + Fixed(side.moved, 1) + " px\n"
-                 : "kept as traced (" + std::string(KeptBecause(side.outcome)) + ")\n");
-  }
-  text += "snapped quad:";
-  for (int i = 0; i < 4; ++i) {
-    text += i ? ',' : ' ';
-    text += std::to_string(snap.quad[i].x) + "," + std::to_string(snap.quad[i].y);
-  }
-  return text + "\n";
-}
-
 // Parses exactly `count` comma-separated 32-bit integers.
 std::vector<std::int32_t> ParseIntegers(const std::string& text, std::size_t count,
                                         const std::string& option) {
@@ -233,28 +146,13 @@ std::vector<std::int32_t> ParseExtent(const std::string& text) {
   return extent;
 }
 
-class ConsoleOutlets : public engine::WarpOutlets {
- public:
-  ConsoleOutlets(bool bicubic, std::ostream& out, std::ostream& err, bool progress)
-      : bicubic_(bicubic), out_(out), err_(err), progress_(progress) {}
-  bool BicubicChecked() override { return bicubic_; }
-  void AppendLog(const std::string& line) override { out_ << line << '\n'; }
-  void SetResultText(const std::string& text) override {
-    last_ = text;
-    if (progress_) err_ << '\r' << text << "   " << std::flush;
-  }
-  void ShowCorrected(const engine::Raster&) override {
-    if (progress_) err_ << '\r' << std::string(last_.size() + 3, ' ') << '\r' << std::flush;
-  }
-  void PumpMessages() override {}
-
- private:
-  bool bicubic_;
-  std::ostream& out_;
-  std::ostream& err_;
-  bool progress_;
-  std::string last_;
-};
+// The language of the lines that tell what the correction did: English unless one is asked for,
+// whatever the system's, so that scripts read the same lines everywhere.
+platform::Language ParseLanguage(const std::string& code) {
+  const std::optional<platform::Language> language = platform::LanguageFromCode(code);
+  if (!language) throw BadValue("--language takes ja or en");
+  return *language;
+}
 
 int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
             bool progress) {
@@ -263,9 +161,8 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   std::vector<std::int32_t> extent{0, 0};
   bool extentGiven = false;
   std::optional<AspectOption> aspect;
-  bool bicubic = false;
-  bool outline = false;
-  bool snap = false;
+  workflows::CorrectionOptions options;
+  platform::Language language = platform::Language::kEnglish;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
@@ -280,11 +177,13 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     } else if (a == "--aspect") {
       aspect = ParseAspect(value());
     } else if (a == "--bicubic") {
-      bicubic = true;
+      options.bicubic = true;
     } else if (a == "--outline") {
-      outline = true;
+      options.drawOutline = true;
     } else if (a == "--snap") {
-      snap = true;
+      options.snap = true;
+    } else if (a == "--language") {
+      language = ParseLanguage(value());
     } else if (a.size() > 1 && a[0] == '-') {
       throw UsageError("unknown option " + a);
     } else {
@@ -294,9 +193,17 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (positional.size() != 2) throw UsageError("correct needs INPUT and OUTPUT.png");
   if (!quadValues) throw UsageError("correct needs --quad");
   if (aspect && extentGiven) throw UsageError("--aspect and --extent exclude each other");
+  platform::FixedLanguage chosenLanguage(language);
+  const platform::LanguageSeam::ScopedOverride useLanguage(chosenLanguage);
 
-  engine::PixelQuad quad;
-  for (int i = 0; i < 4; ++i) quad[i] = {(*quadValues)[2 * i], (*quadValues)[2 * i + 1]};
+  workflows::CorrectionRequest request;
+  request.options = options;
+  for (int i = 0; i < 4; ++i) request.quad[i] = {(*quadValues)[2 * i], (*quadValues)[2 * i + 1]};
+  request.extent = {extent[0], extent[1]};
+  if (aspect) {
+    request.options.realProportions = aspect->automatic;
+    request.knownAspect = aspect->widthOverHeight;
+  }
 
   if (platform::IsSameFile(positional[0], positional[1])) {
     throw platform::FileError("cannot write " + positional[1] +
@@ -308,54 +215,45 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   const std::unique_ptr<platform::SourceLoading> loading =
       platform::StartLoadingSourceRaster(positional[0]);
   engine::Raster& source = loading->Picture();
-  std::ostringstream held;
-  // The snap reads the whole picture, before the outline is drawn on it.
-  std::optional<engine::SnappedOutline> snapped;
-  if (snap) {
-    loading->Finish();
-    snapped = engine::SnapOutline(source, quad);
-    held << DescribeSnap(*snapped);
-    quad = snapped->quad;
+  request.source = &source;
+  request.loading = loading.get();
+  request.outlinePenWidth = engine::OutlinePenWidth(source.Width());
+  if (request.options.realProportions &&
+      platform::SourceFormatOf(positional[0]) == platform::SourceFormat::kJpeg) {
+    // The camera's own focal length, where the photo records one.
+    request.recordedFocal =
+        platform::JpegFileExifFocalLength(positional[0], source.Width(), source.Height());
   }
-  if (outline) {
-    loading->Finish();
-    engine::DrawQuadOutline(source, quad, engine::OutlinePenWidth(source.Width()));
+
+  std::ostringstream held;
+  std::string shown;  // the progress text on the terminal
+  const auto show = [&](const std::string& text) {
+    shown = text;
+    err << '\r' << text << "   " << std::flush;
+  };
+  workflows::CorrectionProgress watch;
+  watch.event = [&held](const workflows::CorrectionEvent& event) {
+    for (const std::string& line : workflows::EventLines(event, workflows::TextStyle::kConsole)) {
+      held << line << '\n';
+    }
+  };
+  if (progress) {
+    watch.rows = [&](int done, int rows) {
+      show(std::to_string(done) + " / " + std::to_string(rows));
+    };
   }
   engine::Raster corrected;
   try {
-    if (aspect) {
-      double widthOverHeight = aspect->widthOverHeight;
-      if (aspect->automatic) {
-        // The camera's own focal length, where the photo records one.
-        const std::optional<platform::ExifFocalLength> recorded =
-            platform::SourceFormatOf(positional[0]) == platform::SourceFormat::kJpeg
-                ? platform::JpegFileExifFocalLength(positional[0], source.Width(), source.Height())
-                : std::nullopt;
-        const double recordedPixels = recorded ? recorded->pixels : 0;
-        const engine::Proportions p =
-            snapped ? engine::EstimateSubPixelProportions(snapped->corners, source.Width(),
-                                                          source.Height(), recordedPixels)
-                    : engine::EstimateProportions(quad, source.Width(), source.Height(),
-                                                  recordedPixels);
-        held << DescribeProportions(p) << '\n';
-        if (recorded) held << DescribeRecordedFocal(p, *recorded) << '\n';
-        widthOverHeight = p.widthOverHeight;
-      }
-      const engine::OutputExtent e = engine::ProportionalExtent(
-          engine::MatchRasterCorners(quad, source.Width(), source.Height()).corners,
-          widthOverHeight);
-      extent = {e.W, e.H};
-    }
-    ConsoleOutlets outlets(bicubic, held, err, progress);
-    engine::WarpOptions options;
-    options.awaitSourceRows = [&](int rows) { loading->AwaitRows(rows); };
-    engine::CorrectTrapezoid(quad, extent[0], extent[1], source, corrected, outlets, options);
+    corrected = workflows::RunCorrection(request, watch).corrected;
   } catch (...) {
-    loading->Finish();  // a decoding error outranks any other, as when decoding came first
+    loading->Finish();  // a decoding error alone, with nothing of what the correction said
     out << held.str();
     throw;
   }
-  loading->Finish();
+  if (progress) {
+    show(std::to_string(corrected.Width()) + " x " + std::to_string(corrected.Height()));
+    err << '\r' << std::string(shown.size() + 3, ' ') << '\r' << std::flush;
+  }
   out << held.str();
   source = engine::Raster();  // its memory goes back before the PNG writer takes its own
   platform::SaveCorrectedPng(corrected, positional[1]);
@@ -380,8 +278,7 @@ int Demo(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       options.trace = true;
     } else if (a == "--language") {
       if (i + 1 >= args.size()) throw UsageError("--language needs a value");
-      options.language = platform::LanguageFromCode(args[++i]);
-      if (!options.language) throw BadValue("--language takes ja or en");
+      options.language = ParseLanguage(args[++i]);
     } else {
       throw UsageError("unknown demo option " + a);
     }

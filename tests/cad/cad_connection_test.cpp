@@ -31,7 +31,7 @@ struct Offers {
 };
 
 // Counts dispatches of window messages and the clock's time at each.
-class RecordingPump : public engine::MessagePump {
+class RecordingPump : public MessagePump {
  public:
   explicit RecordingPump(platform::Clock& clock) : clock_(clock) {}
   void PumpMessages() override { ticks.push_back(clock_.TickMs()); }

@@ -11,33 +11,31 @@
 namespace rectiq::engine {
 namespace {
 
-// Records what the main window would have shown, in order.
-struct RecordingOutlets : WarpOutlets {
+// Records what the warp reports, in order: the corners each output corner took (as the log
+// lines show them) and the progress.
+struct RecordingOutlets {
   bool bicubic = false;
   std::vector<std::string> log;
-  std::vector<std::string> texts;  // every text Edit2 was given
+  std::vector<std::string> texts;  // every progress report, as "done / rows"
   std::vector<std::string> events;
-  int shown = 0;
-  Raster lastShown;
 
-  bool BicubicChecked() override {
-    events.push_back("checkbox");
-    return bicubic;
+  operator WarpOptions() {
+    WarpOptions options;
+    options.bicubic = bicubic;
+    options.cornersMatched = [this](const CornerMatch& match) {
+      for (int k = 0; k < 4; ++k) {
+        log.push_back(std::to_string(match.chosen[k]) + ":" +
+                      std::to_string(match.chosenPoints[k].x) + ", " +
+                      std::to_string(match.chosenPoints[k].y));
+        events.push_back("log");
+      }
+    };
+    options.progress = [this](int done, int rows) {
+      texts.push_back(std::to_string(done) + " / " + std::to_string(rows));
+      events.push_back("text");
+    };
+    return options;
   }
-  void AppendLog(const std::string& line) override {
-    log.push_back(line);
-    events.push_back("log");
-  }
-  void SetResultText(const std::string& text) override {
-    texts.push_back(text);
-    events.push_back("text");
-  }
-  void ShowCorrected(const Raster& r) override {
-    ++shown;
-    lastShown = r;
-    events.push_back("show");
-  }
-  void PumpMessages() override { events.push_back("pump"); }
 };
 
 // A pattern with distinct colours so that any misplaced pixel shows.
@@ -59,18 +57,13 @@ TEST(CorrectTrapezoid, WorkedExampleThousandBySevenFifty) {
             (std::vector<std::string>{"1:100, 50", "2:900, 100", "3:950, 700", "0:50, 650"}));
   EXPECT_EQ(corrected.Width(), 852);
   EXPECT_EQ(corrected.Height(), 639);
-  ASSERT_EQ(out.texts.size(), 64u);
+  ASSERT_EQ(out.texts.size(), 63u);
   for (int i = 0; i < 63; ++i) EXPECT_EQ(out.texts[i], std::to_string((i + 1) * 10) + " / 639");
-  EXPECT_EQ(out.texts.back(), "852 x 639");
-  EXPECT_EQ(out.shown, 1);
-  EXPECT_EQ(out.lastShown, corrected);
 
-  // Order of the outlets: the check box first, four log lines, then text + pump pairs, and the
-  // final text, the picture and one more pump.
-  EXPECT_EQ(out.events.front(), "checkbox");
-  EXPECT_EQ(std::count(out.events.begin(), out.events.end(), "checkbox"), 1);
-  const std::vector<std::string> tail(out.events.end() - 5, out.events.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"text", "pump", "text", "show", "pump"}));
+  // The four corners before any progress.
+  ASSERT_EQ(out.events.size(), 67u);
+  EXPECT_EQ(std::count(out.events.begin(), out.events.begin() + 4, "log"), 4);
+  EXPECT_EQ(std::count(out.events.begin() + 4, out.events.end(), "text"), 63);
 }
 
 TEST(CorrectTrapezoid, IdentityQuadInEveryVertexOrder) {
@@ -85,7 +78,7 @@ TEST(CorrectTrapezoid, IdentityQuadInEveryVertexOrder) {
       RecordingOutlets out;
       CorrectTrapezoid(quad, 0, 0, src, corrected, out);
       EXPECT_EQ(corrected, source) << "start " << start << " dir " << dir;
-      EXPECT_EQ(out.texts, std::vector<std::string>{"7 x 5"});  // fewer than 10 rows
+      EXPECT_TRUE(out.texts.empty());  // fewer than 10 rows
     }
   }
 }
@@ -147,7 +140,6 @@ TEST(CorrectTrapezoid, ChoiceThatIsNoPermutationKeepsThePolylineOrder) {
   const PixelQuad quad = {{{10, 10}, {50, 500}, {60, 500}, {10, 90}}};
   CorrectTrapezoid(quad, 0, 0, src, corrected, out);
   EXPECT_EQ(out.log, (std::vector<std::string>{"0:10, 10", "0:10, 10", "3:10, 90", "3:10, 90"}));
-  EXPECT_EQ(out.shown, 1);
   // Output (0, 0) lands on point 0 of the polyline, not on a matched corner.
   EXPECT_EQ(corrected.Pixel(0, 0)[0], src.Pixel(10, 10)[0]);
   EXPECT_EQ(corrected.Pixel(0, 0)[1], src.Pixel(10, 10)[1]);
@@ -233,13 +225,12 @@ TEST(CorrectTrapezoid, DegenerateQuadsRaiseTypedFaults) {
     } catch (const FloatError& e) {
       EXPECT_EQ(e.Fault(), c.fault) << c.name;
     }
-    EXPECT_EQ(out.shown, 0) << c.name;
   }
 }
 
 TEST(CorrectTrapezoid, ThreeCornersOnALineFailAtTheFourthCornersPixel) {
   // P1 lies on the diagonal P0-P2: q is 0 at the output corner that maps to P3, in the last
-  // row. The rows done before keep their progress texts; the picture is not shown.
+  // row. The rows done before keep their progress texts.
   Raster src(200, 200);
   Raster corrected;
   RecordingOutlets out;
@@ -249,7 +240,6 @@ TEST(CorrectTrapezoid, ThreeCornersOnALineFailAtTheFourthCornersPixel) {
   EXPECT_EQ(corrected.Width(), 101);  // the new size stays
   ASSERT_FALSE(out.texts.empty());
   EXPECT_EQ(out.texts.back(), "100 / 101");
-  EXPECT_EQ(out.shown, 0);
 }
 
 TEST(CorrectTrapezoid, NearestTruncatesTheSourcePosition) {
@@ -281,7 +271,6 @@ TEST(CorrectTrapezoid, RefusesAnAbsurdExtentBeforeAllocating) {
   EXPECT_THROW(
       CorrectTrapezoid({{{0, 0}, {9, 0}, {9, 9}, {0, 9}}}, 70000, 70000, src, corrected, out),
       SizeError);
-  EXPECT_EQ(out.shown, 0);
 }
 
 TEST(CorrectTrapezoid, MoreThan32768RowsWork) {

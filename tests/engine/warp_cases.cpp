@@ -41,22 +41,20 @@ Raster TestImage(ImageKind kind, int w, int h, std::uint32_t seed) {
   return r;
 }
 
-bool EventOutlets::BicubicChecked() {
-  events.push_back("checkbox");
-  return bicubic;
-}
-void EventOutlets::AppendLog(const std::string& line) {
-  events.push_back("log " + line);
-}
-void EventOutlets::SetResultText(const std::string& text) {
-  events.push_back("text " + text);
-}
-void EventOutlets::ShowCorrected(const Raster& corrected) {
-  events.push_back("show " + std::to_string(corrected.Width()) + "x" +
-                   std::to_string(corrected.Height()));
-}
-void EventOutlets::PumpMessages() {
-  events.push_back("pump");
+WarpOptions EventOutlets::With(WarpOptions options) {
+  options.bicubic = bicubic;
+  options.cornersMatched = [this](const CornerMatch& match) {
+    for (int k = 0; k < 4; ++k) {
+      events.push_back("corner " + std::to_string(match.chosen[k]) + ":" +
+                       std::to_string(match.chosenPoints[k].x) + ", " +
+                       std::to_string(match.chosenPoints[k].y));
+    }
+  };
+  options.progress = [this](int done, int rows) {
+    events.push_back("rows " + std::to_string(done) + " / " + std::to_string(rows));
+    AfterProgress();
+  };
+  return options;
 }
 
 RecordedWarp RunWarp(const WarpCase& c, const WarpOptions& options) {
@@ -64,7 +62,7 @@ RecordedWarp RunWarp(const WarpCase& c, const WarpOptions& options) {
   run.outlets.bicubic = c.bicubic;
   Raster source = c.source;
   try {
-    CorrectTrapezoid(c.quad, c.w, c.h, source, run.corrected, run.outlets, options);
+    CorrectTrapezoid(c.quad, c.w, c.h, source, run.corrected, run.outlets.With(options));
   } catch (const std::exception& e) {
     run.error = std::string(typeid(e).name()) + ": " + e.what();
   }

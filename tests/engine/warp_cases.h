@@ -23,15 +23,15 @@ struct WarpCase {
   bool bicubic = false;
 };
 
-// Every outlet call in order, with its text.
-struct EventOutlets : WarpOutlets {
+// Everything the warp reports, in order, with its text.
+struct EventOutlets {
   bool bicubic = false;
   std::vector<std::string> events;
-  bool BicubicChecked() override;
-  void AppendLog(const std::string& line) override;
-  void SetResultText(const std::string& text) override;
-  void ShowCorrected(const Raster& corrected) override;
-  void PumpMessages() override;
+  // `options` with the sampling and with callbacks that record into `events`.
+  WarpOptions With(WarpOptions options);
+  virtual ~EventOutlets() = default;
+  // Called after each progress report is recorded.
+  virtual void AfterProgress() {}
 };
 
 struct RecordedWarp {

@@ -118,7 +118,8 @@ TEST(WarpThreads, ASourceStillBeingDecodedGivesTheSamePicture) {
         options.awaitSourceRows = [&](int rows) { staged.Await(rows); };
         RecordedWarp run;
         run.outlets.bicubic = bicubic;
-        CorrectTrapezoid(c.quad, c.w, c.h, staged.Staged(), run.corrected, run.outlets, options);
+        CorrectTrapezoid(c.quad, c.w, c.h, staged.Staged(), run.corrected,
+                         run.outlets.With(options));
         EXPECT_EQ(run.outlets.events, whole.outlets.events);
         EXPECT_TRUE(run.corrected == whole.corrected);
         if (c.name == "mild keystone") {
@@ -145,7 +146,7 @@ TEST(WarpThreads, ASourceThatFailsEndsTheWarpWithItsError) {
     Raster corrected;
     try {
       CorrectTrapezoid({{{10, 10}, {150, 30}, {140, 350}, {20, 330}}}, 0, 0, staged.Staged(),
-                       corrected, outlets, options);
+                       corrected, outlets.With(options));
       ADD_FAILURE() << "the warp ended without the source";
     } catch (const std::runtime_error& e) {
       EXPECT_STREQ(e.what(), "the decoder failed");
@@ -157,10 +158,7 @@ TEST(WarpThreads, ASourceThatFailsEndsTheWarpWithItsError) {
 // thread that calls the warp, or lower it while the window's messages run between bands.
 struct LoweringOutlets : EventOutlets {
   std::uint16_t lowered = 0;
-  void PumpMessages() override {
-    EventOutlets::PumpMessages();
-    SetX87ControlWord(lowered);
-  }
+  void AfterProgress() override { SetX87ControlWord(lowered); }
 };
 
 TEST(WarpPrecision, ComputesExactlyWhateverPrecisionTheCallerHasAndGivesItBack) {
@@ -173,7 +171,7 @@ TEST(WarpPrecision, ComputesExactlyWhateverPrecisionTheCallerHasAndGivesItBack) 
     EventOutlets exact;
     exact.bicubic = bicubic;
     Raster expected;
-    CorrectTrapezoid(quad, 0, 0, source, expected, exact, {.threads = 1});
+    CorrectTrapezoid(quad, 0, 0, source, expected, exact.With({.threads = 1}));
 
     LoweringOutlets outlets;
     outlets.bicubic = bicubic;
@@ -181,7 +179,7 @@ TEST(WarpPrecision, ComputesExactlyWhateverPrecisionTheCallerHasAndGivesItBack) 
     Raster corrected;
     SetX87ControlWord(lowered);
     try {
-      CorrectTrapezoid(quad, 0, 0, source, corrected, outlets, {.threads = 1});
+      CorrectTrapezoid(quad, 0, 0, source, corrected, outlets.With({.threads = 1}));
     } catch (...) {
       SetX87ControlWord(saved);
       throw;

@@ -133,15 +133,6 @@ Img RefWarp(const Img& s, const Pt in[4], int W, int H, bool bicubic) {
   return out;
 }
 
-struct NullOutlets : WarpOutlets {
-  bool bicubic = false;
-  bool BicubicChecked() override { return bicubic; }
-  void AppendLog(const std::string&) override {}
-  void SetResultText(const std::string&) override {}
-  void ShowCorrected(const Raster&) override {}
-  void PumpMessages() override {}
-};
-
 Img MakeImage(int kind, int w, int h, std::mt19937& rng) {
   Img img;
   img.w = w;
@@ -204,9 +195,7 @@ TEST(WarpReference, RandomConvexQuadsMatchTheNaiveWarpExactly) {
       for (int x = 0; x < w; ++x)
         source.SetPixel(x, y, src.at(x, y, 0), src.at(x, y, 1), src.at(x, y, 2));
     Raster corrected;
-    NullOutlets outlets;
-    outlets.bicubic = bicubic;
-    CorrectTrapezoid(pq, W, H, source, corrected, outlets);
+    CorrectTrapezoid(pq, W, H, source, corrected, {.bicubic = bicubic});
 
     ASSERT_EQ(corrected.Width(), want.w) << "trial " << trial;
     ASSERT_EQ(corrected.Height(), want.h) << "trial " << trial;

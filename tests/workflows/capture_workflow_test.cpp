@@ -26,8 +26,8 @@
 #include "simcad/entity.h"
 #include "simcad/simulated_screen.h"
 #include "tests/workflows/workflow_fixture.h"
+#include "workflows/correction_text.h"
 #include "workflows/outlets.h"
-#include "workflows/real_proportions.h"
 #include "workflows/view_placement.h"
 #include "workflows/window_pixels.h"
 
@@ -134,10 +134,9 @@ class CaptureWorkflowTest : public WorkflowTest {
       std::memcpy(e.source.Pixel(0, y), window.Pixel(kLeft, kTop + y), std::size_t(kWidth) * 3);
     }
     if (outline) engine::DrawQuadOutline(e.source, kCaptureQuad, 3);
-    RecordingWarpOutlets outlets(false);
-    engine::Raster source = e.source;
-    engine::CorrectTrapezoid(kCaptureQuad, kOutW, kOutH, source, e.corrected, outlets);
-    e.warpLog = outlets.log;
+    ExpectedWarp warp = WarpOutsideTheTool(kCaptureQuad, kOutW, kOutH, e.source);
+    e.corrected = std::move(warp.corrected);
+    e.warpLog = std::move(warp.log);
     return e;
   }
 

@@ -12,7 +12,7 @@
 namespace rectiq::workflows {
 namespace {
 
-class RecordingLog : public engine::LogList {
+class RecordingLog : public cad::LogList {
  public:
   void AppendLog(const std::string& line) override { lines.push_back(line); }
   std::vector<std::string> lines;

@@ -23,10 +23,10 @@
 #include "simcad/entity.h"
 #include "tests/support/jpeg_file.h"
 #include "tests/workflows/workflow_fixture.h"
+#include "workflows/correction_text.h"
 #include "workflows/image_file_workflow.h"
 #include "workflows/image_location.h"
 #include "workflows/outlets.h"
-#include "workflows/real_proportions.h"
 #include "workflows/request_steps.h"
 
 namespace rectiq::workflows {
@@ -86,10 +86,9 @@ class ImageFileWorkflowTest : public WorkflowTest {
   Expected ExpectedResult(const engine::PixelQuad& quad, bool outline) const {
     Expected e{photo, {}, {}};
     if (outline) engine::DrawQuadOutline(e.source, quad, engine::OutlinePenWidth(200));
-    RecordingWarpOutlets outlets(false);
-    engine::Raster source = e.source;
-    engine::CorrectTrapezoid(quad, 0, 0, source, e.corrected, outlets);
-    e.warpLog = outlets.log;
+    ExpectedWarp warp = WarpOutsideTheTool(quad, 0, 0, e.source);
+    e.corrected = std::move(warp.corrected);
+    e.warpLog = std::move(warp.log);
     return e;
   }
 
@@ -170,16 +169,14 @@ TEST_F(ImageFileWorkflowTest, RealProportionsAddOneLineAndSetTheExtent) {
       engine::MatchRasterCorners(kPixelQuad, 200, 100).corners, p.widthOverHeight);
   engine::Raster source = photo;
   engine::DrawQuadOutline(source, kPixelQuad, engine::OutlinePenWidth(200));
-  engine::Raster corrected;
-  RecordingWarpOutlets outlets(false);
-  engine::CorrectTrapezoid(kPixelQuad, extent.W, extent.H, source, corrected, outlets);
+  const ExpectedWarp warp = WarpOutsideTheTool(kPixelQuad, extent.W, extent.H, source);
 
   const std::vector<std::string>& log = form.Memo1.Lines();
   ASSERT_EQ(log.size(), 25u);
   EXPECT_EQ(log[19], "左上を基点とした台形ポリラインの px 座標= 20,84");
   EXPECT_EQ(log[20], ProportionsLogLine(p));
-  EXPECT_EQ(std::vector<std::string>(log.begin() + 21, log.end()), outlets.log);
-  EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == corrected);
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 21, log.end()), warp.log);
+  EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == warp.corrected);
   EXPECT_EQ(form.Edit2.Text(), std::to_string(extent.W + 1) + " x " + std::to_string(extent.H + 1));
 }
 
@@ -215,9 +212,7 @@ TEST_F(ImageFileWorkflowTest, SnappedOutlineIsDrawnAndWarped) {
   ASSERT_NE(snapped.quad, kPixelQuad);
   engine::Raster source = object;
   engine::DrawQuadOutline(source, snapped.quad, engine::OutlinePenWidth(200));
-  engine::Raster corrected;
-  RecordingWarpOutlets outlets(false);
-  engine::CorrectTrapezoid(snapped.quad, 0, 0, source, corrected, outlets);
+  const ExpectedWarp warp = WarpOutsideTheTool(snapped.quad, 0, 0, source);
 
   const std::vector<std::string>& log = form.Memo1.Lines();
   ASSERT_EQ(log.size(), 28u);
@@ -228,9 +223,9 @@ TEST_F(ImageFileWorkflowTest, SnappedOutlineIsDrawnAndWarped) {
                                   std::to_string((side + 1) % 4) + ": 写真の縁に合わせて " +
                                   platform::FormatFixed3(snapped.sides[side].moved) + " px 移動");
   }
-  EXPECT_EQ(std::vector<std::string>(log.begin() + 24, log.end()), outlets.log);
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 24, log.end()), warp.log);
   EXPECT_TRUE(form.Image1.Picture() == source);
-  EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == corrected);
+  EXPECT_TRUE(platform::LoadSourceRaster(ExpectedOutputPath()) == warp.corrected);
 }
 
 // A JPEG photo that records its camera's focal length: the real proportions weigh it, and a

@@ -38,21 +38,5 @@ TEST(OutputFileTest, PathIsTheOutputFolderAndTheLocalTimeInTwelveDigits) {
   }
 }
 
-TEST(OutputFileTest, SavedFileDecodesToThePictureAndAFailedWriteLeavesNoFile) {
-  const platform::TempFolder temporary;
-  const std::filesystem::path& folder = temporary.Path();
-  engine::Raster picture(3, 2);
-  picture.SetPixel(0, 0, 1, 2, 3);
-  picture.SetPixel(2, 1, 250, 128, 7);
-
-  const std::string path = platform::Utf8FromPath(folder / "240315142530.png");
-  SaveCorrectedPng(path, picture);
-  EXPECT_EQ(platform::LoadSourceRaster(path), picture);
-
-  const std::string missingFolder = platform::Utf8FromPath(folder / "IMAGE" / "x.png");
-  EXPECT_THROW(SaveCorrectedPng(missingFolder, picture), platform::FileError);
-  EXPECT_FALSE(std::filesystem::exists(folder / "IMAGE"));
-}
-
 }  // namespace
 }  // namespace rectiq::workflows

@@ -27,6 +27,7 @@
 #include "simcad/application.h"
 #include "tests/support/temp_folder.h"
 #include "ui/headless_backend.h"
+#include "workflows/correction_text.h"
 
 namespace rectiq::workflows {
 
@@ -43,22 +44,22 @@ inline engine::Raster MakePhoto(int width, int height) {
   return photo;
 }
 
-// What the warp reports, kept, for computing the expected result outside the tool.
-class RecordingWarpOutlets : public engine::WarpOutlets {
- public:
-  explicit RecordingWarpOutlets(bool bicubic) : bicubic_(bicubic) {}
-  bool BicubicChecked() override { return bicubic_; }
-  void AppendLog(const std::string& line) override { log.push_back(line); }
-  void SetResultText(const std::string& text) override { resultText = text; }
-  void ShowCorrected(const engine::Raster&) override {}
-  void PumpMessages() override {}
-
+// The warp of `quad` (nearest pixel) computed outside the tool, with the log lines its corners
+// give, for comparing with what the tool did.
+struct ExpectedWarp {
+  engine::Raster corrected;
   std::vector<std::string> log;
-  std::string resultText;
-
- private:
-  bool bicubic_;
 };
+inline ExpectedWarp WarpOutsideTheTool(const engine::PixelQuad& quad, std::int32_t W,
+                                       std::int32_t H, engine::Raster source) {
+  ExpectedWarp warp;
+  engine::WarpOptions options;
+  options.cornersMatched = [&warp](const engine::CornerMatch& match) {
+    warp.log = EventLines(CornersMatched{match}, TextStyle::kLogList);
+  };
+  engine::CorrectTrapezoid(quad, W, H, source, warp.corrected, options);
+  return warp;
+}
 
 // Public, so that tables of cases can arrange a scene through it.
 class WorkflowTest : public ::testing::Test {
