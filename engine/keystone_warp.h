@@ -34,9 +34,9 @@ struct WarpOptions {
 // Warps the quadrilateral `quad` of `source` to the upright rectangle `corrected`.
 // W and H are the last output column and row; 0 in either lets the warp choose both.
 // Throws FloatError on a degenerate quadrilateral and SizeError on an extent that cannot be
-// allocated; whatever was reported or written before the error stays. Throws PrecisionError,
-// before anything else, when the calling thread's floating-point unit is not set for exact
-// arithmetic. The callbacks of `options` are called on the calling thread only.
+// allocated; whatever was reported or written before the error stays. The calling thread's
+// floating-point settings are set for exact arithmetic while the warp runs and given back at its
+// end. The callbacks of `options` are called on the calling thread only.
 void CorrectTrapezoid(const PixelQuad& quad, std::int32_t W, std::int32_t H, Raster& source,
                       Raster& corrected, const WarpOptions& options = {});
 
