@@ -50,7 +50,10 @@ void ThinLine(Raster& r, PixelPoint a, PixelPoint b) {
 }
 
 // A wide line: every pixel whose centre lies within half the pen width of the segment, which
-// gives the round ends and joins of a geometric pen.
+// gives the round ends and joins of a geometric pen. A pixel within reach of the segment is
+// within reach of a point of it whose y lies within half the pen of the pixel's row, so each row
+// tests only the columns around that part of the segment (a pixel wider on each side for the
+// rounding of the bounds): a long slanted side costs its length, not its bounding box.
 void WideLine(Raster& r, PixelPoint a, PixelPoint b, int penWidth) {
   const double half = penWidth / 2.0;
   const double ax = a.x, ay = a.y, bx = b.x, by = b.y;
@@ -65,7 +68,18 @@ void WideLine(Raster& r, PixelPoint a, PixelPoint b, int penWidth) {
   const std::int64_t y1 =
       std::min<std::int64_t>(r.Height() - 1, std::int64_t(std::ceil(std::max(ay, by) + half)));
   for (std::int64_t y = y0; y <= y1; ++y) {
-    for (std::int64_t x = x0; x <= x1; ++x) {
+    std::int64_t rowX0 = x0, rowX1 = x1;
+    if (vy != 0) {
+      // The segment's points with y in [y - half, y + half]: t between these two, within [0, 1].
+      double t0 = (double(y) - half - ay) / vy, t1 = (double(y) + half - ay) / vy;
+      if (t0 > t1) std::swap(t0, t1);
+      t0 = std::clamp(t0, 0.0, 1.0);
+      t1 = std::clamp(t1, 0.0, 1.0);
+      const double xa = ax + t0 * vx, xb = ax + t1 * vx;
+      rowX0 = std::max(x0, std::int64_t(std::floor(std::min(xa, xb) - half)) - 1);
+      rowX1 = std::min(x1, std::int64_t(std::ceil(std::max(xa, xb) + half)) + 1);
+    }
+    for (std::int64_t x = rowX0; x <= rowX1; ++x) {
       double t = len2 > 0 ? ((x - ax) * vx + (y - ay) * vy) / len2 : 0;
       t = std::clamp(t, 0.0, 1.0);
       const double ex = ax + t * vx - x, ey = ay + t * vy - y;

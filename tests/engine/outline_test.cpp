@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 namespace rectiq::engine {
 namespace {
 
@@ -33,6 +36,41 @@ TEST(DrawQuadOutline, WidePenCoversHalfItsWidthEachSide) {
   EXPECT_TRUE(IsRed(r, 20, 13));
   EXPECT_FALSE(IsRed(r, 20, 6));
   EXPECT_FALSE(IsRed(r, 20, 14));
+}
+
+// The wide pen tests only the columns near each row's part of a side: it must still paint
+// exactly the pixels whose centres lie within half the pen of the segment, as a test of every
+// pixel finds them, for sides at every slope, short and long, inside and across the edges.
+TEST(DrawQuadOutline, WidePenPaintsExactlyThePixelsWithinHalfThePen) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> coordinate(-20, 100);
+  std::uniform_int_distribution<int> pen(2, 13);
+  for (int round = 0; round < 300; ++round) {
+    PixelQuad quad;
+    for (PixelPoint& p : quad) p = {coordinate(rng), coordinate(rng)};
+    if (round % 10 == 0) quad[1] = {quad[0].x + 1, quad[0].y + 60};  // steep
+    if (round % 10 == 1) quad[1] = {quad[0].x + 60, quad[0].y + 1};  // shallow
+    if (round % 10 == 2) quad[1] = quad[0];                          // a point
+    const int width = pen(rng);
+    Raster drawn(80, 70);
+    DrawQuadOutline(drawn, quad, width);
+    const double half = width / 2.0;
+    for (int y = 0; y < drawn.Height(); ++y) {
+      for (int x = 0; x < drawn.Width(); ++x) {
+        bool within = false;
+        for (int i = 0; i < 4; ++i) {
+          const double ax = quad[i].x, ay = quad[i].y;
+          const double vx = quad[(i + 1) % 4].x - ax, vy = quad[(i + 1) % 4].y - ay;
+          const double len2 = vx * vx + vy * vy;
+          double t = len2 > 0 ? ((x - ax) * vx + (y - ay) * vy) / len2 : 0;
+          t = std::clamp(t, 0.0, 1.0);
+          const double ex = ax + t * vx - x, ey = ay + t * vy - y;
+          within = within || ex * ex + ey * ey <= half * half;
+        }
+        ASSERT_EQ(IsRed(drawn, x, y), within) << "round " << round << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(DrawQuadOutline, VerticesFarOffThePictureAreClippedQuickly) {
