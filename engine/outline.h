@@ -14,4 +14,10 @@ int OutlinePenWidth(int rasterWidth);
 // Parts outside the raster are clipped.
 void DrawQuadOutline(Raster& raster, const PixelQuad& quad, int penWidth);
 
+// The part of that outline on rows [firstRow, endRow) only, the other rows untouched: drawn on
+// successive ranges, it paints what DrawQuadOutline paints (for a picture whose rows are still
+// being decoded).
+void DrawQuadOutlineRows(Raster& raster, const PixelQuad& quad, int penWidth, int firstRow,
+                         int endRow);
+
 }  // namespace rectiq::engine

@@ -1,6 +1,9 @@
 #include "workflows/correction_pipeline.h"
 
+#include <algorithm>
 #include <exception>
+#include <mutex>
+#include <optional>
 
 #include "engine/corners_in_photo.h"
 #include "engine/keystone_warp.h"
@@ -23,6 +26,43 @@ class Reporter {
  private:
   const CorrectionProgress& progress_;
   CorrectionResult& result_;
+};
+
+// The rows of a source still being decoded, handed to the warp as they arrive, with the outline
+// drawn on them first where one is asked for. The warp's workers ask from their own threads.
+class ArrivingRows {
+ public:
+  ArrivingRows(platform::SourceLoading& loading, const engine::PixelQuad& outline, int penWidth)
+      : loading_(loading), outline_(outline), penWidth_(penWidth) {}
+
+  // Returns once the first `rows` rows are final, outline and all.
+  void Await(int rows) {
+    loading_.AwaitRows(rows);
+    const int height = loading_.Picture().Height();
+    const std::lock_guard lock(mutex_);
+    // Rows below `ready_` are read by workers now: only rows from there on are drawn on.
+    rows = std::min(rows, height);
+    if (rows <= ready_) return;
+    if (penWidth_ > 0) {
+      engine::DrawQuadOutlineRows(loading_.Picture(), outline_, penWidth_, ready_, rows);
+    }
+    ready_ = rows;
+  }
+  bool Whole() {
+    const std::lock_guard lock(mutex_);
+    return ready_ == loading_.Picture().Height();
+  }
+  void Finish() {
+    loading_.Finish();
+    Await(loading_.Picture().Height());
+  }
+
+ private:
+  platform::SourceLoading& loading_;
+  const engine::PixelQuad outline_;
+  const int penWidth_;
+  std::mutex mutex_;
+  int ready_ = 0;  // guarded by mutex_
 };
 
 // The extent the warp takes for the outline `quad` in `source`: the request's own, the known
@@ -65,11 +105,8 @@ CorrectionResult Correct(const CorrectionRequest& request, const CorrectionProgr
   engine::Raster& source = *request.source;
   const CorrectionOptions& options = request.options;
 
-  // The snap and the outline read and write the whole picture; the warp alone can begin on the
-  // upper rows while the lower ones are still being decoded.
-  if (request.loading != nullptr && (options.snap || options.drawOutline)) {
-    request.loading->Finish();
-  }
+  // The snap reads the whole picture; the outline and the warp can go along as rows arrive.
+  if (request.loading != nullptr && options.snap) request.loading->Finish();
   result.quad = request.quad;
   result.corners = engine::ToSubPixel(request.quad);
   if (options.snap) {
@@ -78,21 +115,37 @@ CorrectionResult Correct(const CorrectionRequest& request, const CorrectionProgr
     result.corners = snapped.corners;
     report(OutlineSnapped{snapped.sides, snapped.quad});
   }
-  if (options.drawOutline) {
-    engine::DrawQuadOutline(source, result.quad, request.outlinePenWidth);
+  const int penWidth = options.drawOutline ? request.outlinePenWidth : 0;
+  std::optional<ArrivingRows> arriving;
+  if (request.loading != nullptr && !options.snap) {
+    arriving.emplace(*request.loading, result.quad, penWidth);
+  } else if (penWidth > 0) {
+    engine::DrawQuadOutline(source, result.quad, penWidth);
   }
-  if (progress.sourceReady) progress.sourceReady(source);
+  // The source is shown once it is whole: at once, or during the warp as soon as the last rows
+  // have come, or after it.
+  bool sourceShown = false;
+  const auto showSource = [&] {
+    if (!sourceShown && progress.sourceReady) progress.sourceReady(source);
+    sourceShown = true;
+  };
+  if (!arriving) showSource();
 
   const engine::OutputExtent extent = ChooseExtent(request, source, result, report);
 
   engine::WarpOptions warp;
   warp.bicubic = options.bicubic;
   warp.cornersMatched = [&](const engine::CornerMatch& match) { report(CornersMatched{match}); };
-  warp.progress = progress.rows;
-  if (request.loading != nullptr) {
-    warp.awaitSourceRows = [&request](int rows) { request.loading->AwaitRows(rows); };
-  }
+  warp.progress = [&](int done, int rows) {
+    if (arriving && arriving->Whole()) showSource();
+    if (progress.rows) progress.rows(done, rows);
+  };
+  if (arriving) warp.awaitSourceRows = [&](int rows) { arriving->Await(rows); };
   engine::CorrectTrapezoid(result.quad, extent.W, extent.H, source, result.corrected, warp);
+  if (arriving) {
+    arriving->Finish();  // the rows the warp did not need, and their part of the outline
+    showSource();
+  }
   return result;
 }
 

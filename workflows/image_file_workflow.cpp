@@ -1,6 +1,7 @@
 #include "workflows/image_file_workflow.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 #include "cad/automation_error.h"
@@ -120,21 +121,28 @@ std::optional<platform::ExifFocalLength> RecordedFocalLength(const std::string& 
   }
 }
 
-// The picture as the CAD application shows it, whose pixel size the mapping went by. Pixels as
-// stored where the sizes agree. A photograph whose stored size is the reported one transposed
-// was turned by the application as its EXIF orientation says: it is turned so here too. Any
-// other size is not the picture in the drawing (a file replaced since it was attached): the
-// trapezoid would map to the wrong pixels, so the request stops with both sizes named.
-engine::Raster AsShownInTheDrawing(engine::Raster picture, const std::string& file,
-                                   const cad::PickResult& pick, cad::LogList& log) {
+// The picture as the CAD application shows it, whose pixel size the mapping went by, read from
+// `loading`. Pixels as stored where the sizes agree: they go on arriving while the warp runs. A
+// photograph whose stored size is the reported one transposed was turned by the application as
+// its EXIF orientation says: it is turned so here too, once whole (`turned`). Any other size is
+// not the picture in the drawing (a file replaced since it was attached): the trapezoid would map
+// to the wrong pixels, so the request stops with both sizes named (a file that cannot be decoded
+// says that first).
+engine::Raster& AsShownInTheDrawing(platform::SourceLoading& loading, engine::Raster& turned,
+                                    const std::string& file, const cad::PickResult& pick,
+                                    cad::LogList& log) {
+  engine::Raster& picture = loading.Picture();
   const int w = picture.Width();
   const int h = picture.Height();
   if (w == pick.PixelWidth && h == pick.PixelHeight) return picture;
+  ReadingThePicture([&] { loading.Finish(); });
   if (w == pick.PixelHeight && h == pick.PixelWidth) {
     const int orientation = FileOrientation(file);
     if (platform::OrientationTransposes(orientation)) {
       log.AppendLog(kExifOrientationLog + std::to_string(orientation));
-      return platform::OrientedRaster(picture, orientation);
+      turned = platform::OrientedRaster(picture, orientation);
+      picture = engine::Raster();
+      return turned;
     }
   }
   throw SourceUnreadable(
@@ -169,18 +177,23 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
   // named once when it is another text.
   const std::string imageFile = LocateImageFile(pick.ImagePath, application, document);
   if (imageFile != pick.ImagePath) window.AppendLog(kImageFileReadLog + imageFile);
-  engine::Raster source =
-      AsShownInTheDrawing(LoadSourcePicture(imageFile), imageFile, pick, window);
+  // The warp begins on the picture's upper rows while the lower ones are still being decoded.
+  const std::unique_ptr<platform::SourceLoading> loading =
+      ReadingThePicture([&] { return platform::StartLoadingSourceRaster(imageFile); });
+  engine::Raster turned;
+  engine::Raster& source = AsShownInTheDrawing(*loading, turned, imageFile, pick, window);
 
   CorrectionRequest request;
   request.options = options;
   request.source = &source;
+  if (&source != &turned) request.loading = loading.get();
   request.quad = mapping.quad;
   request.outlinePenWidth = engine::OutlinePenWidth(source.Width());
   if (options.realProportions) {
     request.recordedFocal = RecordedFocalLength(imageFile, source.Width(), source.Height());
   }
-  const CorrectionResult result = CorrectInWindow(request, window);
+  const CorrectionResult result =
+      ReadingThePicture([&] { return CorrectInWindow(request, window); });
 
   SaveCorrectedPicture(result.corrected, window, imageFile);
 }

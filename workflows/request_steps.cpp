@@ -25,13 +25,7 @@ RestoreMainWindowOnExit::~RestoreMainWindowOnExit() {
 }
 
 engine::Raster LoadSourcePicture(const std::string& path) {
-  try {
-    return platform::LoadSourceRaster(path);
-  } catch (const platform::CodecError& e) {
-    throw SourceUnreadable(kSourceUnreadableMessage + std::string(e.what()));
-  } catch (const platform::FileError& e) {
-    throw SourceUnreadable(kSourceUnreadableMessage + std::string(e.what()));
-  }
+  return ReadingThePicture([&] { return platform::LoadSourceRaster(path); });
 }
 
 Point3 PointFromVariant(const cad::Variant& point, const char* what) {

@@ -7,6 +7,8 @@
 
 #include "cad/variant.h"
 #include "engine/raster.h"
+#include "platform/file_error.h"
+#include "platform/image_codec.h"
 #include "platform/texts.h"
 #include "workflows/correction_pipeline.h"
 #include "workflows/geometry.h"
@@ -57,6 +59,19 @@ class SourceUnreadable : public std::runtime_error {
 
 // The start of that line; the decoder's or the file system's own words follow it.
 inline constexpr platform::Text kSourceUnreadableMessage{platform::TextKey::kSourceUnreadable};
+
+// Runs `step`, a step that reads a picture file; the decoders' and the file system's errors
+// become SourceUnreadable, with their own words after kSourceUnreadableMessage.
+template <typename Step>
+auto ReadingThePicture(Step&& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const platform::CodecError& e) {
+    throw SourceUnreadable(kSourceUnreadableMessage + std::string(e.what()));
+  } catch (const platform::FileError& e) {
+    throw SourceUnreadable(kSourceUnreadableMessage + std::string(e.what()));
+  }
+}
 
 // Decodes the picture file at `path` (platform::LoadSourceRaster). Throws SourceUnreadable when
 // it cannot be read or decoded.

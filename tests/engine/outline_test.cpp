@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace rectiq::engine {
@@ -70,6 +71,33 @@ TEST(DrawQuadOutline, WidePenPaintsExactlyThePixelsWithinHalfThePen) {
         ASSERT_EQ(IsRed(drawn, x, y), within) << "round " << round << " at " << x << "," << y;
       }
     }
+  }
+}
+
+// Drawn band by band, as the rows of a picture arrive, the outline is the one drawn at once, and
+// no band touches a row outside it.
+TEST(DrawQuadOutline, RowsDrawnInBandsMakeTheWholeOutline) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> coordinate(-30, 110);
+  std::uniform_int_distribution<int> band(1, 17);
+  for (int round = 0; round < 200; ++round) {
+    PixelQuad quad;
+    for (PixelPoint& p : quad) p = {coordinate(rng), coordinate(rng)};
+    const int pen = round % 3 == 0 ? 1 : 1 + round % 9;
+    Raster whole(90, 80);
+    DrawQuadOutline(whole, quad, pen);
+    Raster inBands(90, 80);
+    for (int first = 0; first < 80;) {
+      const int end = first + band(rng);
+      const Raster before = inBands;
+      DrawQuadOutlineRows(inBands, quad, pen, first, end);
+      for (int y = 0; y < 80; ++y) {
+        if (y >= first && y < end) continue;
+        ASSERT_EQ(std::memcmp(inBands.Row(y), before.Row(y), 90 * 3), 0) << round << " row " << y;
+      }
+      first = end;
+    }
+    ASSERT_TRUE(inBands == whole) << "round " << round << ", pen " << pen;
   }
 }
 

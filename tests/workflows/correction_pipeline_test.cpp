@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/keystone_warp.h"
 #include "engine/outline.h"
+#include "platform/image_codec.h"
 #include "platform/language.h"
 #include "platform/locale_format.h"
+#include "tests/support/jpeg_file.h"
+#include "tests/support/temp_folder.h"
 #include "workflows/correction_text.h"
 
 namespace rectiq::workflows {
@@ -101,6 +105,52 @@ TEST_F(CorrectionPipelineTest, StepsComeInTheirOrderAndTheResultIsTheWarpOfTheSn
   EXPECT_EQ(calls[11].rfind("rows ", 0), 0u) << calls[11];  // after the four corners
   EXPECT_EQ(calls.back(), "rows " + std::to_string(extent.H + 1 - (extent.H + 1) % 10) + " / " +
                               std::to_string(extent.H + 1));
+}
+
+// A JPEG still being decoded: the outline is drawn on its rows as they come and the warp starts
+// on the upper ones; the picture, and the source shown (whole, once), are those of the photo
+// decoded first.
+TEST_F(CorrectionPipelineTest, ASourceStillBeingDecodedGivesTheSamePictureAndIsShownWhole) {
+  engine::Raster tall(400, 900);
+  for (int y = 0; y < 900; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      tall.SetPixel(x, y, std::uint8_t(x * 3 + y), std::uint8_t(y / 3), std::uint8_t(x ^ y));
+    }
+  }
+  const platform::TempFolder folder;
+  const std::string path = folder.File("tall.jpg");
+  testing::WriteJpeg(tall, path);
+  const engine::PixelQuad quad{{{30, 40}, {370, 60}, {390, 300}, {10, 280}}};
+
+  engine::Raster expectedSource = platform::LoadSourceRaster(path);
+  engine::DrawQuadOutline(expectedSource, quad, 3);
+  engine::Raster expected;
+  engine::Raster warpSource = expectedSource;
+  engine::CorrectTrapezoid(quad, 0, 0, warpSource, expected);
+
+  for (const bool bicubic : {false, true}) {
+    SCOPED_TRACE(bicubic);
+    if (bicubic) {
+      warpSource = expectedSource;
+      engine::CorrectTrapezoid(quad, 0, 0, warpSource, expected, {.bicubic = true});
+    }
+    const std::unique_ptr<platform::SourceLoading> loading =
+        platform::StartLoadingSourceRaster(path);
+    CorrectionRequest request;
+    request.options = {.drawOutline = true, .bicubic = bicubic};
+    request.source = &loading->Picture();
+    request.loading = loading.get();
+    request.quad = quad;
+    request.outlinePenWidth = 3;
+    std::vector<engine::Raster> shown;
+    CorrectionProgress progress;
+    progress.sourceReady = [&](const engine::Raster& source) { shown.push_back(source); };
+    const CorrectionResult result = RunCorrection(request, progress);
+    EXPECT_TRUE(result.corrected == expected);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0] == expectedSource);
+    EXPECT_TRUE(loading->Picture() == expectedSource);
+  }
 }
 
 // Which size each request gets: the warp's own estimate, a given extent, a known aspect; real
