@@ -176,6 +176,18 @@ TEST_F(CliTest, CameraSamplePhotoComesOutInTheSheetsProportions) {
             "aspect 1.4259: camera model, focal length 1005 px");
   const engine::Raster out = platform::LoadSourceRaster(Path("out.png"));
   EXPECT_NEAR((out.Width() - 1.0) / (out.Height() - 1) / (799.0 / 559), 1, 0.005);
+
+  // The same line in Japanese when asked for (English otherwise, whatever the system speaks: the
+  // test binaries speak Japanese); a language it does not have is a usage error.
+  ASSERT_EQ(Run({"correct", Path("photo.png"), Path("ja.png"), "--quad", quad, "--aspect", "auto",
+                 "--language", "ja"}),
+            kExitOk);
+  EXPECT_EQ(out_.str().substr(0, out_.str().find('\n')),
+            "縦横比 1.4259: カメラモデル, 焦点距離 1005 px");
+  EXPECT_EQ(Run({"correct", Path("photo.png"), Path("fr.png"), "--quad", quad, "--language", "fr"}),
+            kExitUsage);
+  EXPECT_EQ(ErrLines(), std::vector<std::string>{"rectiq-cli: --language takes ja or en"});
+  EXPECT_FALSE(fs::exists(Path("fr.png")));
 }
 
 TEST_F(CliTest, BadAspectIsAOneLineUsageErrorWithoutOutput) {
