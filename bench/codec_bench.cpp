@@ -15,12 +15,18 @@
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "app/cli/sample_scene.h"
+#include "app/headless_environment.h"
+#include "app/main_window.h"
+#include "app/startup.h"
 #include "engine/keystone_warp.h"
+#include "platform/clock.h"
 #include "platform/image_codec.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/png_encoder.h"
 #include "platform/posix/png_codec.h"
 #include "platform/raster_memory.h"
+#include "simcad/application.h"
 #include "tests/support/posix/jpeg_writer.h"
 #include "tests/support/temp_folder.h"
 
@@ -128,14 +134,16 @@ BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // End to end: `rectiq-cli correct photo.jpg out.png --quad ... [--bicubic]` in process, as the
 // command line runs it: the camera JPEG decoded while the warp runs (the warp chooses the
-// size), the PNG file written. Argument: bicubic (0/1).
+// size), the PNG file written. Arguments: bicubic (0/1), outline (0/1).
 void BM_CorrectJpegToPng(benchmark::State& state) {
   const bool bicubic = state.range(0) != 0;
+  const bool outline = state.range(1) != 0;
   const std::string in = CameraFile().Path();
   const std::string out = in + ".corrected.png";
   std::vector<std::string> args = {"correct", in, out, "--quad",
                                    "650,420,3380,560,3290,2650,760,2540"};
   if (bicubic) args.push_back("--bicubic");
+  if (outline) args.push_back("--outline");
   rectiq::platform::UseHugePagesForRasters();  // as rectiq-cli does at start
   for (auto _ : state) {
     std::ostringstream said;
@@ -147,12 +155,65 @@ void BM_CorrectJpegToPng(benchmark::State& state) {
   rectiq::engine::SetLargeRasterAdvice(nullptr);
   std::error_code ignored;
   std::filesystem::remove(out, ignored);
-  state.SetLabel(bicubic ? "bicubic" : "nearest");
+  state.SetLabel(std::string(bicubic ? "bicubic" : "nearest") + (outline ? ", outline" : ""));
 }
 BENCHMARK(BM_CorrectJpegToPng)
-    ->ArgNames({"bicubic"})
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"bicubic", "outline"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The main window's image-file request for the same job, headless against the in-process
+// simulated CAD application (the photo inserted turned, the outline traced over the same quad):
+// the picking's automation calls, the mapping, the decoding overlapped with the warp, the views
+// and the log, the PNG file. The CAD application's pauses pass on a virtual clock, as they cost
+// the tool nothing. Its time over BM_CorrectJpegToPng's is what the window adds to the command
+// line's job. Arguments: bicubic (0/1), outline (0/1).
+void BM_MainWindowRequest(benchmark::State& state) {
+  const bool bicubic = state.range(0) != 0;
+  const bool outline = state.range(1) != 0;
+  const rectiq::platform::TempFolder folder{std::filesystem::temp_directory_path(),
+                                            "rectiq-request-bench-"};
+  const rectiq::app::SamplePhoto sample{Raster(kWidth, kHeight),
+                                        {{{650, 420}, {3380, 560}, {3290, 2650}, {760, 2540}}}};
+  const simcad::Scene scene = rectiq::app::MakeSampleScene(
+      sample, CameraFile().Path(), "BricscadApp.AcadApplication", 1280, 800);
+  const auto cad = simcad::BuildApplication(scene);
+  simcad::Drawing& drawing = cad->ActiveDocument()->GetDrawing();
+  const auto image = drawing.Entities()[0];
+  const auto polyline = drawing.Entities()[1];
+
+  rectiq::platform::VirtualClock clock;
+  const rectiq::platform::ClockSeam::ScopedOverride useClock(clock);
+  rectiq::app::HeadlessEnvironment headless{folder.File("rectiq.exe")};
+  cad->RegisterIn(headless.running);
+  rectiq::platform::UseHugePagesForRasters();  // as rectiq.exe does at start
+  {
+    rectiq::app::RectiqApplication rectiq;
+    rectiq::app::MainWindow& form = rectiq.MainForm();
+    form.CheckBox1.SetChecked(outline);
+    form.CheckBox2.SetChecked(bicubic);
+    form.CheckBox3.SetChecked(false);
+    for (auto _ : state) {
+      drawing.ScriptPick(simcad::Pick::Of({image, polyline}));
+      headless.backend.Click(form.Button6);
+      if (form.Edit4.Text().empty()) {
+        state.SkipWithError("the request wrote no picture");
+        break;
+      }
+      clock.Advance(1000);  // a file of its own each time
+    }
+  }
+  rectiq::engine::SetLargeRasterAdvice(nullptr);
+  state.SetLabel(std::string(bicubic ? "bicubic" : "nearest") + (outline ? ", outline" : ""));
+}
+BENCHMARK(BM_MainWindowRequest)
+    ->ArgNames({"bicubic", "outline"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
