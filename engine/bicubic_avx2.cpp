@@ -524,34 +524,12 @@ int SampleRowGroupsAvx2(const SourcePixels& source, const RowPositionTerms& row,
   return i;
 }
 
-// All n samples, four at a time; lists those it leaves in left[] and returns their count.
 int SampleManyAvx2(const SourcePixels& source, const float* xs, const float* ys,
                    std::uint8_t* const* pixels, int n, int* left) {
-  int leftCount = 0;
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const unsigned done = SampleFourAvx2<false>(source, pixels + i, xs + i, ys + i, [] {});
-    for (unsigned rest = ~done & 0xF; rest != 0; rest &= rest - 1) {
-      left[leftCount++] = i + __builtin_ctz(rest);
-    }
-  }
-  for (; i < n; i += 4) {
-    const int lanes = n - i < 4 ? n - i : 4;
-    alignas(16) float fourX[4];
-    alignas(16) float fourY[4];
-    std::uint8_t* fourPixels[4];
-    for (int p = 0; p < 4; ++p) {  // unused lanes repeat the first and write the same bytes
-      const int q = i + (p < lanes ? p : 0);
-      fourX[p] = xs[q];
-      fourY[p] = ys[q];
-      fourPixels[p] = pixels[q];
-    }
-    const unsigned done = SampleFourAvx2<false>(source, fourPixels, fourX, fourY, [] {});
-    for (int p = 0; p < lanes; ++p) {
-      if ((done & (1u << p)) == 0) left[leftCount++] = i + p;
-    }
-  }
-  return leftCount;
+  return SampleManyInGroups<4>(xs, ys, pixels, n, left,
+                               [&](std::uint8_t* const* four, const float* x, const float* y) {
+                                 return SampleFourAvx2<false>(source, four, x, y, [] {});
+                               });
 }
 
 }  // namespace rectiq::engine::bicubic

@@ -333,31 +333,10 @@ inline unsigned SampleEightAvx512(const SourcePixels& source, std::uint8_t* cons
 template <bool kVbmi>
 int SampleManyEight(const SourcePixels& source, const float* xs, const float* ys,
                     std::uint8_t* const* pixels, int n, int* left) {
-  int leftCount = 0;
-  int i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const unsigned done = SampleEightAvx512<kVbmi>(source, pixels + i, xs + i, ys + i);
-    for (unsigned rest = ~done & 0xFF; rest != 0; rest &= rest - 1) {
-      left[leftCount++] = i + __builtin_ctz(rest);
-    }
-  }
-  for (; i < n; i += 8) {
-    const int lanes = n - i < 8 ? n - i : 8;
-    alignas(32) float eightX[8];
-    alignas(32) float eightY[8];
-    std::uint8_t* eightPixels[8];
-    for (int p = 0; p < 8; ++p) {  // unused lanes repeat the first and write the same bytes
-      const int q = i + (p < lanes ? p : 0);
-      eightX[p] = xs[q];
-      eightY[p] = ys[q];
-      eightPixels[p] = pixels[q];
-    }
-    const unsigned done = SampleEightAvx512<kVbmi>(source, eightPixels, eightX, eightY);
-    for (int p = 0; p < lanes; ++p) {
-      if ((done & (1u << p)) == 0) left[leftCount++] = i + p;
-    }
-  }
-  return leftCount;
+  return SampleManyInGroups<8>(xs, ys, pixels, n, left,
+                               [&](std::uint8_t* const* eight, const float* x, const float* y) {
+                                 return SampleEightAvx512<kVbmi>(source, eight, x, y);
+                               });
 }
 
 }  // namespace

@@ -1,16 +1,17 @@
 #pragma once
 // What the certified bicubic samplers share, for the engine's sampler files alone: why their
 // bytes are those of the definition (the proofs each kernel's comments refer to), the bounds
-// those proofs give, and the kernels' entry points. The kernels live one instruction set to a
-// file (bicubic_avx2.cpp, bicubic_avx512.cpp), each compiled with its set's flags and called only
-// where the CPU has it (bicubic_sampler.cpp chooses).
+// those proofs give, and the steps both many-lane kernels take alike. The kernels live one
+// instruction set to a file (bicubic_avx2.cpp, bicubic_avx512.cpp, bicubic_certified_avx2.cpp),
+// each compiled with its set's flags and called only where the CPU has it (warp_kernels.cpp
+// chooses).
 //
 // Those files read this header too: whatever it defines has internal linkage, so that no copy
 // compiled with their instructions can stand in, at link time, for a baseline file's copy.
 
 #include <cstdint>
 
-#include "engine/row_positions.h"
+#include "engine/warp_kernels.h"
 
 namespace rectiq::engine::bicubic {
 
@@ -169,7 +170,8 @@ constexpr double kKernelBoundOuter = 0x1p-48;
 // normal (the kernels' roots, 0 or at least 2^-23), in integer operations on the bits instead
 // of two conversions, which the kernels' other conversions keep busy. Adding 2^28 - 1 plus the
 // last bit that stays (ties to even), then clearing the 29 bits a float does not have, rounds
-// the significand; a carry out of it steps the exponent, as the rounding does.
+// the significand; a carry out of it steps the exponent, as the rounding does. (A double is a
+// float midpoint where these bits are 2^28 alone.)
 constexpr std::int64_t kBelowFloat = (std::int64_t{1} << 29) - 1;
 
 // The pixels of the lanes in `done`, one by one: blue, green, red in the low three bytes of
@@ -184,30 +186,40 @@ inline void StoreLanePixels(const std::uint32_t* values, int lanes, unsigned don
   }
 }
 
+// All n samples, kLanes at a time by sampleGroup(pixels, xs, ys), which returns the lanes it
+// wrote: lists in left[] those it leaves and returns their count. The last few go as one group
+// whose unused lanes repeat the first and write the same bytes.
+template <int kLanes, typename SampleGroup>
+inline int SampleManyInGroups(const float* xs, const float* ys, std::uint8_t* const* pixels, int n,
+                              int* left, SampleGroup sampleGroup) {
+  constexpr unsigned kAllLanes = (1u << kLanes) - 1;
+  int leftCount = 0;
+  int i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    const unsigned done = sampleGroup(pixels + i, xs + i, ys + i);
+    for (unsigned rest = ~done & kAllLanes; rest != 0; rest &= rest - 1) {
+      left[leftCount++] = i + __builtin_ctz(rest);
+    }
+  }
+  for (; i < n; i += kLanes) {
+    const int lanes = n - i < kLanes ? n - i : kLanes;
+    alignas(32) float groupX[kLanes];
+    alignas(32) float groupY[kLanes];
+    std::uint8_t* groupPixels[kLanes];
+    for (int p = 0; p < kLanes; ++p) {
+      const int q = i + (p < lanes ? p : 0);
+      groupX[p] = xs[q];
+      groupY[p] = ys[q];
+      groupPixels[p] = pixels[q];
+    }
+    const unsigned done = sampleGroup(groupPixels, groupX, groupY);
+    for (int p = 0; p < lanes; ++p) {
+      if ((done & (1u << p)) == 0) left[leftCount++] = i + p;
+    }
+  }
+  return leftCount;
+}
+
 }  // namespace
-
-// The source as the kernels read it: rows of 3 x width bytes, one after the other.
-struct SourcePixels {
-  const std::uint8_t* data;
-  int width;
-  int height;
-};
-
-// BicubicSampleCertified for the baseline and with AVX2 (bicubic_certified.cpp).
-bool SampleCertifiedBaseline(const std::uint8_t* const* rows, int width, int height,
-                             std::uint8_t* pixel, float xs, float ys);
-bool SampleCertifiedAvx2(const std::uint8_t* const* rows, int width, int height,
-                         std::uint8_t* pixel, float xs, float ys);
-
-// BicubicSampleManyCertified with each instruction set's kernel.
-int SampleManyAvx2(const SourcePixels& source, const float* xs, const float* ys,
-                   std::uint8_t* const* pixels, int n, int* left);
-// BicubicSampleRowGroupsAvx2's kernel (bicubic_avx2.cpp).
-int SampleRowGroupsAvx2(const SourcePixels& source, const RowPositionTerms& row, int c0, int i,
-                        int n, std::uint8_t* out, unsigned* written);
-int SampleManyAvx512(const SourcePixels& source, const float* xs, const float* ys,
-                     std::uint8_t* const* pixels, int n, int* left);
-int SampleManyAvx512Vbmi(const SourcePixels& source, const float* xs, const float* ys,
-                         std::uint8_t* const* pixels, int n, int* left);
 
 }  // namespace rectiq::engine::bicubic

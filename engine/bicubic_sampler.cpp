@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-#include "engine/bicubic_certificates.h"
 #include "engine/checked_float.h"
-#include "engine/warp_simd.h"
+#include "engine/warp_kernels.h"
 
 namespace rectiq::engine {
 
@@ -95,32 +94,18 @@ void BicubicSample(const std::uint8_t* const* rows, const Raster& source, std::u
 
 bool BicubicSampleCertified(const std::uint8_t* const* rows, int width, int height,
                             std::uint8_t* pixel, float xs, float ys) {
-  return CurrentWarpSimd() >= WarpSimd::kAvx2
-             ? bicubic::SampleCertifiedAvx2(rows, width, height, pixel, xs, ys)
-             : bicubic::SampleCertifiedBaseline(rows, width, height, pixel, xs, ys);
+  return WarpKernelsFor(CurrentWarpSimd()).sampleCertified(rows, width, height, pixel, xs, ys);
 }
 
 int BicubicSampleManyCertified(const Raster& source, const float* xs, const float* ys,
                                std::uint8_t* const* pixels, int n, int* left) {
-  const bicubic::SourcePixels pixelsOf{source.Row(0), source.Width(), source.Height()};
-  switch (CurrentWarpSimd()) {
-    case WarpSimd::kAvx512Vbmi:
-      return bicubic::SampleManyAvx512Vbmi(pixelsOf, xs, ys, pixels, n, left);
-    case WarpSimd::kAvx512:
-      return bicubic::SampleManyAvx512(pixelsOf, xs, ys, pixels, n, left);
-    case WarpSimd::kAvx2:
-      return bicubic::SampleManyAvx2(pixelsOf, xs, ys, pixels, n, left);
-    case WarpSimd::kBaseline:
-      break;
+  const WarpKernels& kernels = WarpKernelsFor(CurrentWarpSimd());
+  if (kernels.sampleMany != nullptr) {
+    return kernels.sampleMany({source.Row(0), source.Width(), source.Height()}, xs, ys, pixels, n,
+                              left);
   }
   for (int i = 0; i < n; ++i) left[i] = i;
   return n;
-}
-
-int BicubicSampleRowGroupsAvx2(const Raster& source, const RowPositionTerms& row, int c0, int i,
-                               int n, std::uint8_t* out, unsigned* written) {
-  const bicubic::SourcePixels pixelsOf{source.Row(0), source.Width(), source.Height()};
-  return bicubic::SampleRowGroupsAvx2(pixelsOf, row, c0, i, n, out, written);
 }
 
 }  // namespace rectiq::engine

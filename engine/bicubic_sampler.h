@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "engine/raster.h"
-#include "engine/row_positions.h"
 
 namespace rectiq::engine {
 
@@ -27,16 +26,8 @@ bool BicubicSampleCertified(const std::uint8_t* const* rows, int width, int heig
 // proves equal to BicubicSample's, and lists in left[] (n entries) the indices it leaves to
 // BicubicSampleCertified: those near the raster's edges, with a weight it cannot certify, and
 // all of them without AVX2 (or below the CurrentWarpSimd() limit). Returns how many it left.
+// The warp takes the same kernels from its table (warp_kernels.h).
 int BicubicSampleManyCertified(const Raster& source, const float* xs, const float* ys,
                                std::uint8_t* const* pixels, int n, int* left);
-
-// On the AVX2 route only (CurrentWarpSimd() is kAvx2): the columns c0 + i, c0 + i + 1, ... of
-// an output row (out its first pixel), four at a time, positions and samples in one pass, while
-// each group's four positions are certain (as warp_rows.cpp's AVX2 positions certify them) and
-// the four-lane kernel writes all four pixels. Returns the column index (from c0) of the first
-// group it did not finish, or where fewer than four columns remain, with *written the lanes of
-// that group it wrote (0 when its positions were not all certain).
-int BicubicSampleRowGroupsAvx2(const Raster& source, const RowPositionTerms& row, int c0, int i,
-                               int n, std::uint8_t* out, unsigned* written);
 
 }  // namespace rectiq::engine

@@ -1,10 +1,10 @@
 #pragma once
 // The bicubic positions of four columns with AVX2, for the warp's positions pass
-// (warp_rows.cpp) and for the four-lane kernel that computes them in its own loop
-// (bicubic_avx2.cpp). One definition serves both: the kernel's pixels are those the positions
-// array would give only while both compute the same floats and certify them alike. What it
-// defines has internal linkage, as bicubic_certificates.h asks of what the instruction-set files
-// read.
+// (warp_avx2.cpp) and for the four-lane kernel that computes them in its own loop
+// (bicubic_avx2.cpp), both compiled for AVX2. One definition serves both: the kernel's pixels are
+// those the positions array would give only while both compute the same floats and certify them
+// alike. What it defines has internal linkage, as bicubic_certificates.h asks of what the
+// instruction-set files read.
 
 #include <immintrin.h>
 
@@ -26,8 +26,7 @@ namespace {
 // definition's position) both ends are v, whose float is the definition's: both round to
 // nearest, ties to even, midpoints included. The same floor 2^-100 keeps positions away from
 // the subnormals, where the definition's conversion fails.
-__attribute__((target("avx2"))) inline __m128 RoundsToSameFloatAvx2(__m256d v, __m128 f,
-                                                                    __m256d bound) {
+inline __m128 RoundsToSameFloatAvx2(__m256d v, __m128 f, __m256d bound) {
   const __m128 low = _mm256_cvtpd_ps(_mm256_sub_pd(v, bound));
   const __m128 high = _mm256_cvtpd_ps(_mm256_add_pd(v, bound));
   return _mm_and_ps(_mm_cmpeq_ps(low, high),
@@ -39,8 +38,7 @@ struct RowPositionsAvx2 {
   __m256d g, a, d, q, x, y, boundX, boundY;
 };
 
-__attribute__((target("avx2"))) inline RowPositionsAvx2 RowPositionsInLanes(
-    const RowPositionTerms& m) {
+inline RowPositionsAvx2 RowPositionsInLanes(const RowPositionTerms& m) {
   return {_mm256_set1_pd(m.g),      _mm256_set1_pd(m.a),     _mm256_set1_pd(m.d),
           _mm256_set1_pd(m.q),      _mm256_set1_pd(m.x),     _mm256_set1_pd(m.y),
           _mm256_set1_pd(m.boundX), _mm256_set1_pd(m.boundY)};
@@ -48,8 +46,7 @@ __attribute__((target("avx2"))) inline RowPositionsAvx2 RowPositionsInLanes(
 
 // The floats of columns c .. c + 3 in ft and fs, and per lane whether both are certified (all
 // bits set) or not (none).
-__attribute__((target("avx2"))) inline __m128 FourPositionsAvx2(const RowPositionsAvx2& m, int c,
-                                                                __m128& ft, __m128& fs) {
+inline __m128 FourPositionsAvx2(const RowPositionsAvx2& m, int c, __m128& ft, __m128& fs) {
   const __m256d col = _mm256_add_pd(_mm256_set1_pd(double(c)), _mm256_set_pd(3, 2, 1, 0));
   const __m256d inv = _mm256_div_pd(_mm256_set1_pd(1), _mm256_add_pd(_mm256_mul_pd(m.g, col), m.q));
   const __m256d t = _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(m.a, col), m.x), inv);

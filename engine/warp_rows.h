@@ -7,6 +7,7 @@
 #include "engine/checked_float.h"
 #include "engine/raster.h"
 #include "engine/row_positions.h"
+#include "engine/warp_kernels.h"
 
 namespace rectiq::engine {
 
@@ -88,6 +89,9 @@ class RowWarper {
   bool bicubic_;
   bool certified_;
   bool exactAffine_;  // the double evaluation is exact (see IsExactAffine)
+  // The kernels of the instruction-set level current when the warp began.
+  const WarpKernels& kernels_;
+  SourcePixels pixels_;
   float lastX_, lastY_;
 };
 

@@ -1,12 +1,9 @@
 #pragma once
 // The instruction sets the warp's vector kernels may use, chosen at run time.
 
-// The target of the AVX-512 kernels (which use AVX2 and FMA instructions too).
-#define RECTIQ_AVX512 __attribute__((target("avx512f,avx512vl,avx512bw,avx512dq,avx2,fma")))
-
 namespace rectiq::engine {
 
-// Narrowest first; each kernel takes the widest it has up to the current limit.
+// Narrowest first; each level's kernels are an entry of WarpKernelsFor (warp_kernels.h).
 enum class WarpSimd { kBaseline, kAvx2, kAvx512, kAvx512Vbmi };
 
 // The widest this CPU supports (AVX2 with FMA; AVX-512 F, VL, BW and DQ; those and VBMI).
