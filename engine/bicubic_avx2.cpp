@@ -219,153 +219,165 @@ __attribute__((noinline)) __m128i ExactBytesAvx2(const std::uint8_t* data, int s
                : PackedBytesAvx2(blue, green, red);
 }
 
-// rowOfFour: the caller knows the four pixels follow one another in one row, pixels[0] first.
-// ahead() is called once on every path, halfway through the taps where there are taps: where a
-// caller computes the next group's positions, their division and conversions then run under
-// this group's last taps, after this group's roots have gone to the divider.
-template <bool rowOfFour, typename Ahead>
-__attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels& source,
-                                                              std::uint8_t* const* pixels,
-                                                              const float* xs, const float* ys,
-                                                              Ahead&& ahead) {
-  const int width = source.width;
-  const int height = source.height;
-  const __m128 x = _mm_loadu_ps(xs);
-  const __m128 y = _mm_loadu_ps(ys);
-  const __m128i cx = _mm_cvttps_epi32(x);
-  const __m128i cy = _mm_cvttps_epi32(y);
-  const __m128i lastCx = _mm_set1_epi32(width - 3);
-  const __m128i lastCy = _mm_set1_epi32(height - 3);
-  // Each tap row is read as 16 bytes from its first tap: 4 more than the taps, which the
-  // raster holds unless the taps end in its last row within 4 bytes of its end.
-  const __m128i outside = _mm_or_si128(
-      _mm_or_si128(_mm_cmpgt_epi32(cx, lastCx), _mm_cmpgt_epi32(cy, lastCy)),
-      _mm_and_si128(_mm_cmpgt_epi32(cx, _mm_set1_epi32(width - 5)), _mm_cmpeq_epi32(cy, lastCy)));
+// The kernel's stages, each force-inlined into SampleFourAvx2 so that their values stay in
+// registers as in one function.
+#define RECTIQ_STAGE __attribute__((always_inline)) inline
+
+// The lanes the kernel samples: positions of at least 1 whose taps, each tap row read as 16
+// bytes from its first tap (4 more than the taps, which the raster holds unless the taps end in
+// its last row within 4 bytes of its end), lie inside the raster. Their first taps' byte offsets
+// go to first[]; lanes not sampled take a sampled lane's, so that every read is inside.
+RECTIQ_STAGE unsigned InteriorLanes(const SourcePixels& source, __m128 x, __m128 y, __m128i cx,
+                                    __m128i cy, std::int32_t* first) {
+  const __m128i lastCx = _mm_set1_epi32(source.width - 3);
+  const __m128i lastCy = _mm_set1_epi32(source.height - 3);
+  const __m128i outside =
+      _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(cx, lastCx), _mm_cmpgt_epi32(cy, lastCy)),
+                   _mm_and_si128(_mm_cmpgt_epi32(cx, _mm_set1_epi32(source.width - 5)),
+                                 _mm_cmpeq_epi32(cy, lastCy)));
   const __m128 fromOne =
       _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(1)), _mm_cmpge_ps(y, _mm_set1_ps(1)));
   const unsigned interior =
       unsigned(_mm_movemask_ps(_mm_andnot_ps(_mm_castsi128_ps(outside), fromOne)));
-  if (interior == 0) {
-    ahead();
-    return 0;
-  }
-
-  // The byte offset of each lane's first tap; lanes not sampled read those of a sampled lane.
-  const int stride = 3 * width;
-  alignas(16) std::int32_t first[4];
+  if (interior == 0) return 0;
   _mm_store_si128(
       reinterpret_cast<__m128i*>(first),
-      _mm_add_epi32(_mm_mullo_epi32(_mm_sub_epi32(cy, _mm_set1_epi32(1)), _mm_set1_epi32(stride)),
-                    _mm_mullo_epi32(_mm_sub_epi32(cx, _mm_set1_epi32(1)), _mm_set1_epi32(3))));
+      _mm_add_epi32(
+          _mm_mullo_epi32(_mm_sub_epi32(cy, _mm_set1_epi32(1)), _mm_set1_epi32(3 * source.width)),
+          _mm_mullo_epi32(_mm_sub_epi32(cx, _mm_set1_epi32(1)), _mm_set1_epi32(3))));
   if (interior != 0xF) {
     const int sampled = __builtin_ctz(interior);
     for (int p = 0; p < 4; ++p) {
       if ((interior & (1u << p)) == 0) first[p] = first[sampled];
     }
   }
+  return interior;
+}
 
-  const __m256d fx = _mm256_sub_pd(_mm256_cvtps_pd(x), _mm256_cvtepi32_pd(cx));
-  const __m256d fy = _mm256_sub_pd(_mm256_cvtps_pd(y), _mm256_cvtepi32_pd(cy));
-  // The squared column offsets, exact; each tap's squared distance is then one exact addition,
-  // on the adders rather than the multiply pipes, which the roots and divisions share.
-  __m256d dx2[4];
-  for (int i = 0; i < 4; ++i) {
-    const __m256d dx = _mm256_sub_pd(_mm256_set1_pd(i - 1), fx);
-    dx2[i] = _mm256_mul_pd(dx, dx);
-  }
+// The floats of the ends w - b and w + b of a ring tap's certificate, from its root (the outer
+// lobe, in its factored form: bicubic_certificates.h has the bounds).
+RECTIQ_STAGE void RingEnds(__m256d root, __m128& low, __m128& high) {
+  // v = min(x, 2) - 2 = -u for the root x rounded to float, u = 2 - min(x, 2), in three
+  // operations: the root is at least 1, and the doubles from 2^29 to 2^30 are spaced 2^-23
+  // apart, as the floats from 1 to 2 are, so adding 2^29 rounds the root as the conversion to
+  // float does (ties to even alike) wherever that float is below 2, and to at least 2^29 + 2
+  // elsewhere; the subtraction is exact. v + 1 = x - 1 = -(u - 1), exact too. Negated so
+  // that each constant is an operand the instructions may read from memory.
+  const __m256d v = _mm256_min_pd(
+      _mm256_sub_pd(_mm256_add_pd(root, _mm256_set1_pd(0x1p29)), _mm256_set1_pd(0x1p29 + 2)),
+      _mm256_setzero_pd());
+  // q = -2 w = u^2 (x - 1), rounded once as w is (bicubic_certificates.h: halving the kernel).
+  const __m256d uu = _mm256_mul_pd(v, v);
+  const __m256d q = _mm256_mul_pd(uu, _mm256_add_pd(v, _mm256_set1_pd(1)));
+  // Here w <= 0, so w - b = -q (0.5 + 2^-50) - 2^-58 and w + b = -q (0.5 - 2^-50) + 2^-58,
+  // each one fused operation; the floor 2^-58 is 0 for a weight of 0, which is where u is 0:
+  // the minimum with u^2, exact and at least 2^-46 where u is not 0 (u is a multiple of
+  // 2^-23), one operation instead of the multiplication and the minimum that took it from w
+  // (bicubic_certificates.h: the smallest ring weight, and the ends in one rounding).
+  const __m256d floor = _mm256_min_pd(uu, _mm256_set1_pd(0x1p-58));
+  low = _mm256_cvtpd_ps(_mm256_fnmsub_pd(q, _mm256_set1_pd(0.5 + 0x1p-50), floor));
+  high = _mm256_cvtpd_ps(_mm256_fnmadd_pd(q, _mm256_set1_pd(0.5 - 0x1p-50), floor));
+}
 
-  const __m256d zero = _mm256_setzero_pd();
+// The floats of the certificate's ends of one of the four inner taps, from its root: Horner's
+// form with the coefficients of the lane's lobe.
+RECTIQ_STAGE void InnerEnds(__m256d root, __m128& low, __m128& high) {
   const __m256d one = _mm256_set1_pd(1);
-  const __m256d ringOffset = _mm256_set1_pd(0x1p29);
-  const __m256d ringOffset2 = _mm256_set1_pd(0x1p29 + 2);
-  const __m256d innerBound = _mm256_set1_pd(0x1p-48);
-  const __m256d ringLowScale = _mm256_set1_pd(0.5 + 0x1p-50);
-  const __m256d ringHighScale = _mm256_set1_pd(0.5 - 0x1p-50);
-  const __m256d ringBoundFloor = _mm256_set1_pd(0x1p-58);
-  const __m256d innerA = _mm256_set1_pd(1.5), innerB = _mm256_set1_pd(-2.5);
-  const __m256d outerA = _mm256_set1_pd(-0.5), outerB = _mm256_set1_pd(2.5);
-  const __m256d outerC = _mm256_set1_pd(-4), outerD = _mm256_set1_pd(2);
-  const __m128 floatSign = _mm_set1_ps(-0.0f);
-  __m256 certain = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-  __m256 weight[8];  // taps 2k (low half) and 2k + 1
+  const __m256d xk = RoundedToFloatAvx2(root);
+  // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
+  const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
+  const __m256d w = _mm256_fmadd_pd(
+      _mm256_fmadd_pd(
+          _mm256_fmadd_pd(_mm256_blendv_pd(_mm256_set1_pd(-0.5), _mm256_set1_pd(1.5), innerLobe),
+                          xk,
+                          _mm256_blendv_pd(_mm256_set1_pd(2.5), _mm256_set1_pd(-2.5), innerLobe)),
+          xk, _mm256_andnot_pd(innerLobe, _mm256_set1_pd(-4))),
+      xk, _mm256_blendv_pd(_mm256_set1_pd(2), one, innerLobe));
+  // A weight of exactly 0 takes the bound 0 (see bicubic_certificates.h).
+  const __m256d bound =
+      _mm256_and_pd(_mm256_set1_pd(0x1p-48), _mm256_cmp_pd(w, _mm256_setzero_pd(), _CMP_NEQ_UQ));
+  low = _mm256_cvtpd_ps(_mm256_sub_pd(w, bound));
+  high = _mm256_cvtpd_ps(_mm256_add_pd(w, bound));
+}
+
+// The roots of tap row j but its corners. They are issued a row ahead of their kernels: a root
+// takes some 20 cycles and the divider starts one about every 9, so kernels written after their
+// own roots wait on them, and filled the scheduler while they waited (about 5 % of the time).
+RECTIQ_STAGE void RowRoots(int j, __m256d fy, const __m256d* dx2, __m256d* roots) {
+  const __m256d dyj = _mm256_sub_pd(_mm256_set1_pd(j - 1), fy);
+  const __m256d dy2 = _mm256_mul_pd(dyj, dyj);
+  for (int i = 0; i < 4; ++i) {
+    if ((i == 0 || i == 3) && (j == 0 || j == 3)) continue;
+    roots[i] = _mm256_sqrt_pd(_mm256_add_pd(dx2[i], dy2));
+  }
+}
+
+// Opposite corners share one root and one weight: their squared distances sum to at least 9,
+// so at most the nearer lies within distance 2, and the other's weight is 0. For the corner
+// taps (column, row) (0, 0) and (3, 3), d00 - d33 = 6 (fx + fy - 1), and d00 < 4 needs
+// fx + fy < 0.83; for (3, 0) and (0, 3), d30 - d03 = 6 (fx - fy), and d30 < 4 needs fy < fx.
+// So the masks, from the exact float offsets, give the shared weight to the nearer corner
+// wherever it is not 0, and 0 to the other: two roots and two kernels in sixteen fewer.
+struct CornerPairs {
+  __m128 low[2], high[2];  // the ends of the pairs (0, 0)-(3, 3) and (3, 0)-(0, 3)
+  __m128 nearer[2];        // where (0, 0), or (3, 0), is the nearer of its pair
+};
+
+RECTIQ_STAGE CornerPairs WeighCorners(__m128 x, __m128 y, __m128i cx, __m128i cy, __m256d fy,
+                                      const __m256d* dx2) {
+  CornerPairs corners;
+  const __m256d top = _mm256_sub_pd(_mm256_set1_pd(-1), fy);
+  const __m256d bottom = _mm256_sub_pd(_mm256_set1_pd(2), fy);
+  const __m256d top2 = _mm256_mul_pd(top, top);
+  const __m256d bottom2 = _mm256_mul_pd(bottom, bottom);
+  RingEnds(
+      _mm256_sqrt_pd(_mm256_min_pd(_mm256_add_pd(dx2[0], top2), _mm256_add_pd(dx2[3], bottom2))),
+      corners.low[0], corners.high[0]);
+  RingEnds(
+      _mm256_sqrt_pd(_mm256_min_pd(_mm256_add_pd(dx2[3], top2), _mm256_add_pd(dx2[0], bottom2))),
+      corners.low[1], corners.high[1]);
+  const __m128 fxf = _mm_sub_ps(x, _mm_cvtepi32_ps(cx));
+  const __m128 fyf = _mm_sub_ps(y, _mm_cvtepi32_ps(cy));
+  corners.nearer[0] = _mm_cmple_ps(_mm_add_ps(fxf, fyf), _mm_set1_ps(1));  // (0, 0), not (3, 3)
+  corners.nearer[1] = _mm_cmple_ps(fyf, fxf);                              // (3, 0), not (0, 3)
+  return corners;
+}
+
+// The sixteen taps' weights of four lanes, before normalisation, as the certificate's lower
+// ends, with what the later stages need of them.
+struct FourTapWeights {
+  __m256 weight[8];   // taps 2 k (low half) and 2 k + 1
+  __m256 certain;     // per lane and tap pair: both ends of the certificate round alike
+  __m128 sum;         // in tap order, as the definition adds them
+  __m256 magnitudes;  // of the weights, per tap pair
+  // The colour sums of byte x weight in single precision, two taps to a register (see
+  // WeighTaps).
+  __m256 sums[3];
+};
+
+// Roots, kernels and certificates of the taps, row by row, and the single-precision colour
+// sums, formed as each pair of weights is known and divided by the weights' sum once at the
+// end (bicubic_certificates.h: colour sums in single precision) rather than from the sixteen
+// normalised weights: three divisions instead of eight, next to the roots on the divider, and
+// no second pass over weights held in registers the kernel does not have. roots[0] holds the
+// first row's roots (RowRoots); ahead() is called once this group's last roots are issued.
+template <typename Ahead>
+RECTIQ_STAGE void WeighTaps(const std::uint8_t* data, int stride, const std::int32_t* first,
+                            __m256d fy, const __m256d* dx2, const CornerPairs& corners,
+                            __m256d (&roots)[2][4], FourTapWeights& taps, Ahead&& ahead) {
+  taps.certain = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  taps.sum = _mm_setzero_ps();
+  taps.magnitudes = _mm256_setzero_ps();
+  for (int c = 0; c < 3; ++c) taps.sums[c] = _mm256_setzero_ps();
+  const __m256i pick[2] = {TapPairColumns(0), TapPairColumns(1)};
   __m128 even = _mm_setzero_ps();
   __m128 evenHigh = _mm_setzero_ps();
-  __m128 sum = _mm_setzero_ps();
-  // The magnitudes' sum, two taps at a time.
-  __m256 magnitudes = _mm256_setzero_ps();
-  // The colour sums of byte x weight in single precision, two taps to a register, formed as
-  // each pair of weights is known and divided by the weights' sum once at the end
-  // (bicubic_certificates.h: colour sums in single precision) rather than from the sixteen
-  // normalised weights: three divisions instead of eight, next to the roots on the divider, and
-  // no second pass over weights held in registers the kernel does not have.
-  const std::uint8_t* data = source.data;
-  __m256 sums[3] = {_mm256_setzero_ps(), _mm256_setzero_ps(), _mm256_setzero_ps()};
-  const __m256i pick[2] = {TapPairColumns(0), TapPairColumns(1)};
-  // The ends w - b and w + b of a ring tap's certificate, from its root (the outer lobe, in its
-  // factored form: bicubic_certificates.h has the bounds).
-  const auto ringEnds = [&](__m256d root, __m128& low, __m128& high) {
-    // v = min(x, 2) - 2 = -u for the root x rounded to float, u = 2 - min(x, 2), in three
-    // operations: the root is at least 1, and the doubles from 2^29 to 2^30 are spaced 2^-23
-    // apart, as the floats from 1 to 2 are, so adding 2^29 rounds the root as the conversion to
-    // float does (ties to even alike) wherever that float is below 2, and to at least 2^29 + 2
-    // elsewhere; the subtraction is exact. v + 1 = x - 1 = -(u - 1), exact too. Negated so
-    // that each constant is an operand the instructions may read from memory.
-    const __m256d v =
-        _mm256_min_pd(_mm256_sub_pd(_mm256_add_pd(root, ringOffset), ringOffset2), zero);
-    // q = -2 w = u^2 (x - 1), rounded once as w is (bicubic_certificates.h: halving the kernel).
-    const __m256d uu = _mm256_mul_pd(v, v);
-    const __m256d q = _mm256_mul_pd(uu, _mm256_add_pd(v, one));
-    // Here w <= 0, so w - b = -q (0.5 + 2^-50) - 2^-58 and w + b = -q (0.5 - 2^-50) + 2^-58,
-    // each one fused operation; the floor 2^-58 is 0 for a weight of 0, which is where u is 0:
-    // the minimum with u^2, exact and at least 2^-46 where u is not 0 (u is a multiple of
-    // 2^-23), one operation instead of the multiplication and the minimum that took it from w
-    // (bicubic_certificates.h: the smallest ring weight, and the ends in one rounding).
-    const __m256d floor = _mm256_min_pd(uu, ringBoundFloor);
-    low = _mm256_cvtpd_ps(_mm256_fnmsub_pd(q, ringLowScale, floor));
-    high = _mm256_cvtpd_ps(_mm256_fnmadd_pd(q, ringHighScale, floor));
-  };
-  // The roots of a tap row but its corners, issued a row ahead of their kernels: a root takes
-  // some 20 cycles and the divider starts one about every 9, so kernels written after their
-  // own roots wait on them, and filled the scheduler while they waited (about 5 % of the time).
-  const auto rowRoots = [&](int j, __m256d* roots) {
-    const __m256d dyj = _mm256_sub_pd(_mm256_set1_pd(j - 1), fy);
-    const __m256d dy2 = _mm256_mul_pd(dyj, dyj);
-    for (int i = 0; i < 4; ++i) {
-      if ((i == 0 || i == 3) && (j == 0 || j == 3)) continue;
-      roots[i] = _mm256_sqrt_pd(_mm256_add_pd(dx2[i], dy2));
-    }
-  };
-  __m256d roots[2][4];
-  rowRoots(0, roots[0]);
-  // Opposite corners share one root and one weight: their squared distances sum to at least 9,
-  // so at most the nearer lies within distance 2, and the other's weight is 0. For the corner
-  // taps (column, row) (0, 0) and (3, 3), d00 - d33 = 6 (fx + fy - 1), and d00 < 4 needs
-  // fx + fy < 0.83; for (3, 0) and (0, 3), d30 - d03 = 6 (fx - fy), and d30 < 4 needs fy < fx.
-  // So the masks below, from the exact float offsets, give the shared weight to the nearer
-  // corner wherever it is not 0, and 0 to the other: two roots and two kernels in sixteen fewer.
-  __m128 cornerLow[2], cornerHigh[2], nearer[2];
-  {
-    const __m256d top = _mm256_sub_pd(_mm256_set1_pd(-1), fy);
-    const __m256d bottom = _mm256_sub_pd(_mm256_set1_pd(2), fy);
-    const __m256d top2 = _mm256_mul_pd(top, top);
-    const __m256d bottom2 = _mm256_mul_pd(bottom, bottom);
-    ringEnds(
-        _mm256_sqrt_pd(_mm256_min_pd(_mm256_add_pd(dx2[0], top2), _mm256_add_pd(dx2[3], bottom2))),
-        cornerLow[0], cornerHigh[0]);
-    ringEnds(
-        _mm256_sqrt_pd(_mm256_min_pd(_mm256_add_pd(dx2[3], top2), _mm256_add_pd(dx2[0], bottom2))),
-        cornerLow[1], cornerHigh[1]);
-    const __m128 fxf = _mm_sub_ps(x, _mm_cvtepi32_ps(cx));
-    const __m128 fyf = _mm_sub_ps(y, _mm_cvtepi32_ps(cy));
-    nearer[0] = _mm_cmple_ps(_mm_add_ps(fxf, fyf), _mm_set1_ps(1));  // (0, 0) rather than (3, 3)
-    nearer[1] = _mm_cmple_ps(fyf, fxf);                              // (3, 0) rather than (0, 3)
-  }
 #pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
     __m256i planes[3];
     TapRowPlanesAvx2(data + j * stride, first, planes);
-    if (j < 3) rowRoots(j + 1, roots[(j + 1) % 2]);
-    if (j == 2) ahead();  // once this group's last roots are issued
+    if (j < 3) RowRoots(j + 1, fy, dx2, roots[(j + 1) % 2]);
+    if (j == 2) ahead();
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       const int t = 4 * j + i;
@@ -375,95 +387,74 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
         // The corner pair's weight, or 0 where the other corner of the pair is the nearer.
         const int pair = i == j ? 0 : 1;
         const bool upper = j == 0;  // (0, 0) or (3, 0), which the masks name
-        low = upper ? _mm_and_ps(nearer[pair], cornerLow[pair])
-                    : _mm_andnot_ps(nearer[pair], cornerLow[pair]);
-        high = upper ? _mm_and_ps(nearer[pair], cornerHigh[pair])
-                     : _mm_andnot_ps(nearer[pair], cornerHigh[pair]);
+        low = upper ? _mm_and_ps(corners.nearer[pair], corners.low[pair])
+                    : _mm_andnot_ps(corners.nearer[pair], corners.low[pair]);
+        high = upper ? _mm_and_ps(corners.nearer[pair], corners.high[pair])
+                     : _mm_andnot_ps(corners.nearer[pair], corners.high[pair]);
       } else if (i == 0 || i == 3 || j == 0 || j == 3) {
         // Taps of the outer ring lie at least 1 away in a row or a column: always on the
         // outer lobe.
-        ringEnds(roots[j % 2][i], low, high);
+        RingEnds(roots[j % 2][i], low, high);
       } else {
-        const __m256d root = roots[j % 2][i];
-        const __m256d xk = RoundedToFloatAvx2(root);
-        // ((A x + B) x + C) x + D with the coefficients of the lane's lobe.
-        const __m256d innerLobe = _mm256_cmp_pd(xk, one, _CMP_LE_OQ);
-        const __m256d w = _mm256_fmadd_pd(
-            _mm256_fmadd_pd(_mm256_fmadd_pd(_mm256_blendv_pd(outerA, innerA, innerLobe), xk,
-                                            _mm256_blendv_pd(outerB, innerB, innerLobe)),
-                            xk, _mm256_andnot_pd(innerLobe, outerC)),
-            xk, _mm256_blendv_pd(outerD, one, innerLobe));
-        // A weight of exactly 0 takes the bound 0 (see bicubic_certificates.h).
-        const __m256d bound = _mm256_and_pd(innerBound, _mm256_cmp_pd(w, zero, _CMP_NEQ_UQ));
-        low = _mm256_cvtpd_ps(_mm256_sub_pd(w, bound));
-        high = _mm256_cvtpd_ps(_mm256_add_pd(w, bound));
+        InnerEnds(roots[j % 2][i], low, high);
       }
-      sum = _mm_add_ps(sum, low);
+      taps.sum = _mm_add_ps(taps.sum, low);
       if (t % 2 == 0) {
         even = low;
         evenHigh = high;
-      } else {
-        // The certificate and the magnitudes do not depend on the order of the taps: two at a
-        // time.
-        weight[t / 2] = _mm256_set_m128(low, even);
-        certain = _mm256_and_ps(
-            certain, _mm256_cmp_ps(weight[t / 2], _mm256_set_m128(high, evenHigh), _CMP_EQ_OQ));
-        // Ring weights are never positive, so a pair of them adds its magnitudes by a
-        // subtraction (-0 adds +0).
-        const bool ringPair = j == 0 || j == 3;
-        magnitudes =
-            ringPair
-                ? _mm256_sub_ps(magnitudes, weight[t / 2])
-                : _mm256_add_ps(magnitudes, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), weight[t / 2]));
-        for (int c = 0; c < 3; ++c) {
-          sums[c] = _mm256_fmadd_ps(_mm256_cvtepi32_ps(_mm256_shuffle_epi8(planes[c], pick[i / 2])),
-                                    weight[t / 2], sums[c]);
-        }
+        continue;
+      }
+      // The certificate and the magnitudes do not depend on the order of the taps: two at a
+      // time.
+      const __m256 pair = _mm256_set_m128(low, even);
+      taps.weight[t / 2] = pair;
+      taps.certain = _mm256_and_ps(
+          taps.certain, _mm256_cmp_ps(pair, _mm256_set_m128(high, evenHigh), _CMP_EQ_OQ));
+      // Ring weights are never positive, so a pair of them adds its magnitudes by a
+      // subtraction (-0 adds +0).
+      const bool ringPair = j == 0 || j == 3;
+      taps.magnitudes =
+          ringPair ? _mm256_sub_ps(taps.magnitudes, pair)
+                   : _mm256_add_ps(taps.magnitudes, _mm256_andnot_ps(_mm256_set1_ps(-0.0f), pair));
+      for (int c = 0; c < 3; ++c) {
+        taps.sums[c] = _mm256_fmadd_ps(
+            _mm256_cvtepi32_ps(_mm256_shuffle_epi8(planes[c], pick[i / 2])), pair, taps.sums[c]);
       }
     }
   }
-  const __m128 magnitude =
-      _mm_add_ps(_mm256_castps256_ps128(magnitudes), _mm256_extractf128_ps(magnitudes, 1));
-  const __m128 certainLanes =
-      _mm_and_ps(_mm256_castps256_ps128(certain), _mm256_extractf128_ps(certain, 1));
-  // The lanes whose weights are the definition's; whether their colour sums are, the single
-  // precision sums' margin or the exact sums decide below.
-  const unsigned certified = interior & unsigned(_mm_movemask_ps(certainLanes));
-  if (certified == 0) return 0;
+}
 
-  // The margin m of each lane, and the limit M < 8 |S| under which it holds.
-  const __m128 absSum = _mm_andnot_ps(floatSign, sum);
+// The bytes of the single-precision colour sums (blue, green, red in the low three bytes of
+// each lane's dword), and in `settled` the lanes where the margin m, under the limit M < 8 |S|
+// where it holds, shows them to be the definition's.
+RECTIQ_STAGE __m128i SettledBytes(const FourTapWeights& taps, __m128 magnitude, __m128& settled) {
+  const __m128 absSum = _mm_andnot_ps(_mm_set1_ps(-0.0f), taps.sum);
   const __m128 spread = _mm_div_ps(magnitude, absSum);
   const __m128 margin =
       _mm_add_ps(_mm_mul_ps(spread, _mm_set1_ps(0x1.8p-12f)), _mm_set1_ps(0x1p-12f));
-  __m128 settled = _mm_cmplt_ps(magnitude, _mm_mul_ps(absSum, _mm_set1_ps(8)));
+  settled = _mm_cmplt_ps(magnitude, _mm_mul_ps(absSum, _mm_set1_ps(8)));
   __m128 floors[3];  // floor(A), the byte where A - m and A + m have it too
   for (int c = 0; c < 3; ++c) {
     const __m128 total = _mm_div_ps(
-        _mm_add_ps(_mm256_castps256_ps128(sums[c]), _mm256_extractf128_ps(sums[c], 1)), sum);
+        _mm_add_ps(_mm256_castps256_ps128(taps.sums[c]), _mm256_extractf128_ps(taps.sums[c], 1)),
+        taps.sum);
     floors[c] = _mm_floor_ps(total);
     settled = _mm_and_ps(settled, _mm_cmpeq_ps(_mm_floor_ps(_mm_sub_ps(total, margin)),
                                                _mm_floor_ps(_mm_add_ps(total, margin))));
   }
-  // Blue, green, red in the low three bytes of each lane's dword: the clamped floors are whole
-  // numbers to 255, so b + 256 g + 65536 r is exact in single precision (below 2^24).
+  // The clamped floors are whole numbers to 255, so b + 256 g + 65536 r is exact in single
+  // precision (below 2^24).
   const auto byte = [](__m128 v) {
     return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(255));
   };
-  __m128i bgr =
-      _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(_mm_mul_ps(byte(floors[2]), _mm_set1_ps(65536)),
-                                             _mm_mul_ps(byte(floors[1]), _mm_set1_ps(256))),
-                                  byte(floors[0])));
-  unsigned done = certified & unsigned(_mm_movemask_ps(settled));
-  if (done != certified) {
-    unsigned exact;
-    const __m128i exactBgr =
-        ExactBytesAvx2(data, stride, first, weight, magnitude, sum, certified & ~done, &exact);
-    bgr =
-        _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(exactBgr), _mm_castsi128_ps(bgr), settled));
-    done |= exact;
-    if (done == 0) return 0;
-  }
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_add_ps(_mm_mul_ps(byte(floors[2]), _mm_set1_ps(65536)),
+                                                _mm_mul_ps(byte(floors[1]), _mm_set1_ps(256))),
+                                     byte(floors[0])));
+}
+
+// The pixels of the lanes in `done`; rowOfFour as SampleFourAvx2's.
+template <bool rowOfFour>
+RECTIQ_STAGE void StoreFourPixels(__m128i bgr, unsigned done, std::uint8_t* const* pixels) {
   if (done == 0xF && (rowOfFour || ContiguousPixels(pixels))) {
     // The usual case, as in the eight-lane kernel: four neighbours in one output row, whose 12
     // bytes go out in two stores rather than 12.
@@ -472,11 +463,75 @@ __attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels
     _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels[0]), packed);
     const int last = _mm_extract_epi32(packed, 2);
     std::memcpy(pixels[0] + 8, &last, 4);
-    return done;
+    return;
   }
   alignas(16) std::uint32_t values[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(values), bgr);
   StoreLanePixels(values, 4, done, pixels);
+}
+
+#undef RECTIQ_STAGE
+
+// Four samples, one per lane; returns the lanes it wrote. rowOfFour: the caller knows the four
+// pixels follow one another in one row, pixels[0] first. ahead() is called once on every path,
+// halfway through the taps where there are taps: where a caller computes the next group's
+// positions, their division and conversions then run under this group's last taps, after this
+// group's roots have gone to the divider.
+template <bool rowOfFour, typename Ahead>
+__attribute__((always_inline)) inline unsigned SampleFourAvx2(const SourcePixels& source,
+                                                              std::uint8_t* const* pixels,
+                                                              const float* xs, const float* ys,
+                                                              Ahead&& ahead) {
+  const __m128 x = _mm_loadu_ps(xs);
+  const __m128 y = _mm_loadu_ps(ys);
+  const __m128i cx = _mm_cvttps_epi32(x);
+  const __m128i cy = _mm_cvttps_epi32(y);
+  alignas(16) std::int32_t first[4];
+  const unsigned interior = InteriorLanes(source, x, y, cx, cy, first);
+  if (interior == 0) {
+    ahead();
+    return 0;
+  }
+
+  // The tap offsets, exact, and the squared column offsets; each tap's squared distance is
+  // then one exact addition, on the adders rather than the multiply pipes, which the roots and
+  // divisions share.
+  const __m256d fx = _mm256_sub_pd(_mm256_cvtps_pd(x), _mm256_cvtepi32_pd(cx));
+  const __m256d fy = _mm256_sub_pd(_mm256_cvtps_pd(y), _mm256_cvtepi32_pd(cy));
+  __m256d dx2[4];
+  for (int i = 0; i < 4; ++i) {
+    const __m256d dx = _mm256_sub_pd(_mm256_set1_pd(i - 1), fx);
+    dx2[i] = _mm256_mul_pd(dx, dx);
+  }
+  // The first row's roots before the corners' (GCC keeps the order written).
+  __m256d roots[2][4];
+  RowRoots(0, fy, dx2, roots[0]);
+  const CornerPairs corners = WeighCorners(x, y, cx, cy, fy, dx2);
+  const int stride = 3 * source.width;
+  FourTapWeights taps;
+  WeighTaps(source.data, stride, first, fy, dx2, corners, roots, taps, ahead);
+
+  // The lanes whose weights are the definition's; whether their colour sums are, the single
+  // precision sums' margin or the exact sums decide.
+  const __m128 magnitude = _mm_add_ps(_mm256_castps256_ps128(taps.magnitudes),
+                                      _mm256_extractf128_ps(taps.magnitudes, 1));
+  const __m128 certainLanes =
+      _mm_and_ps(_mm256_castps256_ps128(taps.certain), _mm256_extractf128_ps(taps.certain, 1));
+  const unsigned certified = interior & unsigned(_mm_movemask_ps(certainLanes));
+  if (certified == 0) return 0;
+  __m128 settled;
+  __m128i bgr = SettledBytes(taps, magnitude, settled);
+  unsigned done = certified & unsigned(_mm_movemask_ps(settled));
+  if (done != certified) {
+    unsigned exact;
+    const __m128i exactBgr = ExactBytesAvx2(source.data, stride, first, taps.weight, magnitude,
+                                            taps.sum, certified & ~done, &exact);
+    bgr =
+        _mm_castps_si128(_mm_blendv_ps(_mm_castsi128_ps(exactBgr), _mm_castsi128_ps(bgr), settled));
+    done |= exact;
+    if (done == 0) return 0;
+  }
+  StoreFourPixels<rowOfFour>(bgr, done, pixels);
   return done;
 }
 

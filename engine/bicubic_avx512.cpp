@@ -117,50 +117,53 @@ inline bool ContiguousPixels(std::uint8_t* const* pixels) {
   return _mm512_cmpeq_epi64_mask(at, expected) == 0xFF;
 }
 
-template <bool kVbmi>
-inline unsigned SampleEightAvx512(const SourcePixels& source, std::uint8_t* const* pixels,
-                                  const float* xs, const float* ys) {
-  const int width = source.width;
-  const int height = source.height;
-  const __m256 x = _mm256_loadu_ps(xs);
-  const __m256 y = _mm256_loadu_ps(ys);
-  const __m256i cx = _mm256_cvttps_epi32(x);
-  const __m256i cy = _mm256_cvttps_epi32(y);
-  const __m256i lastCx = _mm256_set1_epi32(width - 3);
-  const __m256i lastCy = _mm256_set1_epi32(height - 3);
+// The kernel's stages, each force-inlined into SampleEightAvx512 so that their values stay in
+// registers as in one function.
+#define RECTIQ_STAGE __attribute__((always_inline)) inline
+
+// The lanes the kernel samples: positions of at least 1 whose taps, each read as 16 bytes from
+// its tap row's first (4 more than the taps), lie inside the raster. Their first taps' byte
+// offsets go to first[]; lanes not sampled take a sampled lane's, so that every read is inside.
+RECTIQ_STAGE unsigned InteriorLanes(const SourcePixels& source, __m256 x, __m256 y, __m256i cx,
+                                    __m256i cy, std::int32_t* first) {
+  const __m256i lastCx = _mm256_set1_epi32(source.width - 3);
+  const __m256i lastCy = _mm256_set1_epi32(source.height - 3);
   const __m256i outside = _mm256_or_si256(
       _mm256_or_si256(_mm256_cmpgt_epi32(cx, lastCx), _mm256_cmpgt_epi32(cy, lastCy)),
-      _mm256_and_si256(_mm256_cmpgt_epi32(cx, _mm256_set1_epi32(width - 5)),
+      _mm256_and_si256(_mm256_cmpgt_epi32(cx, _mm256_set1_epi32(source.width - 5)),
                        _mm256_cmpeq_epi32(cy, lastCy)));
   const __m256 fromOne = _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(1), _CMP_GE_OQ),
                                        _mm256_cmp_ps(y, _mm256_set1_ps(1), _CMP_GE_OQ));
   const unsigned interior =
       unsigned(_mm256_movemask_ps(_mm256_andnot_ps(_mm256_castsi256_ps(outside), fromOne)));
   if (interior == 0) return 0;
-
-  const int stride = 3 * width;
-  alignas(32) std::int32_t first[8];
-  _mm256_store_si256(
-      reinterpret_cast<__m256i*>(first),
-      _mm256_add_epi32(
-          _mm256_mullo_epi32(_mm256_sub_epi32(cy, _mm256_set1_epi32(1)), _mm256_set1_epi32(stride)),
-          _mm256_mullo_epi32(_mm256_sub_epi32(cx, _mm256_set1_epi32(1)), _mm256_set1_epi32(3))));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(first),
+                     _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(cy, _mm256_set1_epi32(1)),
+                                                         _mm256_set1_epi32(3 * source.width)),
+                                      _mm256_mullo_epi32(_mm256_sub_epi32(cx, _mm256_set1_epi32(1)),
+                                                         _mm256_set1_epi32(3))));
   const int sampled = __builtin_ctz(interior);
   for (int p = 0; p < 8; ++p) {
     if ((interior & (1u << p)) == 0) first[p] = first[sampled];
   }
+  return interior;
+}
 
-  const __m512d fx = _mm512_sub_pd(_mm512_cvtps_pd(x), _mm512_cvtepi32_pd(cx));
-  const __m512d fy = _mm512_sub_pd(_mm512_cvtps_pd(y), _mm512_cvtepi32_pd(cy));
-  __m512d dx2[4];
-  __m512d dy2[4];
-  for (int i = 0; i < 4; ++i) {
-    const __m512d dx = _mm512_sub_pd(_mm512_set1_pd(i - 1), fx);
-    const __m512d dy = _mm512_sub_pd(_mm512_set1_pd(i - 1), fy);
-    dx2[i] = _mm512_mul_pd(dx, dx);
-    dy2[i] = _mm512_mul_pd(dy, dy);
-  }
+// The sixteen taps' weights of eight lanes, before normalisation, as the certificate's lower
+// ends, with what the later stages need of them.
+struct EightTapWeights {
+  __m512 weight[8];   // taps 2 k (lower eight lanes) and 2 k + 1
+  __mmask16 certain;  // per lane and tap pair: both ends of the certificate round alike
+  __m256 sum;         // in tap order, as the definition adds them
+  __m512 magnitude;   // of the weights, per tap pair
+  __m512 smallest;    // the nonzero weights' smallest magnitude, per tap pair
+};
 
+// Roots, kernel and certificate of every tap, from the exact squared offsets. Taps 2 k and
+// 2 k + 1 share 16 lanes (tap 2 k in the lower eight) wherever the order does not matter: the
+// certificate, the magnitudes' sum and minimum, and the divisions later. The weight sum alone
+// is accumulated tap by tap.
+RECTIQ_STAGE void WeighTaps(const __m512d* dx2, const __m512d* dy2, EightTapWeights& taps) {
   const __m512d zero = _mm512_setzero_pd();
   const __m512d one = _mm512_set1_pd(1);
   const __m512d two = _mm512_set1_pd(2);
@@ -171,15 +174,10 @@ inline unsigned SampleEightAvx512(const SourcePixels& source, std::uint8_t* cons
   const __m512d innerA = _mm512_set1_pd(1.5), innerB = _mm512_set1_pd(-2.5);
   const __m512d outerA = _mm512_set1_pd(-0.5), outerB = _mm512_set1_pd(2.5);
   const __m512d outerC = _mm512_set1_pd(-4), outerD = _mm512_set1_pd(2);
-  const __m256 floatSign = _mm256_set1_ps(-0.0f);
-  // Taps 2 k and 2 k + 1 share 16 lanes (tap 2 k in the lower eight) wherever the order does
-  // not matter: the certificate, the magnitudes' sum and minimum, and the divisions below. The
-  // weight sum alone is accumulated tap by tap.
-  __mmask16 certain = 0xFFFF;
-  __m512 weight[8];
-  __m256 sum = _mm256_setzero_ps();
-  __m512 magnitude = _mm512_setzero_ps();
-  __m512 smallest = _mm512_set1_ps(__builtin_huge_valf());  // of the nonzero weights' magnitudes
+  taps.certain = 0xFFFF;
+  taps.sum = _mm256_setzero_ps();
+  taps.magnitude = _mm512_setzero_ps();
+  taps.smallest = _mm512_set1_ps(__builtin_huge_valf());
   __m256 evenLow, evenHigh;
 #pragma GCC unroll 16
   for (int t = 0; t < 16; ++t) {
@@ -208,7 +206,7 @@ inline unsigned SampleEightAvx512(const SourcePixels& source, std::uint8_t* cons
     // elsewhere the kernel is at least 2^-47 from 0 (x is a float), far beyond its error.
     const __m256 low = _mm512_cvtpd_ps(_mm512_sub_pd(w, bound));
     const __m256 high = _mm512_cvtpd_ps(_mm512_add_pd(w, bound));
-    sum = _mm256_add_ps(sum, low);
+    taps.sum = _mm256_add_ps(taps.sum, low);
     if (t % 2 == 0) {
       evenLow = low;
       evenHigh = high;
@@ -216,101 +214,105 @@ inline unsigned SampleEightAvx512(const SourcePixels& source, std::uint8_t* cons
     }
     const __m512 lows = _mm512_insertf32x8(_mm512_castps256_ps512(evenLow), low, 1);
     const __m512 highs = _mm512_insertf32x8(_mm512_castps256_ps512(evenHigh), high, 1);
-    certain &= _mm512_cmp_ps_mask(lows, highs, _CMP_EQ_OQ);
-    weight[t / 2] = lows;
+    taps.certain &= _mm512_cmp_ps_mask(lows, highs, _CMP_EQ_OQ);
+    taps.weight[t / 2] = lows;
     const __m512 m = _mm512_abs_ps(lows);
-    magnitude = _mm512_add_ps(magnitude, m);
-    smallest = _mm512_mask_min_ps(smallest, _mm512_cmp_ps_mask(m, _mm512_setzero_ps(), _CMP_GT_OQ),
-                                  smallest, m);
+    taps.magnitude = _mm512_add_ps(taps.magnitude, m);
+    taps.smallest = _mm512_mask_min_ps(
+        taps.smallest, _mm512_cmp_ps_mask(m, _mm512_setzero_ps(), _CMP_GT_OQ), taps.smallest, m);
   }
-  const __m256 magnitudes =
-      _mm256_add_ps(_mm512_castps512_ps256(magnitude), _mm512_extractf32x8_ps(magnitude, 1));
-  const __m256 smallestOfAll =
-      _mm256_min_ps(_mm512_castps512_ps256(smallest), _mm512_extractf32x8_ps(smallest, 1));
-  const __m256 large = _mm256_mul_ps(magnitudes, _mm256_set1_ps(255 * 0x1p-29f * (1 + 0x1p-16f)));
-  const __mmask8 bounded = _mm256_cmp_ps_mask(
-      _mm256_andnot_ps(floatSign, sum), _mm256_mul_ps(large, _mm256_set1_ps(0x1p13f)), _CMP_GT_OQ);
-  const __mmask8 onePart = _mm256_cmp_ps_mask(smallestOfAll, large, _CMP_GT_OQ);
-  const __mmask8 twoParts =
-      _mm256_cmp_ps_mask(smallestOfAll, _mm256_mul_ps(large, _mm256_set1_ps(0x1p-11f)), _CMP_GT_OQ);
-  const unsigned done = interior & (certain & (certain >> 8)) & bounded & twoParts;
-  if (done == 0) return 0;
+}
 
-  const std::uint8_t* data = source.data;
+// The lanes' colour bytes, one lane per pixel.
+struct EightPixelBytes {
+  __m256i b, g, r;
+};
+
+// The exact colour sums in one part (every lane's nonzero weights large), truncated to bytes.
+template <bool kVbmi>
+RECTIQ_STAGE EightPixelBytes OnePartBytes(const std::uint8_t* data, int stride,
+                                          const std::int32_t* first, const EightTapWeights& taps,
+                                          __m512 divisor) {
+  const __m512d zero = _mm512_setzero_pd();
   __m512d blue = zero, green = zero, red = zero;
   __m512i tapBytes[6];
-  // Two taps per division: a 512-bit division costs about as much as a 256-bit one.
-  const __m512 divisor = _mm512_insertf32x8(_mm512_castps256_ps512(sum), sum, 1);
-  const __m512 largeTwice = _mm512_insertf32x8(_mm512_castps256_ps512(large), large, 1);
-  __m256i b, g, r;  // the bytes, one lane per pixel
-  if ((done & ~onePart) == 0) {
 #pragma GCC unroll 16
-    for (int t = 0; t < 16; ++t) {
-      if (t % 4 == 0) TapRowAvx512<kVbmi>(data + (t / 4) * stride, first, tapBytes);
-      const __m512 pair = _mm512_div_ps(weight[t / 2], divisor);
-      const __m512d w = _mm512_cvtps_pd(t % 2 == 0 ? _mm512_castps512_ps256(pair)
-                                                   : _mm512_extractf32x8_ps(pair, 1));
-      const int byte = 3 * (t % 4);
-      // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
-      blue = _mm512_fmadd_pd(TapColourAvx512<kVbmi>(tapBytes, byte), w, blue);
-      green = _mm512_fmadd_pd(TapColourAvx512<kVbmi>(tapBytes, byte + 1), w, green);
-      red = _mm512_fmadd_pd(TapColourAvx512<kVbmi>(tapBytes, byte + 2), w, red);
-    }
-    const auto truncated = [](__m512d v) {
-      const __m512d clamped = _mm512_min_pd(
-          _mm512_max_pd(_mm512_roundscale_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
-                        _mm512_setzero_pd()),
-          _mm512_set1_pd(255));
-      return _mm512_cvttpd_epi32(clamped);
-    };
-    b = truncated(blue);
-    g = truncated(green);
-    r = truncated(red);
-  } else {
-    __m512d blueSmall = zero, greenSmall = zero, redSmall = zero;
-#pragma GCC unroll 16
-    for (int t = 0; t < 16; ++t) {
-      if (t % 4 == 0) TapRowAvx512<kVbmi>(data + (t / 4) * stride, first, tapBytes);
-      const __m512 pair = _mm512_div_ps(weight[t / 2], divisor);
-      const __m512d w = _mm512_cvtps_pd(t % 2 == 0 ? _mm512_castps512_ps256(pair)
-                                                   : _mm512_extractf32x8_ps(pair, 1));
-      const __mmask16 largePair =
-          _mm512_cmp_ps_mask(_mm512_abs_ps(weight[t / 2]), largeTwice, _CMP_GT_OQ);
-      const __mmask8 isLarge = __mmask8(t % 2 == 0 ? largePair : largePair >> 8);
-      const __mmask8 isSmall = __mmask8(~isLarge);
-      const int byte = 3 * (t % 4);
-      const __m512d vb = TapColourAvx512<kVbmi>(tapBytes, byte);
-      const __m512d vg = TapColourAvx512<kVbmi>(tapBytes, byte + 1);
-      const __m512d vr = TapColourAvx512<kVbmi>(tapBytes, byte + 2);
-      blue = _mm512_mask3_fmadd_pd(vb, w, blue, isLarge);
-      green = _mm512_mask3_fmadd_pd(vg, w, green, isLarge);
-      red = _mm512_mask3_fmadd_pd(vr, w, red, isLarge);
-      blueSmall = _mm512_mask3_fmadd_pd(vb, w, blueSmall, isSmall);
-      greenSmall = _mm512_mask3_fmadd_pd(vg, w, greenSmall, isSmall);
-      redSmall = _mm512_mask3_fmadd_pd(vr, w, redSmall, isSmall);
-    }
-    // TruncatedByte per lane: the small part (below 1) carries the large part's integer part
-    // up or down by one where it crosses an integer.
-    const auto truncated = [](__m512d large, __m512d small) {
-      const __m512d whole = _mm512_roundscale_pd(large, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-      const __m512d fraction = _mm512_sub_pd(large, whole);
-      const __m512d unit = _mm512_set1_pd(1);
-      const __mmask8 up = _mm512_cmp_pd_mask(small, _mm512_sub_pd(unit, fraction), _CMP_GE_OQ);
-      const __mmask8 down =
-          _mm512_cmp_pd_mask(small, _mm512_sub_pd(_mm512_setzero_pd(), fraction), _CMP_LT_OQ);
-      __m512d v = _mm512_mask_add_pd(whole, up, whole, unit);
-      v = _mm512_mask_sub_pd(v, down, v, unit);
-      const __m512d clamped =
-          _mm512_min_pd(_mm512_max_pd(v, _mm512_setzero_pd()), _mm512_set1_pd(255));
-      return _mm512_cvttpd_epi32(clamped);
-    };
-    b = truncated(blue, blueSmall);
-    g = truncated(green, greenSmall);
-    r = truncated(red, redSmall);
+  for (int t = 0; t < 16; ++t) {
+    if (t % 4 == 0) TapRowAvx512<kVbmi>(data + (t / 4) * stride, first, tapBytes);
+    const __m512 pair = _mm512_div_ps(taps.weight[t / 2], divisor);
+    const __m512d w = _mm512_cvtps_pd(t % 2 == 0 ? _mm512_castps512_ps256(pair)
+                                                 : _mm512_extractf32x8_ps(pair, 1));
+    const int byte = 3 * (t % 4);
+    // byte x weight is exact (32 bits), so fusing it with the exact sum changes nothing.
+    blue = _mm512_fmadd_pd(TapColourAvx512<kVbmi>(tapBytes, byte), w, blue);
+    green = _mm512_fmadd_pd(TapColourAvx512<kVbmi>(tapBytes, byte + 1), w, green);
+    red = _mm512_fmadd_pd(TapColourAvx512<kVbmi>(tapBytes, byte + 2), w, red);
   }
+  const auto truncated = [](__m512d v) {
+    const __m512d clamped = _mm512_min_pd(
+        _mm512_max_pd(_mm512_roundscale_pd(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                      _mm512_setzero_pd()),
+        _mm512_set1_pd(255));
+    return _mm512_cvttpd_epi32(clamped);
+  };
+  return {truncated(blue), truncated(green), truncated(red)};
+}
+
+// The exact colour sums in two parts, the large weights' and the small ones' (masked fused
+// multiply-adds side by side), and TruncatedByte's carry lane by lane.
+template <bool kVbmi>
+RECTIQ_STAGE EightPixelBytes TwoPartBytes(const std::uint8_t* data, int stride,
+                                          const std::int32_t* first, const EightTapWeights& taps,
+                                          __m512 divisor, __m512 largeTwice) {
+  const __m512d zero = _mm512_setzero_pd();
+  __m512d blue = zero, green = zero, red = zero;
+  __m512d blueSmall = zero, greenSmall = zero, redSmall = zero;
+  __m512i tapBytes[6];
+#pragma GCC unroll 16
+  for (int t = 0; t < 16; ++t) {
+    if (t % 4 == 0) TapRowAvx512<kVbmi>(data + (t / 4) * stride, first, tapBytes);
+    const __m512 pair = _mm512_div_ps(taps.weight[t / 2], divisor);
+    const __m512d w = _mm512_cvtps_pd(t % 2 == 0 ? _mm512_castps512_ps256(pair)
+                                                 : _mm512_extractf32x8_ps(pair, 1));
+    const __mmask16 largePair =
+        _mm512_cmp_ps_mask(_mm512_abs_ps(taps.weight[t / 2]), largeTwice, _CMP_GT_OQ);
+    const __mmask8 isLarge = __mmask8(t % 2 == 0 ? largePair : largePair >> 8);
+    const __mmask8 isSmall = __mmask8(~isLarge);
+    const int byte = 3 * (t % 4);
+    const __m512d vb = TapColourAvx512<kVbmi>(tapBytes, byte);
+    const __m512d vg = TapColourAvx512<kVbmi>(tapBytes, byte + 1);
+    const __m512d vr = TapColourAvx512<kVbmi>(tapBytes, byte + 2);
+    blue = _mm512_mask3_fmadd_pd(vb, w, blue, isLarge);
+    green = _mm512_mask3_fmadd_pd(vg, w, green, isLarge);
+    red = _mm512_mask3_fmadd_pd(vr, w, red, isLarge);
+    blueSmall = _mm512_mask3_fmadd_pd(vb, w, blueSmall, isSmall);
+    greenSmall = _mm512_mask3_fmadd_pd(vg, w, greenSmall, isSmall);
+    redSmall = _mm512_mask3_fmadd_pd(vr, w, redSmall, isSmall);
+  }
+  // TruncatedByte per lane: the small part (below 1) carries the large part's integer part
+  // up or down by one where it crosses an integer.
+  const auto truncated = [](__m512d large, __m512d small) {
+    const __m512d whole = _mm512_roundscale_pd(large, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512d fraction = _mm512_sub_pd(large, whole);
+    const __m512d unit = _mm512_set1_pd(1);
+    const __mmask8 up = _mm512_cmp_pd_mask(small, _mm512_sub_pd(unit, fraction), _CMP_GE_OQ);
+    const __mmask8 down =
+        _mm512_cmp_pd_mask(small, _mm512_sub_pd(_mm512_setzero_pd(), fraction), _CMP_LT_OQ);
+    __m512d v = _mm512_mask_add_pd(whole, up, whole, unit);
+    v = _mm512_mask_sub_pd(v, down, v, unit);
+    const __m512d clamped =
+        _mm512_min_pd(_mm512_max_pd(v, _mm512_setzero_pd()), _mm512_set1_pd(255));
+    return _mm512_cvttpd_epi32(clamped);
+  };
+  return {truncated(blue, blueSmall), truncated(green, greenSmall), truncated(red, redSmall)};
+}
+
+// The pixels of the lanes in `done`.
+RECTIQ_STAGE void StoreEightPixels(const EightPixelBytes& bytes, unsigned done,
+                                   std::uint8_t* const* pixels) {
   // Blue, green, red in the low three bytes of each lane's dword.
-  const __m256i bgr =
-      _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
+  const __m256i bgr = _mm256_or_si256(
+      bytes.b, _mm256_or_si256(_mm256_slli_epi32(bytes.g, 8), _mm256_slli_epi32(bytes.r, 16)));
   if (done == 0xFF && ContiguousPixels(pixels)) {
     // The usual case: eight neighbours in one output row, whose 24 bytes go out in two stores
     // rather than 24 (stored byte by byte, with their loads, they took about 7 % of the warp).
@@ -322,11 +324,66 @@ inline unsigned SampleEightAvx512(const SourcePixels& source, std::uint8_t* cons
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels[0]), _mm256_castsi256_si128(packed));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(pixels[0] + 16),
                      _mm256_extracti128_si256(packed, 1));
-    return done;
+    return;
   }
   alignas(32) std::uint32_t values[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(values), bgr);
   StoreLanePixels(values, 8, done, pixels);
+}
+
+#undef RECTIQ_STAGE
+
+// Eight samples, one per lane; returns the lanes it wrote.
+template <bool kVbmi>
+inline unsigned SampleEightAvx512(const SourcePixels& source, std::uint8_t* const* pixels,
+                                  const float* xs, const float* ys) {
+  const __m256 x = _mm256_loadu_ps(xs);
+  const __m256 y = _mm256_loadu_ps(ys);
+  const __m256i cx = _mm256_cvttps_epi32(x);
+  const __m256i cy = _mm256_cvttps_epi32(y);
+  alignas(32) std::int32_t first[8];
+  const unsigned interior = InteriorLanes(source, x, y, cx, cy, first);
+  if (interior == 0) return 0;
+
+  // The tap offsets, exact (bicubic_certificates.h), and their squares.
+  const __m512d fx = _mm512_sub_pd(_mm512_cvtps_pd(x), _mm512_cvtepi32_pd(cx));
+  const __m512d fy = _mm512_sub_pd(_mm512_cvtps_pd(y), _mm512_cvtepi32_pd(cy));
+  __m512d dx2[4];
+  __m512d dy2[4];
+  for (int i = 0; i < 4; ++i) {
+    const __m512d dx = _mm512_sub_pd(_mm512_set1_pd(i - 1), fx);
+    const __m512d dy = _mm512_sub_pd(_mm512_set1_pd(i - 1), fy);
+    dx2[i] = _mm512_mul_pd(dx, dx);
+    dy2[i] = _mm512_mul_pd(dy, dy);
+  }
+  EightTapWeights taps;
+  WeighTaps(dx2, dy2, taps);
+
+  // One exact part for the colour sums, two, or the single sample: bicubic_certificates.h,
+  // colour sums in two parts, from the weights before normalisation.
+  const __m256 magnitudes = _mm256_add_ps(_mm512_castps512_ps256(taps.magnitude),
+                                          _mm512_extractf32x8_ps(taps.magnitude, 1));
+  const __m256 smallestOfAll = _mm256_min_ps(_mm512_castps512_ps256(taps.smallest),
+                                             _mm512_extractf32x8_ps(taps.smallest, 1));
+  const __m256 large = _mm256_mul_ps(magnitudes, _mm256_set1_ps(255 * 0x1p-29f * (1 + 0x1p-16f)));
+  const __mmask8 bounded =
+      _mm256_cmp_ps_mask(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), taps.sum),
+                         _mm256_mul_ps(large, _mm256_set1_ps(0x1p13f)), _CMP_GT_OQ);
+  const __mmask8 onePart = _mm256_cmp_ps_mask(smallestOfAll, large, _CMP_GT_OQ);
+  const __mmask8 twoParts =
+      _mm256_cmp_ps_mask(smallestOfAll, _mm256_mul_ps(large, _mm256_set1_ps(0x1p-11f)), _CMP_GT_OQ);
+  const unsigned done = interior & (taps.certain & (taps.certain >> 8)) & bounded & twoParts;
+  if (done == 0) return 0;
+
+  // Two taps per division: a 512-bit division costs about as much as a 256-bit one.
+  const __m512 divisor = _mm512_insertf32x8(_mm512_castps256_ps512(taps.sum), taps.sum, 1);
+  const int stride = 3 * source.width;
+  const EightPixelBytes bytes =
+      (done & ~onePart) == 0
+          ? OnePartBytes<kVbmi>(source.data, stride, first, taps, divisor)
+          : TwoPartBytes<kVbmi>(source.data, stride, first, taps, divisor,
+                                _mm512_insertf32x8(_mm512_castps256_ps512(large), large, 1));
+  StoreEightPixels(bytes, done, pixels);
   return done;
 }
 
