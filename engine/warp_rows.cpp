@@ -197,8 +197,8 @@ void RowWarper::Sample(float xs, float ys, std::uint8_t* out, WarpCounts* counts
   }
 }
 
-// Every position certain: the samples inside the raster four at a time, the rest one by one.
-// Each pixel's bytes depend only on its position, so the order does not matter.
+// Every position certain: the samples inside the raster by the many-lane kernel, the rest one by
+// one. Each pixel's bytes depend only on its position, so the order does not matter.
 void RowWarper::SampleCertain(const float* xs, const float* ys, std::uint8_t* out, int n,
                               WarpCounts& counts) const {
   std::uint8_t* insidePixels[kChunk];

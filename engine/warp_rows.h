@@ -23,7 +23,7 @@ struct WarpCounts {
   std::int64_t pixels = 0;
   std::int64_t positionFallbacks = 0;  // the mapping could not be certified
   std::int64_t samplerFallbacks = 0;   // the bicubic sample could not be certified
-  std::int64_t singleSamples = 0;      // certified bicubic samples not taken four at a time
+  std::int64_t singleSamples = 0;      // certified bicubic samples not taken many at a time
 
   WarpCounts& operator+=(const WarpCounts& o) {
     pixels += o.pixels;
