@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every object file of the engine compiled with instruction-set flags (-mavx2,
 # -mavx512f, ...: the vector kernels, engine/CMakeLists.txt) exports exactly its entry points as
-# scripts/kernel-symbols.txt lists them. Any other external symbol there, such as an inline
+# scripts/kernel-symbols.txt lists them, and no other code. Any other external symbol there, such as an inline
 # function or a template instance of the standard library that the compiler kept out of line, is
 # compiled with those instructions, and the linker may keep that copy for every caller, code that
 # runs on any CPU included.
@@ -41,7 +41,10 @@ for source in "${sources[@]}"; do
     continue
   fi
   expected=$(awk -v s="$source" '$1 == s { print $2 }' "$list" | sort -u)
-  exported=$(nm -C --defined-only --extern-only "$object" | cut -d' ' -f3- | sed 's/(.*//' | sort -u)
+  # Code only (T, W, i): data such as the type information a sanitizer's build emits holds no
+  # instruction of any set.
+  exported=$(nm -C --defined-only --extern-only "$object" | awk '$2 ~ /^[TWi]$/' | cut -d' ' -f3- |
+    sed 's/(.*//' | sort -u)
   extra=$(comm -13 <(printf '%s\n' "$expected") <(printf '%s\n' "$exported") | sed '/^$/d')
   missing=$(comm -23 <(printf '%s\n' "$expected") <(printf '%s\n' "$exported") | sed '/^$/d')
   if [ -n "$extra" ]; then
