@@ -13,10 +13,12 @@ namespace {
 constexpr int kTileCols = 128;
 constexpr int kFusedNearestTileCols = 256;
 
-// Each level's fastest exact route. AVX-512 takes the eight-lane bicubic kernel from position
-// arrays, and the eight-lane fused nearest pass; AVX2 fuses positions and samples in both
-// modes, as its arrays cost more than its kernels save; the rest of a row's pixels go through
-// the arrays and the pixel-by-pixel loop of warp_rows.cpp on every level.
+// Each level's fastest exact route, as measured. AVX2 maps and samples in one pass in both
+// modes, without position arrays. The AVX-512 levels take nearest in one pass of their own,
+// eight columns to a vector (on an AMD EPYC with AVX-512, one core: 0.35 times OpenCV's time,
+// against 0.44 with the four-lane pass and 0.67 through the arrays), and bicubic through the
+// position arrays and the eight-lane kernel. What a level's passes leave goes through the arrays
+// and the pixel-by-pixel loop of warp_rows.cpp.
 constexpr WarpKernels kKernels[] = {
     {
         .simd = WarpSimd::kBaseline,
