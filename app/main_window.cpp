@@ -48,10 +48,12 @@ void TraceShown(const char* where, const std::string& text) {
 // between say why it ended as it did).
 class TracedCommand {
  public:
-  TracedCommand(std::string name, const std::string& details) : name_(std::move(name)) {
+  TracedCommand(std::string name, const cad::Target& target, const std::string& details)
+      : name_(std::move(name)) {
     if (!platform::TraceOn()) return;
+    const std::string named = target.Name() + " (" + target.ProgID() + ")";
     platform::RecordTrace(platform::TraceKind::kRequest,
-                          name_ + " begins; target " + TargetName + " (" + TargetProgID + ")" +
+                          name_ + " begins; target " + named +
                               (details.empty() ? "" : "; " + platform::VisibleControls(details)));
   }
   ~TracedCommand() {
@@ -215,15 +217,15 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::FormCreate(ui::Component*) {
-  TargetProgID = kDefaultTargetProgID;
+  const cad::Target byDefault = cad::Target::Default();
   Edit1.SetText(std::to_string(Image1.Picture().Width()) + " x " +
                 std::to_string(Image1.Picture().Height()));
 
   const platform::ScreenSize screen = platform::CurrentDesktop().PrimaryScreenSize();
   const Settings settings = ReadSettings(SettingsFilePath(), {.left = (screen.width - Width()) / 2,
                                                               .top = (screen.height - Height()) / 2,
-                                                              .targetProgID = TargetProgID,
-                                                              .targetName = kDefaultTargetName});
+                                                              .targetProgID = byDefault.ProgID(),
+                                                              .targetName = byDefault.Name()});
   int left = settings.left;
   int top = settings.top;
   // Only the right and bottom edges are pulled back on screen; a negative left or top edge is
@@ -232,15 +234,14 @@ void MainWindow::FormCreate(ui::Component*) {
   if (top + Height() > screen.height) top = screen.height - Height();
   SetBounds(left, top, Width(), Height());
 
-  TargetProgID = settings.targetProgID;
-  TargetName = settings.targetName;
+  SetTarget(cad::Target(settings.targetProgID, settings.targetName));
   CheckBox1.SetChecked(settings.drawLine);
   CheckBox2.SetChecked(settings.useBicubic);
   CheckBox3.SetChecked(settings.useCapture);
   CheckBox4.SetChecked(settings.realProportions);
   CheckBox5.SetChecked(settings.snapOutline);
 
-  SetCaption(MainCaption(TargetName));
+  SetCaption(MainCaption(target_.Name()));
 
   // The workflows report a folder they cannot write to when they save; nothing to say here.
   std::error_code ignored;
@@ -254,8 +255,8 @@ void MainWindow::FormDestroy(ui::Component*) {
   try {
     WriteSettings(SettingsFilePath(), {.left = Left(),
                                        .top = Top(),
-                                       .targetProgID = TargetProgID,
-                                       .targetName = TargetName,
+                                       .targetProgID = target_.ProgID(),
+                                       .targetName = target_.Name(),
                                        .drawLine = CheckBox1.Checked(),
                                        .useBicubic = CheckBox2.Checked(),
                                        .useCapture = CheckBox3.Checked(),
@@ -276,7 +277,7 @@ void MainWindow::Button4Click(ui::Component*) {
   const CommandInProgress command;
   if (!command.Entered()) return;
   TargetCadDialog& dialog = *TheTargetCadDialog;
-  SelectedProgID = TargetProgID;
+  dialog.SetSelectedProgID(target_.ProgID());
 
   // While the dialog is open it lies above the main window, which otherwise stays above all.
   SetTopmost(false);
@@ -291,16 +292,15 @@ void MainWindow::Button4Click(ui::Component*) {
   } restoreBand{*this, dialog};
 
   if (dialog.ShowModal() == ui::ModalResult::kOk) {
-    SetCaption(MainCaption(dialog.Edit1.Text()));
-    TargetName = dialog.Edit1.Text();
-    TargetProgID = dialog.Edit2.Text();
+    SetTarget(dialog.ChosenTarget());
+    SetCaption(MainCaption(target_.Name()));
   }
 }
 
 void MainWindow::Button6Click(ui::Component*) {
   const CommandInProgress command;
   if (!command.Entered()) return;
-  const TracedCommand traced("Button6Click (select and correct)",
+  const TracedCommand traced("Button6Click (select and correct)", target_,
                              OnOff("capture", CheckBox3.Checked()) + ", " +
                                  OnOff("outline", CheckBox1.Checked()) + ", " +
                                  OnOff("bicubic", CheckBox2.Checked()) + ", " +
@@ -316,17 +316,17 @@ void MainWindow::Button6Click(ui::Component*) {
 void MainWindow::Button7Click(ui::Component*) {
   const CommandInProgress command;
   if (!command.Entered()) return;
-  const TracedCommand traced("Button7Click (attach)", "Edit4 " + Edit4.Text());
+  const TracedCommand traced("Button7Click (attach)", target_, "Edit4 " + Edit4.Text());
   MainWindowOutlets outlets(*this);
-  cad::AttachCorrectedImage(Edit4.Text(), outlets);
+  cad::AttachCorrectedImage(target_, Edit4.Text(), outlets);
 }
 
 void MainWindow::Button9Click(ui::Component*) {
   const CommandInProgress command;
   if (!command.Entered()) return;
-  const TracedCommand traced("Button9Click (real size)", "");
+  const TracedCommand traced("Button9Click (real size)", target_, "");
   MainWindowOutlets outlets(*this);
-  cad::ChangeImageRealSize(outlets);
+  cad::ChangeImageRealSize(target_, outlets);
 }
 
 void MainWindow::Button8Click(ui::Component*) {
@@ -346,12 +346,12 @@ workflows::CorrectionOptions MainWindow::ChosenOptions() const {
 
 void MainWindow::UseCapture() {
   MainWindowOutlets outlets(*this);
-  workflows::UseCapture(outlets, ChosenOptions());
+  workflows::UseCapture(target_, outlets, ChosenOptions());
 }
 
 void MainWindow::UseImageFile() {
   MainWindowOutlets outlets(*this);
-  workflows::UseImageFile(outlets, ChosenOptions());
+  workflows::UseImageFile(target_, outlets, ChosenOptions());
 }
 
 }  // namespace rectiq::app

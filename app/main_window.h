@@ -4,6 +4,7 @@
 // and keeps the OLE message filter registered while it lives.
 
 #include <string>
+#include <utility>
 
 #include "app/settings_file.h"
 #include "app/version.h"
@@ -17,12 +18,6 @@ namespace rectiq::app {
 
 // The application title; the caption is the title followed by the target CAD's name.
 inline constexpr const char* kApplicationTitle = "CAD Rectiq2 - " RECTIQ_VERSION_TEXT;
-inline constexpr const char* kDefaultTargetProgID = "BricscadApp.AcadApplication";
-inline constexpr const char* kDefaultTargetName = "BricsCAD";
-
-// The target CAD, globals of the main unit kept where the connection reads them.
-using cad::TargetName;
-using cad::TargetProgID;
 
 // The OLE message filter registered at the end of FormCreate and revoked by FormDestroy; this
 // variable holds one reference to it meanwhile.
@@ -75,6 +70,15 @@ class MainWindow : public ui::Form {
   // The two correction workflows that Button6Click chooses between.
   virtual void UseCapture();
   virtual void UseImageFile();
+
+  // The CAD application every command talks to: read from the settings file by FormCreate,
+  // changed through the target CAD dialog, written back by FormDestroy. Setting it leaves the
+  // caption alone.
+  const cad::Target& CurrentTarget() const { return target_; }
+  void SetTarget(cad::Target target) { target_ = std::move(target); }
+
+ private:
+  cad::Target target_ = cad::Target::Default();
 };
 
 extern MainWindow* TheMainWindow;

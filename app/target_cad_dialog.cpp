@@ -9,7 +9,6 @@
 
 namespace rectiq::app {
 
-std::string SelectedProgID;
 TargetCadDialog* TheTargetCadDialog = nullptr;
 
 namespace {
@@ -106,7 +105,7 @@ void TargetCadDialog::FormShow(ui::Component*) {
   listFileFormat_ = content.format;
   ListBox1.SetItems(platform::SplitLines(content.text));
 
-  const std::string wanted = kTab + SelectedProgID;
+  const std::string wanted = kTab + selectedProgID_;
   for (int i = 0; i < ListBox1.Count(); ++i) {
     if (ListBox1.Item(i).find(wanted) != std::string::npos) {
       ListBox1.SetItemIndex(i);

@@ -4,15 +4,14 @@
 // its target CAD.
 
 #include <string>
+#include <utility>
 
+#include "cad/target_cad.h"
 #include "platform/text_file.h"
 #include "ui/controls.h"
 #include "ui/form.h"
 
 namespace rectiq::app {
-
-// The ProgID the dialog pre-selects when shown; the CAD command sets it just before.
-extern std::string SelectedProgID;
 
 inline constexpr const char* kTargetListFileName = "TargetCAD_APIVersion.txt";
 // Largest list file we read; a list of CAD products is a few kilobytes.
@@ -39,7 +38,13 @@ class TargetCadDialog : public ui::Form {
   ui::Button Button1{this, "Button1"};
   ui::Button Button2{this, "Button2"};
 
-  // Reloads the list from the file and pre-selects the entry of SelectedProgID.
+  // The ProgID whose entry FormShow pre-selects: the main window's target, set before showing.
+  void SetSelectedProgID(std::string progId) { selectedProgID_ = std::move(progId); }
+  const std::string& SelectedProgID() const { return selectedProgID_; }
+  // The target the two fields name, which OK makes the main window's.
+  cad::Target ChosenTarget() const { return cad::Target(Edit2.Text(), Edit1.Text()); }
+
+  // Reloads the list from the file and pre-selects the entry of SelectedProgID().
   void FormShow(ui::Component* Sender);
   // Fills the two fields from the selected entry.
   void ListBox1Click(ui::Component* Sender);
@@ -60,6 +65,7 @@ class TargetCadDialog : public ui::Form {
   void SaveList();
 
   platform::TextFormat listFileFormat_;
+  std::string selectedProgID_;
 };
 
 extern TargetCadDialog* TheTargetCadDialog;

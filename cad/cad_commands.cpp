@@ -5,8 +5,6 @@
 
 #include "cad/cad_connection.h"
 #include "cad/dispatch.h"
-#include "cad/product_rules.h"
-#include "cad/target_cad.h"
 #include "platform/desktop.h"
 #include "platform/executable_path.h"
 #include "platform/read_file.h"
@@ -34,10 +32,10 @@ bool IsControlCharacter(unsigned char c) {
 }
 
 // Attaches to the target CAD application, or tells the user why that failed.
-bool ReachTargetCAD(Variant& app, CommandOutlets& window) {
+bool ReachTargetCAD(const Target& target, Variant& app, CommandOutlets& window) {
   ConnectionFailure failure = ConnectionFailure::kNone;
-  if (GetTargetCAD(app, true, &failure)) return true;
-  ReportConnectionFailure(failure, window, window);
+  if (GetTargetCAD(target, app, true, &failure)) return true;
+  ReportConnectionFailure(target, failure, window, window);
   return false;
 }
 
@@ -64,10 +62,10 @@ std::optional<std::string> EscapeLispPath(const std::string& path) {
   return escaped;
 }
 
-std::optional<std::string> AttachLine(const std::string& path, const std::string& progId) {
+std::optional<std::string> AttachLine(const std::string& path, const ProductRules& rules) {
   const std::optional<std::string> escaped = EscapeLispPath(path);
   if (!escaped) return std::nullopt;
-  return ProductRulesFor(progId).attachCommand + *escaped + kAttachSuffix + kLineEnd;
+  return rules.attachCommand + *escaped + kAttachSuffix + kLineEnd;
 }
 
 std::optional<std::string> LoadLine(const std::string& path) {
@@ -76,21 +74,21 @@ std::optional<std::string> LoadLine(const std::string& path) {
   return kLoadPrefix + *escaped + kLoadSuffix + kLineEnd;
 }
 
-void AttachCorrectedImage(const std::string& path, CommandOutlets& window) {
-  const std::optional<std::string> line = AttachLine(path, TargetProgID);
+void AttachCorrectedImage(const Target& target, const std::string& path, CommandOutlets& window) {
+  const std::optional<std::string> line = AttachLine(path, target.Rules());
   Variant app;
-  if (line && platform::IsRegularFile(path) && ReachTargetCAD(app, window)) {
+  if (line && platform::IsRegularFile(path) && ReachTargetCAD(target, app, window)) {
     window.MinimizeMainWindow();
     try {
       const DispatchPtr application = app.AsDispatch();
-      const Variant document = GetActiveDocument(*application, window);
+      const Variant document = GetActiveDocument(target, *application, window);
       // The CAD window must have the focus when the user is asked for the insertion point (the
       // user gives it where the application does not tell its window).
       if (const std::optional<std::int64_t> handle = ApplicationWindowHandle(*application)) {
         platform::CurrentDesktop().SetForegroundWindow(*handle);
       }
       TypeCommandLine(document, *line);
-      WaitUntilCADIdle(app, kAttachMaxPolls, window);
+      WaitUntilCADIdle(target, app, kAttachMaxPolls, window);
     } catch (const std::exception& error) {
       // No document, a rejected call: the command ends without a word.
       platform::ReportSwallowed("AttachCorrectedImage: the command ends", error);
@@ -100,7 +98,7 @@ void AttachCorrectedImage(const std::string& path, CommandOutlets& window) {
   window.RestoreMainWindow();
 }
 
-void ChangeImageRealSize(CommandOutlets& window) {
+void ChangeImageRealSize(const Target& target, CommandOutlets& window) {
   std::optional<std::string> loadLine;
   try {
     const std::string file = platform::ExecutableFolder() + kImageSizeLispFile;
@@ -112,14 +110,14 @@ void ChangeImageRealSize(CommandOutlets& window) {
   if (!loadLine) return;
 
   Variant app;
-  if (!ReachTargetCAD(app, window)) return;
+  if (!ReachTargetCAD(target, app, window)) return;
   window.MinimizeMainWindow();
   try {
-    const Variant document = GetActiveDocument(*app.AsDispatch(), window);
+    const Variant document = GetActiveDocument(target, *app.AsDispatch(), window);
     // The CAD application queues both lines: imgSize runs once the file has been loaded.
     TypeCommandLine(document, *loadLine);
     TypeCommandLine(document, kRunImageSizeLine);
-    WaitUntilCADIdle(app, kImageSizeMaxPolls, window);
+    WaitUntilCADIdle(target, app, kImageSizeMaxPolls, window);
   } catch (const std::exception& error) {
     // The command ends without a word.
     platform::ReportSwallowed("ChangeImageRealSize: the command ends", error);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "cad/outlets.h"
+#include "cad/product_rules.h"
+#include "cad/target_cad.h"
 #include "cad/variant.h"
 
 namespace rectiq::cad {
@@ -16,9 +18,9 @@ namespace rectiq::cad {
 // character, which no file name needs and which could end the typed line early.
 std::optional<std::string> EscapeLispPath(const std::string& path);
 
-// The typed lines, each ending in a carriage return. The attach command is the one the product
-// rules give `progId`. Nothing when the path cannot be escaped.
-std::optional<std::string> AttachLine(const std::string& path, const std::string& progId);
+// The typed lines, each ending in a carriage return. The attach command is the one `rules` give
+// (the target's product rules). Nothing when the path cannot be escaped.
+std::optional<std::string> AttachLine(const std::string& path, const ProductRules& rules);
 std::optional<std::string> LoadLine(const std::string& path);
 // imgSize is defined in AutoLISP (c:imgSize): it has the one name in every language version, and
 // it is no built-in command that "." could ask for, so it is typed as it is defined.
@@ -36,12 +38,12 @@ void TypeCommandLine(const Variant& document, const std::string& line);
 // The AutoLISP file beside the executable that defines imgSize.
 inline constexpr const char* kImageSizeLispFile = "imageSize.lsp";
 
-// Attaches the image file at `path` (the output path field) to the current drawing of the CAD
-// application under TargetProgID; the user places it. Waits up to about a minute for that.
-void AttachCorrectedImage(const std::string& path, CommandOutlets& window);
+// Attaches the image file at `path` (the output path field) to the current drawing of the
+// `target` CAD application; the user places it. Waits up to about a minute for that.
+void AttachCorrectedImage(const Target& target, const std::string& path, CommandOutlets& window);
 
-// Loads imageSize.lsp from the executable's folder and starts imgSize; waits up to about two
-// minutes for the user to finish it.
-void ChangeImageRealSize(CommandOutlets& window);
+// Loads imageSize.lsp from the executable's folder into the `target` CAD application and starts
+// imgSize; waits up to about two minutes for the user to finish it.
+void ChangeImageRealSize(const Target& target, CommandOutlets& window);
 
 }  // namespace rectiq::cad

@@ -6,9 +6,7 @@
 
 #include "cad/automation_error.h"
 #include "cad/dispatch.h"
-#include "cad/product_rules.h"
 #include "cad/running_objects.h"
-#include "cad/target_cad.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/texts.h"
@@ -45,10 +43,10 @@ std::optional<std::int64_t> ApplicationWindowHandle(Dispatch& application) {
   }
 }
 
-bool GetTargetCAD(Variant& app, bool activate, ConnectionFailure* failure) {
+bool GetTargetCAD(const Target& target, Variant& app, bool activate, ConnectionFailure* failure) {
   if (failure) *failure = ConnectionFailure::kNone;
   try {
-    app = Variant(CurrentRunningObjects().GetActiveObject(TargetProgID));
+    app = Variant(CurrentRunningObjects().GetActiveObject(target.ProgID()));
     if (activate) {
       const DispatchPtr application = app.AsDispatch();
       if (application->Get("WindowState").AsInt() == kMinimized) {
@@ -70,8 +68,9 @@ bool GetTargetCAD(Variant& app, bool activate, ConnectionFailure* failure) {
   }
 }
 
-void ReportConnectionFailure(ConnectionFailure failure, LogList& log, MessageBoxes& boxes) {
-  const std::string line = ConnectionFailureLine(failure);
+void ReportConnectionFailure(const Target& target, ConnectionFailure failure, LogList& log,
+                             MessageBoxes& boxes) {
+  const std::string line = ConnectionFailureLine(target, failure);
   log.AppendLog(line);
   if (failure == ConnectionFailure::kNotRegistered ||
       failure == ConnectionFailure::kNotCompatible) {
@@ -79,12 +78,12 @@ void ReportConnectionFailure(ConnectionFailure failure, LogList& log, MessageBox
   }
 }
 
-Variant GetActiveDocument(Dispatch& application, LogList& log) {
+Variant GetActiveDocument(const Target& target, Dispatch& application, LogList& log) {
   try {
     return application.Get("ActiveDocument");
   } catch (const AutomationError& error) {
     if (ClassifyConnectionFailure(error) == ConnectionFailure::kNotCompatible) {
-      log.AppendLog(ConnectionFailureLine(ConnectionFailure::kNotCompatible));
+      log.AppendLog(ConnectionFailureLine(target, ConnectionFailure::kNotCompatible));
     }
     throw;
   }
@@ -110,26 +109,25 @@ ConnectionFailure ClassifyConnectionFailure(const std::exception& error) {
   }
 }
 
-std::string ConnectionFailureLine(ConnectionFailure failure) {
-  const std::string target = TargetName + " (" + TargetProgID + ")";
+std::string ConnectionFailureLine(const Target& target, ConnectionFailure failure) {
+  const std::string named = target.Name() + " (" + target.ProgID() + ")";
   switch (failure) {
     case ConnectionFailure::kNone:
       break;
     case ConnectionFailure::kNotRegistered:
-      return platform::Text(platform::TextKey::kNotRegistered) + target;
+      return platform::Text(platform::TextKey::kNotRegistered) + named;
     case ConnectionFailure::kNotRunning:
-      return platform::Text(platform::TextKey::kNotRunning) + target;
+      return platform::Text(platform::TextKey::kNotRunning) + named;
     case ConnectionFailure::kNotCompatible:
-      return platform::Text(platform::TextKey::kNotCompatible) + target;
+      return platform::Text(platform::TextKey::kNotCompatible) + named;
     case ConnectionFailure::kNoAnswer:
-      return platform::Text(platform::TextKey::kNoAnswer) + target;
+      return platform::Text(platform::TextKey::kNoAnswer) + named;
   }
   return "";
 }
 
-bool IsCADBusy(const Variant& app) {
-  const ProductRules rules = ProductRulesFor(TargetProgID);
-  const std::vector<std::string>& methods = rules.busyStateMethods;
+bool IsCADBusy(const Target& target, const Variant& app) {
+  const std::vector<std::string>& methods = target.Rules().busyStateMethods;
   for (std::size_t i = 0; i < methods.size(); ++i) {
     try {
       return AskBusy(app, methods[i]);
@@ -144,10 +142,10 @@ bool IsCADBusy(const Variant& app) {
   return false;
 }
 
-void WaitUntilCADIdle(const Variant& app, int maxPolls, MessagePump& pump) {
+void WaitUntilCADIdle(const Target& target, const Variant& app, int maxPolls, MessagePump& pump) {
   platform::CurrentClock().Sleep(kFirstPollPauseMs);
   int polls = 0;
-  while (IsCADBusy(app)) {
+  while (IsCADBusy(target, app)) {
     platform::CurrentClock().Sleep(kPollPauseMs);
     pump.PumpMessages();
     ++polls;

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (typed.find_first_of("\r\n") != std::string::npos) typed.clear();
 
   dialog.folder.Write(rectiq::app::kTargetListFileName, fileBytes);
-  rectiq::app::SelectedProgID = "BricscadApp.AcadApplication";
+  form.SetSelectedProgID("BricscadApp.AcadApplication");
   form.ListBox1.ClearItems();
   form.FormShow(&form);
 

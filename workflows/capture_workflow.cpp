@@ -13,8 +13,6 @@
 #include "cad/cad_connection.h"
 #include "cad/dispatch.h"
 #include "cad/entity_picking.h"
-#include "cad/product_rules.h"
-#include "cad/target_cad.h"
 #include "platform/clock.h"
 #include "platform/executable_path.h"
 #include "platform/file_error.h"
@@ -104,16 +102,16 @@ std::optional<engine::Raster> ExportedView(const cad::Variant& document,
   return CropRaster(view, layout.left, layout.top, layout.width(), layout.height());
 }
 
-void Correct(const cad::Variant& application, const cad::Variant& document,
-             CorrectionOutlets& window, const CorrectionOptions& options) {
+void Correct(const cad::Target& target, const cad::Variant& application,
+             const cad::Variant& document, CorrectionOutlets& window,
+             const CorrectionOptions& options) {
   // The main window, always on top, stays out of sight from the picking until the drawing
   // window's pixels are taken, so that it is not copied with them: minimised, and hidden as well
   // before the zooms, whose pauses give the drawing window time to repaint where it lay (a
   // desktop without a window manager leaves a minimised window in place). The export route does
   // not copy the screen and has the window back at once.
-  const std::string progId = cad::TargetProgID;
-  const bool copiesWindow =
-      cad::ProductRulesFor(progId).captureRoute == cad::CaptureRoute::kWindowCopy;
+  const cad::ProductRules& rules = target.Rules();
+  const bool copiesWindow = rules.captureRoute == cad::CaptureRoute::kWindowCopy;
   const cad::PickResult pick = cad::PickImageAndPolyline(
       document, cad::PickRoute::CaptureRoute, window,
       copiesWindow ? cad::WindowAfterSelection::kKeepAway : cad::WindowAfterSelection::kRestore);
@@ -136,11 +134,11 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
 
   // Zoom to the polyline, then again with a margin of about 32 pixels of the first view.
   const QuadSize size = EstimateQuadSize(vertices);
-  ZoomToBox(application, document, box, progId);
+  ZoomToBox(application, document, box, rules);
   ViewGeometry view = ReadViewGeometry(document);
   ComputeViewScale(view);
   const ZoomBox expanded = ExpandZoomBox(box, MarginUnits(view.UnitsPerPixel));
-  ZoomToBox(application, document, expanded, progId);
+  ZoomToBox(application, document, expanded, rules);
   view = ReadViewGeometry(document);
   ComputeViewScale(view);
   if (view.sw <= 0 || view.sh <= 0) return;
@@ -217,10 +215,12 @@ engine::Raster CropRaster(const engine::Raster& picture, int left, int top, int 
   return crop;
 }
 
-void UseCapture(CorrectionOutlets& window, const CorrectionOptions& options) {
-  RunCorrectionRequest(window, [&](const cad::Variant& application, const cad::Variant& document) {
-    Correct(application, document, window, options);
-  });
+void UseCapture(const cad::Target& target, CorrectionOutlets& window,
+                const CorrectionOptions& options) {
+  RunCorrectionRequest(target, window,
+                       [&](const cad::Variant& application, const cad::Variant& document) {
+                         Correct(target, application, document, window, options);
+                       });
 }
 
 }  // namespace rectiq::workflows

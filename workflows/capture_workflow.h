@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "cad/target_cad.h"
 #include "engine/raster.h"
 #include "workflows/correction_pipeline.h"
 #include "workflows/outlets.h"
@@ -19,12 +20,13 @@ std::string BitmapExportCommand(const std::string& path);
 // `picture` come out black.
 engine::Raster CropRaster(const engine::Raster& picture, int left, int top, int width, int height);
 
-// Attaches to the CAD application under TargetProgID, lets the user pick the trapezoid
+// Attaches to the `target` CAD application, lets the user pick the trapezoid
 // polyline, zooms the view to it, captures the drawing window's pixels around it (or crops the
 // view the application exports, as the product's capture route says), warps the trapezoid
 // upright to the size it has on screen, shows source and result and writes the result into the
 // output folder. Failures end the request silently with the window back to
 // normal; only a failure to get the active document leaves here.
-void UseCapture(CorrectionOutlets& window, const CorrectionOptions& options);
+void UseCapture(const cad::Target& target, CorrectionOutlets& window,
+                const CorrectionOptions& options);
 
 }  // namespace rectiq::workflows

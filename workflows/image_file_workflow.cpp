@@ -200,10 +200,12 @@ void Correct(const cad::Variant& application, const cad::Variant& document,
 
 }  // namespace
 
-void UseImageFile(CorrectionOutlets& window, const CorrectionOptions& options) {
-  RunCorrectionRequest(window, [&](const cad::Variant& application, const cad::Variant& document) {
-    Correct(application, document, window, options);
-  });
+void UseImageFile(const cad::Target& target, CorrectionOutlets& window,
+                  const CorrectionOptions& options) {
+  RunCorrectionRequest(target, window,
+                       [&](const cad::Variant& application, const cad::Variant& document) {
+                         Correct(application, document, window, options);
+                       });
 }
 
 }  // namespace rectiq::workflows

@@ -78,7 +78,7 @@ void SaveCorrectedPicture(const engine::Raster& corrected, CorrectionOutlets& wi
   window.ShowOutputPath(path);
 }
 
-void RunCorrectionRequest(CorrectionOutlets& window,
+void RunCorrectionRequest(const cad::Target& target, CorrectionOutlets& window,
                           const std::function<void(const cad::Variant& application,
                                                    const cad::Variant& document)>& correct) {
   window.ShowSourcePath("");
@@ -86,8 +86,8 @@ void RunCorrectionRequest(CorrectionOutlets& window,
 
   cad::Variant application;
   cad::ConnectionFailure failure = cad::ConnectionFailure::kNone;
-  if (!cad::GetTargetCAD(application, true, &failure)) {
-    cad::ReportConnectionFailure(failure, window, window);
+  if (!cad::GetTargetCAD(target, application, true, &failure)) {
+    cad::ReportConnectionFailure(target, failure, window, window);
     return;
   }
 
@@ -95,17 +95,17 @@ void RunCorrectionRequest(CorrectionOutlets& window,
   const RestoreMainWindowOnExit restore(window);
   cad::Variant document;
   try {
-    document = cad::GetActiveDocument(*application.AsDispatch(), window);
+    document = cad::GetActiveDocument(target, *application.AsDispatch(), window);
   } catch (const std::exception& error) {
     // No drawing open, or the CAD application refused: the one failure the user is told of,
     // with the text the application's default error handling would show (or what kind of
     // application it is, when it has no documents at all), and the window back.
     platform::ReportSwallowed("RunCorrectionRequest: no active document, the request ends", error);
     window.RestoreMainWindow();
-    window.ShowMessage(cad::ClassifyConnectionFailure(error) ==
-                               cad::ConnectionFailure::kNotCompatible
-                           ? cad::ConnectionFailureLine(cad::ConnectionFailure::kNotCompatible)
-                           : std::string(error.what()));
+    window.ShowMessage(
+        cad::ClassifyConnectionFailure(error) == cad::ConnectionFailure::kNotCompatible
+            ? cad::ConnectionFailureLine(target, cad::ConnectionFailure::kNotCompatible)
+            : std::string(error.what()));
     return;
   }
 

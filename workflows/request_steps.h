@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "cad/target_cad.h"
 #include "cad/variant.h"
 #include "engine/raster.h"
 #include "platform/file_error.h"
@@ -29,12 +30,12 @@ class RestoreMainWindowOnExit {
 };
 
 // The frame both correction requests share: empty the source path field and the log list,
-// attach to the CAD application (nothing more when that fails), minimise the main window, take
-// the active document (a failure there is shown in a message box with its text), then run
-// `correct` inside the request's guard. A picture file that cannot be read (SourceUnreadable) is
-// shown in a message box too; any other failure in it ends the request silently. The main
-// window returns to normal on every path, before a message box is shown.
-void RunCorrectionRequest(CorrectionOutlets& window,
+// attach to the `target` CAD application (nothing more when that fails), minimise the main
+// window, take the active document (a failure there is shown in a message box with its text),
+// then run `correct` inside the request's guard. A picture file that cannot be read
+// (SourceUnreadable) is shown in a message box too; any other failure in it ends the request
+// silently. The main window returns to normal on every path, before a message box is shown.
+void RunCorrectionRequest(const cad::Target& target, CorrectionOutlets& window,
                           const std::function<void(const cad::Variant& application,
                                                    const cad::Variant& document)>& correct);
 

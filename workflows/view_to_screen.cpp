@@ -119,8 +119,8 @@ std::string ZoomWindowCommand(const ZoomBox& box) {
 }
 
 void ZoomToBox(const cad::Variant& application, const cad::Variant& document, const ZoomBox& box,
-               const std::string& progId) {
-  const cad::ZoomForm form = cad::ProductRulesFor(progId).zoomForm;
+               const cad::ProductRules& rules) {
+  const cad::ZoomForm form = rules.zoomForm;
   if (form == cad::ZoomForm::kCommandLine) {
     cad::TypeCommandLine(document, ZoomWindowCommand(box));
     platform::CurrentClock().Sleep(kZoomCommandPauseMs);

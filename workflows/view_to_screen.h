@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "cad/product_rules.h"
 #include "cad/variant.h"
 #include "engine/pixel_quad.h"
 #include "workflows/geometry.h"
@@ -73,12 +74,12 @@ void ComputeViewScale(ViewGeometry& view);
 CaptureLayout ComputeCaptureLayout(const ZoomBox& expanded, const ViewGeometry& view,
                                    std::span<const double> vertices, const QuadSize& size);
 
-// Zooms the CAD view to the box in the zoom form the product rules give `progId` (TargetProgID
-// as stored): ZoomWindow, once or twice, and a 100 ms pause, or the "_.ZOOM _W" command line and
-// a 500 ms pause. Pauses go through the clock seam. Throws AutomationError when the CAD
-// application refuses.
+// Zooms the CAD view to the box in the zoom form `rules` give (the target's product rules):
+// ZoomWindow, once or twice, and a 100 ms pause, or the "_.ZOOM _W" command line and a 500 ms
+// pause. Pauses go through the clock seam. Throws AutomationError when the CAD application
+// refuses.
 void ZoomToBox(const cad::Variant& application, const cad::Variant& document, const ZoomBox& box,
-               const std::string& progId);
+               const cad::ProductRules& rules);
 
 // The "_.ZOOM _W" command line for the box.
 std::string ZoomWindowCommand(const ZoomBox& box);

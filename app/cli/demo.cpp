@@ -89,7 +89,7 @@ int RunDemo(const DemoOptions& options, std::ostream& out, std::ostream& err) {
   {
     RectiqApplication rectiq;
     MainWindow& form = rectiq.MainForm();
-    TargetProgID = options.progId;
+    form.SetTarget(cad::Target(options.progId, form.CurrentTarget().Name()));
     auto setOption = [&](ui::CheckBox& box, bool on) {
       if (box.Checked() != on) backend.Click(box);
     };

@@ -31,7 +31,7 @@ using State = ui::WindowState;
 class CadCommandButtonsTest : public ShellTest {
  protected:
   CadCommandButtonsTest() {
-    TargetProgID = "BricscadApp.AcadApplication";
+    form_.SetTarget(cad::Target("BricscadApp.AcadApplication", "BricsCAD"));
     cad_->RegisterIn(runningObjects_);
     simcad::WriteBitmapFile(engine::Raster(4, 3), File("corrected.bmp"));
     Write("imageSize.lsp", "(defun c:imgSize () (princ))\n");
@@ -64,7 +64,8 @@ TEST_F(CadCommandButtonsTest, ButtonsRunTheirCommandsWithTheWindowMinimisedMeanw
 
   ASSERT_EQ(CommandLine().History().size(), 3u);
   EXPECT_EQ(TypedLines()[0],
-            cad::kCancelRunningCommand + *cad::AttachLine(File("corrected.bmp"), TargetProgID));
+            cad::kCancelRunningCommand +
+                *cad::AttachLine(File("corrected.bmp"), form_.CurrentTarget().Rules()));
   EXPECT_EQ(TypedLines()[2], "\x1B\x1BimgSize\r");
   EXPECT_THAT(backend.WindowStates(form_),
               ElementsAre(State::kMinimized, State::kNormal, State::kMinimized, State::kNormal));
@@ -77,6 +78,27 @@ TEST_F(CadCommandButtonsTest, EmptyOutputPathSendsNothingAndLeavesTheWindowNorma
   EXPECT_THAT(CommandLine().History(), IsEmpty());
   EXPECT_THAT(backend.WindowStates(form_), IsEmpty());
   EXPECT_EQ(form_.GetWindowState(), State::kNormal);
+}
+
+// The commands go to the target the window holds and follow its product: the attach line's form
+// and the state object asked while the user places the image are ZWCAD's once it is the target.
+TEST_F(CadCommandButtonsTest, CommandsGoToTheTargetTheWindowHolds) {
+  const auto zwcad = simcad::Application::Create("ZWCAD.Application");
+  zwcad->RegisterIn(runningObjects_);
+  simcad::CommandLine& zwcadLine = zwcad->ActiveDocument()->GetCommandLine();
+  zwcadLine.Script().insertionPoints.push_back(simcad::Point{1, 2, 0});
+  zwcadLine.Script().attachBusyPolls = 1;
+  form_.SetTarget(cad::Target("ZWCAD.Application", "ZWCAD"));
+
+  backend.Click(form_.Button7);
+
+  ASSERT_EQ(zwcadLine.History().size(), 1u);
+  EXPECT_TRUE(
+      zwcadLine.History()[0].line.starts_with("\x1B\x1B(vl-cmdf \"_.-IMAGE\" \"_Attach\" \""))
+      << zwcadLine.History()[0].line;
+  EXPECT_EQ(zwcad->GetJournal().Count("ZcadState.IsQuiescent"), 2);  // busy once, then idle
+  EXPECT_EQ(zwcad->GetJournal().Count("AcadState.IsQuiescent"), 0);
+  EXPECT_TRUE(cad_->GetJournal().Entries().empty());
 }
 
 // While the attachment waits for the user, the tool pumps its messages: clicks on the other

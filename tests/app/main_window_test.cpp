@@ -158,7 +158,7 @@ TEST_F(CadCommandTest, OkTakesTheDialogsFieldsAsTheNewTarget) {
   TargetCadDialog& dialog = rectiq.TargetCADDialog();
   backend.ClearJournal();
   backend.AnswerModal([&](ui::Form&) {
-    EXPECT_EQ(SelectedProgID, "BricscadApp.AcadApplication");
+    EXPECT_EQ(dialog.SelectedProgID(), "BricscadApp.AcadApplication");
     EXPECT_EQ(dialog.ListBox1.ItemIndex(), 0);  // the current target, pre-selected
     EXPECT_FALSE(form.Topmost());
     EXPECT_TRUE(dialog.Topmost());
@@ -168,8 +168,8 @@ TEST_F(CadCommandTest, OkTakesTheDialogsFieldsAsTheNewTarget) {
   backend.Click(form.Button4);
 
   EXPECT_EQ(form.Caption(), std::string(kApplicationTitle) + " [ ZWCAD ]");
-  EXPECT_EQ(TargetName, "ZWCAD");
-  EXPECT_EQ(TargetProgID, "ZWCAD.Application");
+  EXPECT_EQ(form.CurrentTarget().Name(), "ZWCAD");
+  EXPECT_EQ(form.CurrentTarget().ProgID(), "ZWCAD.Application");
   EXPECT_EQ(backend.PendingAnswers(), 0u);
   // The dialog lies above the main window only while it is open.
   std::vector<std::string> band;
@@ -192,8 +192,8 @@ TEST_F(CadCommandTest, CancelChangesNothingAndOkWithEmptyFieldsEmptiesTheTarget)
   });
   backend.Click(form.Button4);
   EXPECT_EQ(form.Caption(), std::string(kApplicationTitle) + " [ BricsCAD ]");
-  EXPECT_EQ(TargetName, "BricsCAD");
-  EXPECT_EQ(TargetProgID, "BricscadApp.AcadApplication");
+  EXPECT_EQ(form.CurrentTarget().Name(), "BricsCAD");
+  EXPECT_EQ(form.CurrentTarget().ProgID(), "BricscadApp.AcadApplication");
   EXPECT_TRUE(form.Topmost());
 
   backend.AnswerModal([&](ui::Form&) {
@@ -203,8 +203,8 @@ TEST_F(CadCommandTest, CancelChangesNothingAndOkWithEmptyFieldsEmptiesTheTarget)
   });
   backend.Click(form.Button4);
   EXPECT_EQ(form.Caption(), std::string(kApplicationTitle) + " [  ]");
-  EXPECT_EQ(TargetName, "");
-  EXPECT_EQ(TargetProgID, "");
+  EXPECT_EQ(form.CurrentTarget().Name(), "");
+  EXPECT_EQ(form.CurrentTarget().ProgID(), "");
 }
 
 }  // namespace

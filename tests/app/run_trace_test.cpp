@@ -69,8 +69,7 @@ class RunTraceTest : public ShellTest {
     {
       RectiqApplication rectiq;
       MainWindow& form = rectiq.MainForm();
-      TargetProgID = kProgId;
-      TargetName = "BricsCAD";
+      form.SetTarget(cad::Target(kProgId, "BricsCAD"));
       form.Edit4.SetText(File("corrected.bmp"));
       backend.Click(form.Button7);
       cad->FailMember("SendCommand");
@@ -120,7 +119,8 @@ TEST_F(RunTraceTest, TheTraceHoldsTheCallsTheTypedLinesTheFailuresAndTheEnds) {
     EXPECT_TRUE(std::regex_match(lines[i], stamped)) << lines[i];
   }
 
-  const std::string attachLine = *cad::AttachLine(File("corrected.bmp"), kProgId);
+  const std::string attachLine =
+      *cad::AttachLine(File("corrected.bmp"), cad::ProductRulesFor(kProgId));
   const std::string expected[] = {
       "start     CAD Rectiq2 - 0.85, settings file " + File("rectiq.ini"),
       "request   Button7Click (attach) begins; target BricsCAD (" + std::string(kProgId) +

@@ -68,8 +68,8 @@ TEST_F(SettingsTest, FirstStartWithoutSettingsFileUsesTheDefaultsAndWritesSevenK
     MainWindow& form = rectiq.MainForm();
     rectiq.Run();
     EXPECT_EQ(form.Caption(), std::string(kApplicationTitle) + " [ BricsCAD ]");
-    EXPECT_EQ(TargetProgID, "BricscadApp.AcadApplication");
-    EXPECT_EQ(TargetName, "BricsCAD");
+    EXPECT_EQ(form.CurrentTarget().ProgID(), "BricscadApp.AcadApplication");
+    EXPECT_EQ(form.CurrentTarget().Name(), "BricsCAD");
     EXPECT_TRUE(form.CheckBox1.Checked());
     EXPECT_FALSE(form.CheckBox2.Checked());
     EXPECT_TRUE(form.CheckBox3.Checked());
@@ -236,7 +236,7 @@ TEST_F(SettingsTest, StoredTargetSetsTheCaptionAndReturnsInTheEncodingFound) {
   {
     RectiqApplication rectiq;
     EXPECT_EQ(rectiq.MainForm().Caption(), std::string(kApplicationTitle) + " [ 図脳CAD ]");
-    EXPECT_EQ(TargetProgID, "GCAD.Application.24");
+    EXPECT_EQ(rectiq.MainForm().CurrentTarget().ProgID(), "GCAD.Application.24");
   }
   const std::string written = Settings();
   ASSERT_GE(written.size(), bytes.size());

@@ -22,12 +22,6 @@ namespace rectiq::app {
 
 class ShellTest : public ::testing::Test {
  protected:
-  ShellTest() {
-    // The globals outlive each test; something other than the defaults shows they are set anew.
-    TargetProgID = "left over";
-    TargetName = "left over";
-  }
-
   // UTF-8 path of `name` in the executable's folder.
   std::string File(const std::string& name) const {
     return platform::Utf8FromPath(folder / platform::PathFromUtf8(name));

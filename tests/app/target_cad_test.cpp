@@ -35,7 +35,7 @@ class TargetCadDialogTest : public ShellTest {
  protected:
   TargetCadDialogTest() {
     application.SetTitle(kApplicationTitle);
-    SelectedProgID = "matches nothing";
+    dialog.SetSelectedProgID("matches nothing");
   }
 
   // Shows the dialog as the CAD command does; `inside` acts while it is open, then Cancel.
@@ -121,7 +121,7 @@ TEST_F(TargetCadDialogTest, ShowingPreselectsTheEntryOfTheSelectedProgId) {
     WriteList(c.file);
     dialog.Edit1.SetText("before");
     dialog.Edit2.SetText("before");
-    SelectedProgID = c.selected;
+    dialog.SetSelectedProgID(c.selected);
     ShowDialog();
     EXPECT_EQ(dialog.ListBox1.ItemIndex(), c.index);
     ExpectFields(c.name, c.progId);
@@ -132,7 +132,7 @@ TEST_F(TargetCadDialogTest, WithoutAListFileTheDialogKeepsWhatItHeld) {
   dialog.ListBox1.SetItems({"Kept\tkept.app"});
   dialog.Edit1.SetText("name");
   dialog.Edit2.SetText("prog");
-  SelectedProgID = "kept.app";
+  dialog.SetSelectedProgID("kept.app");
   ShowDialog();
   EXPECT_THAT(dialog.ListBox1.Items(), ElementsAre("Kept\tkept.app"));
   EXPECT_EQ(dialog.ListBox1.ItemIndex(), -1);
@@ -221,7 +221,7 @@ TEST_F(TargetCadDialogTest, DeleteSelectsTheFollowingEntryElseThePreviousOne) {
 TEST_F(TargetCadDialogTest, DeleteAndChangeWithNothingSelectedLeaveTheListAlone) {
   const std::string file = "A\ta\nB\tb\n";  // LF only: a rewrite would show as CR LF
   WriteList(file);
-  SelectedProgID = "nothing like it";
+  dialog.SetSelectedProgID("nothing like it");
   ShowDialog([&] {
     dialog.Edit1.SetText("X");
     dialog.Edit2.SetText("x");
@@ -309,7 +309,7 @@ TEST_F(TargetCadDialogTest, TheFileKeepsTheEncodingAndMarkItWasFoundIn) {
     if (c.mark.empty()) continue;  // Windows' ANSI code page is no UTF-8
 #endif
     WriteList(c.mark + c.encode(lines(c.lineEnd)));
-    SelectedProgID = "a";
+    dialog.SetSelectedProgID("a");
     ShowDialog([&] {
       EXPECT_THAT(dialog.ListBox1.Items(), ElementsAre("A\ta", utf8(entries[2]), utf8(entries[0])));
       EXPECT_EQ(dialog.ListBox1.ItemIndex(), 0);

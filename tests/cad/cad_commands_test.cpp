@@ -109,7 +109,8 @@ TEST(CadCommandsTest, PathsAreEscapedSoThatTheTypedLineReadsThemBackUnchanged) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(EscapeLispPath(c.path), c.escaped);
 
-    const std::optional<std::string> line = AttachLine(c.path, "AutoCAD.Application");
+    const std::optional<std::string> line =
+        AttachLine(c.path, ProductRulesFor("AutoCAD.Application"));
     ASSERT_EQ(line.has_value(), c.escaped.has_value());
     if (!line) continue;
     const std::string prefix = "(vl-cmdf \"_.-IMAGE\" \"_Attach\" ";
@@ -140,7 +141,7 @@ TEST(CadCommandsTest, AttachLineFormFollowsTheProduct) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.progId);
-    EXPECT_EQ(AttachLine(R"(C:\out\a.png)", c.progId),
+    EXPECT_EQ(AttachLine(R"(C:\out\a.png)", Target(c.progId, "").Rules()),
               std::string(c.prefix) + R"(C:\\out\\a.png" PAUSE 1 0)(princ))" + "\r");
   }
 }
@@ -182,11 +183,9 @@ class RecordingWindow : public CommandOutlets {
 
 class CadCommandFlowTest : public ::testing::Test {
  protected:
-  ~CadCommandFlowTest() override { TargetProgID = savedProgID_; }
-
   void Start(const std::string& progId,
              simcad::CommandLanguage language = simcad::CommandLanguage::kEnglish) {
-    TargetProgID = progId;
+    target_ = Target(progId, "SimCAD");
     simcad::Personality personality = simcad::Personality::ForProgID(progId);
     personality.language = language;
     application_ = simcad::Application::Create(progId, personality);
@@ -229,6 +228,7 @@ class CadCommandFlowTest : public ::testing::Test {
   InProcessRunningObjects runningObjects_;
   RecordingWindow window_{clock_};
   std::shared_ptr<simcad::Application> application_;
+  Target target_ = Target::Default();
   const platform::TempFolder temporary_;
   const std::filesystem::path& folder_ = temporary_.Path();
 
@@ -238,7 +238,6 @@ class CadCommandFlowTest : public ::testing::Test {
   RunningObjectsSeam::ScopedOverride runningObjectsOverride_{runningObjects_};
   platform::FixedExecutableLocation executable_{File("rectiq.exe")};
   platform::ExecutableLocationSeam::ScopedOverride executableOverride_{executable_};
-  std::string savedProgID_ = TargetProgID;
 };
 
 // The CAD application reads the typed path back exactly, in both product forms, and attaches
@@ -261,9 +260,10 @@ TEST_F(CadCommandFlowTest, AttachTypesOneLineAndWaitsWhileTheUserPlacesTheImage)
     RecordingWindow window(clock);
     desktop_.foreground.clear();
 
-    AttachCorrectedImage(path, window);
+    AttachCorrectedImage(target_, path, window);
 
-    EXPECT_THAT(TypedLines(), ElementsAre(kCancelRunningCommand + *AttachLine(path, progId)));
+    EXPECT_THAT(TypedLines(),
+                ElementsAre(kCancelRunningCommand + *AttachLine(path, ProductRulesFor(progId))));
     ASSERT_EQ(CommandLine().History().size(), 1u);
     EXPECT_EQ(CommandLine().History()[0].status, simcad::CommandStatus::kDone);
     const auto& entities = Document().GetDrawing().Entities();
@@ -306,7 +306,7 @@ TEST_F(CadCommandFlowTest, AttachWithoutAFileToAttachSendsNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     RecordingWindow window(clock_);
-    AttachCorrectedImage(c.path, window);
+    AttachCorrectedImage(target_, c.path, window);
     EXPECT_THAT(window.states, ElementsAre("normal"));
     EXPECT_TRUE(Journal().Entries().empty());
     EXPECT_TRUE(desktop_.foreground.empty());
@@ -315,18 +315,18 @@ TEST_F(CadCommandFlowTest, AttachWithoutAFileToAttachSendsNothing) {
 
 TEST_F(CadCommandFlowTest, NoRunningCADApplicationMeansNothingIsSent) {
   runningObjects_.RegisterProgID("BricscadApp.AcadApplication");
-  TargetProgID = "BricscadApp.AcadApplication";
+  const Target target("BricscadApp.AcadApplication", "BricsCAD");
   const std::string image = WriteImage("a.bmp");
   ShipImageSizeLisp();
 
-  AttachCorrectedImage(image, window_);
-  ChangeImageRealSize(window_);
+  AttachCorrectedImage(target, image, window_);
+  ChangeImageRealSize(target, window_);
 
   EXPECT_THAT(window_.states, ElementsAre("normal"));  // the real-size command leaves it alone
   EXPECT_TRUE(desktop_.foreground.empty());
   // Each says why in the log list; a CAD application not started yet is no reason for a box.
   const std::string line =
-      "CAD アプリケーションが起動していません: " + TargetName + " (BricscadApp.AcadApplication)";
+      "CAD アプリケーションが起動していません: BricsCAD (BricscadApp.AcadApplication)";
   EXPECT_THAT(window_.log, ElementsAre(line, line));
   EXPECT_TRUE(window_.messages.empty());
 }
@@ -339,10 +339,10 @@ TEST_F(CadCommandFlowTest, AttachGoesOnWhereTheApplicationHasNoWindowHandle) {
   const std::string path = WriteImage("a.bmp");
   CommandLine().Script().insertionPoints.push_back(simcad::Point{1, 2, 0});
 
-  AttachCorrectedImage(path, window_);
+  AttachCorrectedImage(target_, path, window_);
 
-  EXPECT_THAT(TypedLines(),
-              ElementsAre(kCancelRunningCommand + *AttachLine(path, "ZWCAD.Application")));
+  EXPECT_THAT(TypedLines(), ElementsAre(kCancelRunningCommand +
+                                        *AttachLine(path, ProductRulesFor("ZWCAD.Application"))));
   EXPECT_EQ(Document().GetDrawing().Entities().size(), 1u);
   EXPECT_TRUE(desktop_.foreground.empty());
   EXPECT_TRUE(window_.log.empty());
@@ -356,7 +356,7 @@ TEST_F(CadCommandFlowTest, RealSizeLoadsTheShippedFileAndRunsImgSize) {
   CommandLine().Script().imageSizeAnswers.push_back(simcad::ImageSizeAnswer{image, 800});
   CommandLine().Script().imageSizeBusyPolls = 5;
 
-  ChangeImageRealSize(window_);
+  ChangeImageRealSize(target_, window_);
 
   EXPECT_THAT(TypedLines(), ElementsAre(kCancelRunningCommand + *LoadLine(File("imageSize.lsp")),
                                         "\x1B\x1BimgSize\r"));
@@ -401,8 +401,8 @@ TEST_F(CadCommandFlowTest, BothCommandsWorkLocalizedAndAfterACommandLeftWaiting)
     if (c.lineWaiting) CommandLine().LeaveCommandWaiting("LINE");
     const std::size_t before = CommandLine().History().size();
 
-    AttachCorrectedImage(path, window_);
-    ChangeImageRealSize(window_);
+    AttachCorrectedImage(target_, path, window_);
+    ChangeImageRealSize(target_, window_);
 
     ASSERT_EQ(CommandLine().History().size(), before + 3);
     for (std::size_t i = before; i < before + 3; ++i) {
@@ -420,7 +420,7 @@ TEST_F(CadCommandFlowTest, BothCommandsWorkLocalizedAndAfterACommandLeftWaiting)
 
 TEST_F(CadCommandFlowTest, RealSizeWithoutTheLispFileDoesNothing) {
   Start("BricscadApp.AcadApplication");
-  ChangeImageRealSize(window_);
+  ChangeImageRealSize(target_, window_);
   EXPECT_TRUE(window_.states.empty());
   EXPECT_TRUE(Journal().Entries().empty());
 }
@@ -440,12 +440,12 @@ TEST_F(CadCommandFlowTest, WaitsEndAtTheirBoundWhileTheCADApplicationStaysBusy) 
     platform::ClockSeam::ScopedOverride clockOverride(clock);
     RecordingWindow window(clock);
     if (c.attach) {
-      AttachCorrectedImage(WriteImage("a.bmp"), window);
+      AttachCorrectedImage(target_, WriteImage("a.bmp"), window);
     } else {
       if (!std::filesystem::exists(platform::PathFromUtf8(File("imageSize.lsp")))) {
         ShipImageSizeLisp();
       }
-      ChangeImageRealSize(window);
+      ChangeImageRealSize(target_, window);
     }
     EXPECT_EQ(Journal().Count("AcadState.IsQuiescent"), c.maxPolls);
     // The main window's messages go through its own pump after each busy poll.
@@ -466,9 +466,9 @@ TEST_F(CadCommandFlowTest, FailingCallEndsTheCommandWithTheWindowNormal) {
       application_->FailMember(failing);
       RecordingWindow window(clock_);
       if (attach) {
-        AttachCorrectedImage(WriteImage("a.bmp"), window);
+        AttachCorrectedImage(target_, WriteImage("a.bmp"), window);
       } else {
-        ChangeImageRealSize(window);
+        ChangeImageRealSize(target_, window);
       }
       EXPECT_THAT(window.states, ElementsAre("minimized", "normal"));
       EXPECT_TRUE(CommandLine().History().empty());

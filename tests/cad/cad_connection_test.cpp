@@ -43,13 +43,11 @@ class RecordingPump : public MessagePump {
 
 class CadConnectionTest : public ::testing::Test {
  protected:
-  ~CadConnectionTest() override { TargetProgID = savedProgID_; }
-
   std::shared_ptr<simcad::Application> Start(const std::string& progId) {
     return Start(progId, Personality::ForProgID(progId));
   }
   std::shared_ptr<simcad::Application> Start(const std::string& progId, Personality personality) {
-    TargetProgID = progId;
+    target_ = Target(progId, "SimCAD");
     auto application = simcad::Application::Create(progId, std::move(personality));
     application->RegisterIn(runningObjects_);
     return application;
@@ -57,7 +55,7 @@ class CadConnectionTest : public ::testing::Test {
   // The application object as GetTargetCAD hands it out, without activating.
   Variant Attach() {
     Variant app;
-    EXPECT_TRUE(GetTargetCAD(app, false));
+    EXPECT_TRUE(GetTargetCAD(target_, app, false));
     return app;
   }
 
@@ -65,12 +63,12 @@ class CadConnectionTest : public ::testing::Test {
   platform::RecordingDesktop desktop_;
   InProcessRunningObjects runningObjects_;
   RecordingPump pump_{clock_};
+  Target target_ = Target::Default();  // the one Start runs
 
  private:
   platform::ClockSeam::ScopedOverride clockOverride_{clock_};
   platform::DesktopSeam::ScopedOverride desktopOverride_{desktop_};
   RunningObjectsSeam::ScopedOverride runningObjectsOverride_{runningObjects_};
-  std::string savedProgID_ = TargetProgID;
 };
 
 // --- GetTargetCAD ---
@@ -81,7 +79,7 @@ TEST_F(CadConnectionTest, MinimisedApplicationIsMaximisedAndBroughtForward) {
   application->SetWindowHandle(0x0000000700020A3CLL);  // a 64-bit handle: only the low half counts
 
   Variant app;
-  ASSERT_TRUE(GetTargetCAD(app, true));
+  ASSERT_TRUE(GetTargetCAD(target_, app, true));
 
   EXPECT_EQ(app.AsDispatch(), application);
   EXPECT_EQ(
@@ -103,7 +101,7 @@ TEST_F(CadConnectionTest, NormalOrMaximisedApplicationIsOnlyBroughtForward) {
     desktop_.foreground.clear();
 
     Variant app;
-    ASSERT_TRUE(GetTargetCAD(app, true));
+    ASSERT_TRUE(GetTargetCAD(target_, app, true));
     EXPECT_EQ(
         application->GetJournal().Lines(),
         (std::vector<std::string>{"Application.WindowState get()", "Application.HWND get()"}));
@@ -116,7 +114,7 @@ TEST_F(CadConnectionTest, WithoutActivateOnlyAttaches) {
   auto application = Start("BricscadApp.AcadApplication");
   application->SetWindowState(simcad::kWindowMinimized);
   Variant app;
-  ASSERT_TRUE(GetTargetCAD(app, false));
+  ASSERT_TRUE(GetTargetCAD(target_, app, false));
   EXPECT_EQ(app.AsDispatch(), application);
   EXPECT_TRUE(application->GetJournal().Entries().empty());
   EXPECT_TRUE(desktop_.foreground.empty());
@@ -128,9 +126,8 @@ TEST_F(CadConnectionTest, ProgIDNotRegisteredNotRunningOrEmptyGivesFalseAndTouch
   runningObjects_.RegisterProgID("GCAD.Application");  // installed, not running
   for (const char* progId : {"", "Nothing.Application", "GCAD.Application"}) {
     SCOPED_TRACE(progId);
-    TargetProgID = progId;
     Variant app(std::int32_t{1});
-    EXPECT_FALSE(GetTargetCAD(app, true));
+    EXPECT_FALSE(GetTargetCAD(Target(progId, "SimCAD"), app, true));
     EXPECT_TRUE(app.IsEmpty());
   }
   EXPECT_TRUE(application->GetJournal().Entries().empty());
@@ -148,7 +145,7 @@ TEST_F(CadConnectionTest, FailingMemberDuringActivationGivesFalse) {
     auto application = Start("BricscadApp.AcadApplication");
     application->FailMember(c.failingMember);
     Variant app;
-    EXPECT_FALSE(GetTargetCAD(app, true));
+    EXPECT_FALSE(GetTargetCAD(target_, app, true));
     EXPECT_TRUE(app.IsEmpty());
     EXPECT_EQ(int(application->GetJournal().Entries().size()), c.expectedCalls);
     EXPECT_TRUE(desktop_.foreground.empty());
@@ -159,7 +156,7 @@ TEST_F(CadConnectionTest, ApplicationThatIsGoneGivesFalse) {
   auto application = Start("BricscadApp.AcadApplication");
   application->Disconnect();
   Variant app;
-  EXPECT_FALSE(GetTargetCAD(app, true));
+  EXPECT_FALSE(GetTargetCAD(target_, app, true));
   EXPECT_TRUE(desktop_.foreground.empty());
   EXPECT_EQ(clock_.SleepCount(), 0);
 }
@@ -174,7 +171,7 @@ TEST_F(CadConnectionTest, ApplicationWithoutAWindowHandleIsAttachedWithoutActiva
 
   Variant app;
   ConnectionFailure failure = ConnectionFailure::kNotRunning;
-  ASSERT_TRUE(GetTargetCAD(app, true, &failure));
+  ASSERT_TRUE(GetTargetCAD(target_, app, true, &failure));
 
   EXPECT_EQ(failure, ConnectionFailure::kNone);
   EXPECT_EQ(app.AsDispatch(), application);
@@ -199,28 +196,25 @@ TEST_F(CadConnectionTest, FailureToAttachTellsWhy) {
        "AutoCAD 互換のオートメーションに応答しません: SimCAD (BricscadApp.AcadApplication)"},
   };
   runningObjects_.RegisterProgID("GCAD.Application");  // installed, not running
-  const std::string savedName = TargetName;
-  TargetName = "SimCAD";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.progId);
     auto application = Start("BricscadApp.AcadApplication");
     if (c.failingMember) {
       application->FailMember(c.failingMember, {.code = hresult::kUnknownName});
     }
-    TargetProgID = c.progId;
+    const Target target(c.progId, "SimCAD");
     Variant app;
     ConnectionFailure failure = ConnectionFailure::kNone;
-    EXPECT_FALSE(GetTargetCAD(app, true, &failure));
+    EXPECT_FALSE(GetTargetCAD(target, app, true, &failure));
     EXPECT_EQ(failure, c.failure);
-    EXPECT_EQ(ConnectionFailureLine(failure), c.line);
+    EXPECT_EQ(ConnectionFailureLine(target, failure), c.line);
   }
-  TargetName = savedName;
   // A member that fails otherwise says nothing about the kind of application.
   auto application = Start("BricscadApp.AcadApplication");
   application->FailMember("WindowState");
   Variant app;
   ConnectionFailure failure = ConnectionFailure::kNone;
-  EXPECT_FALSE(GetTargetCAD(app, true, &failure));
+  EXPECT_FALSE(GetTargetCAD(target_, app, true, &failure));
   EXPECT_EQ(failure, ConnectionFailure::kNoAnswer);
 }
 
@@ -259,11 +253,11 @@ TEST_F(CadConnectionTest, ProductFamilyChoosesTheStateObject) {
     const Variant app = Attach();
 
     application->Busy().BusyForPolls(1);
-    EXPECT_TRUE(IsCADBusy(app));
+    EXPECT_TRUE(IsCADBusy(target_, app));
     EXPECT_EQ(application->GetJournal().Calls(), c.expectedCalls);
 
     application->GetJournal().Clear();
-    EXPECT_FALSE(IsCADBusy(app));
+    EXPECT_FALSE(IsCADBusy(target_, app));
     EXPECT_EQ(application->GetJournal().Calls(), c.expectedCalls);
   }
 }
@@ -299,7 +293,7 @@ TEST_F(CadConnectionTest, GcadFamilyFallsBackToTheSecondStateObject) {
     if (c.fault) application->FailMember(c.fault);
     const Variant app = Attach();
     application->Busy().BusyForPolls(1);
-    EXPECT_TRUE(IsCADBusy(app));
+    EXPECT_TRUE(IsCADBusy(target_, app));
     EXPECT_EQ(application->GetJournal().Calls(), c.expectedCalls);
   }
 }
@@ -326,17 +320,17 @@ TEST_F(CadConnectionTest, StateObjectThatCannotBeAskedCountsAsIdle) {
     auto application = Start(c.progId, c.offers.ToPersonality());
     application->Busy().BusyForever(true);
     const Variant app = Attach();
-    EXPECT_FALSE(IsCADBusy(app));
+    EXPECT_FALSE(IsCADBusy(target_, app));
     EXPECT_EQ(application->GetJournal().Calls(), c.expectedCalls);
   }
 
   // No object at all, or one that is gone.
-  EXPECT_FALSE(IsCADBusy(Variant()));
+  EXPECT_FALSE(IsCADBusy(target_, Variant()));
   auto application = Start("BricscadApp.AcadApplication");
   application->Busy().BusyForever(true);
   const Variant app = Attach();
   application->Disconnect();
-  EXPECT_FALSE(IsCADBusy(app));
+  EXPECT_FALSE(IsCADBusy(target_, app));
 }
 
 // --- WaitUntilCADIdle ---
@@ -346,7 +340,7 @@ TEST_F(CadConnectionTest, WaitForAnApplicationThatStaysBusyEndsAfterExactlyMaxPo
   application->Busy().BusyForever(true);
   const Variant app = Attach();
 
-  WaitUntilCADIdle(app, 601, pump_);
+  WaitUntilCADIdle(target_, app, 601, pump_);
 
   EXPECT_EQ(application->GetJournal().Count("AcadState.IsQuiescent"), 601);
   EXPECT_EQ(clock_.TotalSleptMs(), 200 + 601 * 100);
@@ -371,7 +365,7 @@ TEST_F(CadConnectionTest, WaitEndsAtTheFirstIdleAnswer) {
     const std::int64_t start = clock_.TickMs();
     pump_.ticks.clear();
 
-    WaitUntilCADIdle(app, 601, pump_);
+    WaitUntilCADIdle(target_, app, 601, pump_);
 
     EXPECT_EQ(application->GetJournal().Count("ZcadState.IsQuiescent"), c.expectedReads);
     EXPECT_EQ(clock_.TickMs() - start, c.expectedSleptMs);
@@ -384,7 +378,7 @@ TEST_F(CadConnectionTest, WaitFollowsTheApplicationsTimeOnTheClock) {
   const Variant app = Attach();
   application->Busy().BusyUntil(700);  // its command runs until 0.7 s
 
-  WaitUntilCADIdle(app, 1201, pump_);
+  WaitUntilCADIdle(target_, app, 1201, pump_);
 
   // Polls at 200, 300, ..., 700 ms: the sixth finds it idle.
   EXPECT_EQ(application->GetJournal().Count("IsQuiescent"), 6);
@@ -397,7 +391,7 @@ TEST_F(CadConnectionTest, WaitForAnApplicationThatCannotAnswerEndsAfterTheFirstP
   application->FailMember("GetAcadState");
   const Variant app = Attach();
 
-  WaitUntilCADIdle(app, 601, pump_);
+  WaitUntilCADIdle(target_, app, 601, pump_);
 
   EXPECT_EQ(application->GetJournal().Calls(),
             (std::vector<std::string>{"Application.GetAcadState"}));
@@ -413,7 +407,7 @@ TEST_F(CadConnectionTest, WaitWithABoundBelowOneStillEnds) {
     application->GetJournal().Clear();
     // Busy for long enough to tell one poll from a wait that overruns its bound.
     application->Busy().BusyForPolls(50);
-    WaitUntilCADIdle(app, maxPolls, pump_);
+    WaitUntilCADIdle(target_, app, maxPolls, pump_);
     EXPECT_EQ(application->GetJournal().Count("IsQuiescent"), 1);
   }
 }

@@ -533,7 +533,7 @@ TEST_F(CaptureWorkflowTest, AStaleExportIsDeletedAndAMissingExportEndsTheRequest
   simcad::CommandLine& commandLine = Document().GetCommandLine();
   commandLine.Script().insertionPoints.push_back(simcad::Point{0, 0, 0});
   commandLine.Script().attachBusyPolls = 1000;
-  commandLine.Send(*cad::AttachLine(photoPath, cad::TargetProgID));
+  commandLine.Send(*cad::AttachLine(photoPath, form.CurrentTarget().Rules()));
   ASSERT_TRUE(commandLine.Busy());
   Drawing().ScriptPick(simcad::Pick::Of({polyline}));
 

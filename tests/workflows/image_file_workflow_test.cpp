@@ -570,7 +570,7 @@ TEST_P(UnreachableCadTest, IsNamedInTheLogWithTheReason) {
   ClickSelect();
 
   const std::string line =
-      std::string(GetParam().reason) + ": " + cad::TargetName + " (" + cad::TargetProgID + ")";
+      std::string(GetParam().reason) + ": BricsCAD (" + form.CurrentTarget().ProgID() + ")";
   EXPECT_EQ(form.Edit3.Text(), "");
   EXPECT_EQ(form.Memo1.Lines(), std::vector<std::string>{line});
   EXPECT_EQ(WasMinimized(), GetParam().minimized);
@@ -586,7 +586,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](WorkflowTest& t) { t.registry.Revoke(t.cad->ProgID()); },
                                   "CAD アプリケーションが起動していません", false, false},
                       Unreachable{"NotRegistered",
-                                  [](WorkflowTest&) { cad::TargetProgID = "Nothing.Application"; },
+                                  [](WorkflowTest& t) {
+                                    t.form.SetTarget(
+                                        cad::Target("Nothing.Application", "BricsCAD"));
+                                  },
                                   "CAD アプリケーションが登録されていません", true, false},
                       Unreachable{"NoWindowState",
                                   [](WorkflowTest& t) {

@@ -72,12 +72,13 @@ class WorkflowTest : public ::testing::Test {
     form.Edit4.SetText(kEarlierOutput);
   }
 
-  // Runs the simulated CAD application under `progId` and makes it the target.
+  // Runs the simulated CAD application under `progId` and makes it the window's target, under
+  // the name the window has for its target.
   void SetTarget(const std::string& progId) {
     if (cad) registry.Revoke(cad->ProgID());
     cad = simcad::Application::Create(progId);
     cad->RegisterIn(registry);
-    app::TargetProgID = progId;
+    form.SetTarget(cad::Target(progId, form.CurrentTarget().Name()));
   }
   simcad::Document& Document() { return *cad->ActiveDocument(); }
   simcad::Drawing& Drawing() { return Document().GetDrawing(); }

@@ -46,7 +46,8 @@ TEST(ZoomToBoxTest, ZoomFormByProduct) {
     platform::ClockSeam::ScopedOverride useClock(clock);
 
     ZoomToBox(cad::Variant(cad::DispatchPtr(app)),
-              cad::Variant(cad::DispatchPtr(app->ActiveDocument())), kBox, c.progId);
+              cad::Variant(cad::DispatchPtr(app->ActiveDocument())), kBox,
+              cad::ProductRulesFor(c.progId));
 
     EXPECT_EQ(app->GetJournal().Lines(), c.calls);
     EXPECT_EQ(clock.TotalSleptMs(), c.pauseMs);

@@ -68,8 +68,6 @@ class ActiveObject {
 
 class RunningObjectsTest : public testing::ComApartmentTest {
  protected:
-  void TearDown() override { TargetProgID = savedProgID_; }
-
   static std::int32_t LookupFailure(const std::string& progId) {
     try {
       CurrentRunningObjects().GetActiveObject(progId);
@@ -85,7 +83,6 @@ class RunningObjectsTest : public testing::ComApartmentTest {
  private:
   platform::ClockSeam::ScopedOverride clockOverride_{clock_};
   platform::DesktopSeam::ScopedOverride desktopOverride_{desktop_};
-  std::string savedProgID_ = TargetProgID;
 };
 
 TEST_F(RunningObjectsTest, GetTargetCADAttachesToTheRegisteredRunningObject) {
@@ -95,10 +92,10 @@ TEST_F(RunningObjectsTest, GetTargetCADAttachesToTheRegisteredRunningObject) {
   application->SetWindowHandle(0x20A3C);
   {
     ActiveObject running(application, registered.classId);
-    TargetProgID = registered.progId;
+    const Target target(registered.progId, "Test");
 
     Variant app;
-    ASSERT_TRUE(GetTargetCAD(app, true));
+    ASSERT_TRUE(GetTargetCAD(target, app, true));
     EXPECT_EQ(application->WindowState(), simcad::kWindowMaximized);
     EXPECT_EQ(desktop_.foreground, (std::vector<std::int64_t>{0x20A3C}));
     // The object handed out is the running one, reached through COM.
@@ -108,16 +105,15 @@ TEST_F(RunningObjectsTest, GetTargetCADAttachesToTheRegisteredRunningObject) {
   // Registered but no longer running.
   EXPECT_EQ(LookupFailure(registered.progId), hresult::kOperationUnavailable);
   Variant app;
-  EXPECT_FALSE(GetTargetCAD(app, true));
+  EXPECT_FALSE(GetTargetCAD(Target(registered.progId, "Test"), app, true));
 }
 
 TEST_F(RunningObjectsTest, UnregisteredProgIDIsNoClass) {
   EXPECT_EQ(LookupFailure("RectiqTest.NotInstalled"), hresult::kInvalidClassString);
   EXPECT_EQ(LookupFailure(""), hresult::kInvalidClassString);
 
-  TargetProgID = "RectiqTest.NotInstalled";
   Variant app;
-  EXPECT_FALSE(GetTargetCAD(app, true));
+  EXPECT_FALSE(GetTargetCAD(Target("RectiqTest.NotInstalled", "Test"), app, true));
   EXPECT_TRUE(app.IsEmpty());
   EXPECT_TRUE(desktop_.foreground.empty());
   EXPECT_EQ(clock_.SleepCount(), 0);
