@@ -132,6 +132,17 @@ void BM_DecodeJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The jobs both end-to-end benchmarks run, side by side: nearest, bicubic, bicubic with the
+// outline drawn.
+void TheJobs(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"bicubic", "outline"})
+      ->Args({0, 0})
+      ->Args({1, 0})
+      ->Args({1, 1})
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
 // End to end: `rectiq-cli correct photo.jpg out.png --quad ... [--bicubic]` in process, as the
 // command line runs it: the camera JPEG decoded while the warp runs (the warp chooses the
 // size), the PNG file written. Arguments: bicubic (0/1), outline (0/1).
@@ -157,13 +168,7 @@ void BM_CorrectJpegToPng(benchmark::State& state) {
   std::filesystem::remove(out, ignored);
   state.SetLabel(std::string(bicubic ? "bicubic" : "nearest") + (outline ? ", outline" : ""));
 }
-BENCHMARK(BM_CorrectJpegToPng)
-    ->ArgNames({"bicubic", "outline"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_CorrectJpegToPng)->Apply(TheJobs);
 
 // The main window's image-file request for the same job, headless against the in-process
 // simulated CAD application (the photo inserted turned, the outline traced over the same quad):
@@ -209,13 +214,7 @@ void BM_MainWindowRequest(benchmark::State& state) {
   rectiq::engine::SetLargeRasterAdvice(nullptr);
   state.SetLabel(std::string(bicubic ? "bicubic" : "nearest") + (outline ? ", outline" : ""));
 }
-BENCHMARK(BM_MainWindowRequest)
-    ->ArgNames({"bicubic", "outline"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_MainWindowRequest)->Apply(TheJobs);
 
 void BM_EncodePng(benchmark::State& state, const Raster& (*picture)(), PngEncoding encoding) {
   const Raster& raster = picture();
