@@ -83,6 +83,24 @@ std::string ProportionsConsoleLine(const engine::Proportions& p) {
   return aspect;
 }
 
+// What became of the recorded focal length, in the words of `style`.
+Key RecordedFocalOutcome(engine::RecordedFocal outcome, TextStyle style) {
+  const bool console = style == TextStyle::kConsole;
+  switch (outcome) {
+    case engine::RecordedFocal::kUsed:
+      return Key::kRecordedUsed;
+    case engine::RecordedFocal::kContradicted:
+      return console ? Key::kConsoleRecordedContradicted : Key::kRecordedContradicted;
+    case engine::RecordedFocal::kImplausible:
+      return console ? Key::kConsoleRecordedImplausible : Key::kRecordedImplausible;
+    case engine::RecordedFocal::kUnconfirmed:
+      return console ? Key::kConsoleRecordedUnconfirmed : Key::kRecordedUnconfirmed;
+    case engine::RecordedFocal::kNone:
+      break;
+  }
+  return console ? Key::kConsoleRecordedNotNeeded : Key::kRecordedNotNeeded;
+}
+
 std::string RecordedFocalConsoleLine(const engine::Proportions& p,
                                      const platform::ExifFocalLength& recorded) {
   const bool equivalent = recorded.source == platform::ExifFocalLength::Source::k35mmEquivalent;
@@ -91,19 +109,7 @@ std::string RecordedFocalConsoleLine(const engine::Proportions& p,
       (equivalent ? Fixed(recorded.millimetres, 0) + T(Key::kConsoleRecorded35mm)
                   : Fixed(recorded.millimetres, 2) + T(Key::kConsoleRecordedFocalPlane)) +
       " = " + Fixed(recorded.pixels, 0) + " px: ";
-  switch (p.recordedFocal) {
-    case engine::RecordedFocal::kUsed:
-      return what + T(Key::kRecordedUsed);
-    case engine::RecordedFocal::kContradicted:
-      return what + T(Key::kConsoleRecordedContradicted);
-    case engine::RecordedFocal::kImplausible:
-      return what + T(Key::kConsoleRecordedImplausible);
-    case engine::RecordedFocal::kUnconfirmed:
-      return what + T(Key::kConsoleRecordedUnconfirmed);
-    case engine::RecordedFocal::kNone:
-      break;
-  }
-  return what + T(Key::kConsoleRecordedNotNeeded);
+  return what + T(RecordedFocalOutcome(p.recordedFocal, TextStyle::kConsole));
 }
 
 struct Lines {
@@ -177,19 +183,7 @@ std::string RecordedFocalLogLine(const engine::Proportions& p,
            ? T(Key::kRecorded35mm) + FormatFixed3(recorded.millimetres) + " mm"
            : FormatFixed3(recorded.millimetres) + T(Key::kRecordedFocalPlane)) +
       " = " + FormatFixed3(recorded.pixels) + " px, ";
-  switch (p.recordedFocal) {
-    case engine::RecordedFocal::kUsed:
-      return what + T(Key::kRecordedUsed);
-    case engine::RecordedFocal::kContradicted:
-      return what + T(Key::kRecordedContradicted);
-    case engine::RecordedFocal::kImplausible:
-      return what + T(Key::kRecordedImplausible);
-    case engine::RecordedFocal::kUnconfirmed:
-      return what + T(Key::kRecordedUnconfirmed);
-    case engine::RecordedFocal::kNone:
-      break;
-  }
-  return what + T(Key::kRecordedNotNeeded);
+  return what + T(RecordedFocalOutcome(p.recordedFocal, TextStyle::kLogList));
 }
 
 }  // namespace rectiq::workflows
