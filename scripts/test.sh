@@ -3,9 +3,10 @@
 #   1. the packages (scripts/install-deps.sh; needs root or sudo when something is missing),
 #   2. the checks that portable code includes no Windows header, that every Japanese text is in
 #      the text table and that every C++ file is formatted as .clang-format says (clang-format 14),
-#   3. preset linux:      Release build with benchmarks; the check that each instruction-set
-#                         object exports only its entry points (scripts/check-kernel-symbols.sh);
-#                         ctest; each benchmark binary started,
+#   3. preset linux:      the check that the includes inside each folder run one way
+#                         (scripts/check-include-layers.sh); Release build with benchmarks; the
+#                         check that each instruction-set object exports only its entry points
+#                         (scripts/check-kernel-symbols.sh); ctest; each benchmark binary started,
 #   4. preset linux-asan: AddressSanitizer + UndefinedBehaviorSanitizer build; ctest,
 #   5. preset fuzz:       the libFuzzer targets (clang, ASan + UBSan) and only what they link;
 #                         a short run of each (scripts/fuzz.sh short: 4 s from its seeds, with a
@@ -160,6 +161,7 @@ run "formatting as .clang-format says" - bash scripts/check-format.sh
 for preset in $presets; do
   case "$preset" in
     linux)
+      run "linux: includes run one way" - bash scripts/check-include-layers.sh
       if run "linux: configure" build/linux/logs/configure.log cmake --preset linux; then
         run "linux: build" build/linux/logs/build.log build linux
         run "linux: vector kernels export only their entry points" - \

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "platform/trace.h"
-#include "ui/backend.h"
+#include "ui/backend_interface.h"
 #include "ui/form.h"
 
 namespace rectiq::ui {

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/backend.h"
-#include "ui/form.h"
+#include "ui/backend_interface.h"
 
 namespace rectiq::ui {
 
@@ -25,12 +24,6 @@ Control::~Control() {
   // Children are fields of the form and go before it; take this one out of its parent's list
   // so the parent never sees a freed child.
   if (parent_) std::erase(parent_->children_, this);
-}
-
-Form* Control::ParentForm() {
-  Control* control = this;
-  while (control->parent_) control = control->parent_;
-  return control->Kind() == ComponentKind::kForm ? static_cast<Form*>(control) : nullptr;
 }
 
 void Control::SetBounds(int left, int top, int width, int height) {

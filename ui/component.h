@@ -9,51 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "ui/component_values.h"
+
 namespace rectiq::ui {
 
 class Form;
 class Peer;
-
-enum class ComponentKind {
-  kForm,
-  kButton,
-  kSpeedButton,
-  kCheckBox,
-  kEdit,
-  kLabel,
-  kImage,
-  kMemo,
-  kListBox,
-  kGroupBox,
-};
-
-// What changed, for the peer to mirror.
-enum class Property {
-  kBounds,
-  kVisible,
-  kEnabled,
-  kHint,
-  kTabStop,
-  kFont,
-  kCaption,
-  kText,
-  kChecked,
-  kReadOnly,
-  kAlignment,
-  kImeMode,
-  kPicture,
-  kPictureLayout,
-  kLines,
-  kScrollBars,
-  kItems,
-  kItemIndex,
-  kSorted,
-  kWindowState,
-  kTopmost,
-  kBorder,
-  kModalResult,
-  kFlat,
-};
 
 // Position and size in pixels at 96 dots per inch, relative to the parent's client area (for a
 // form: the screen; for a form, width and height are the outer size).

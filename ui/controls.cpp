@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "platform/text_compare.h"
-#include "ui/backend.h"
 
 namespace rectiq::ui {
 

@@ -3,9 +3,16 @@
 #include <stdexcept>
 
 #include "platform/desktop.h"
-#include "ui/backend.h"
+#include "ui/backend_interface.h"
 
 namespace rectiq::ui {
+
+// Here rather than beside the rest of Control: it needs Form whole, and forms are controls.
+Form* Control::ParentForm() {
+  Control* control = this;
+  while (control->Parent()) control = control->Parent();
+  return control->Kind() == ComponentKind::kForm ? static_cast<Form*>(control) : nullptr;
+}
 
 Form::Form(std::string name) : Control(ComponentKind::kForm, nullptr, std::move(name)) {}
 

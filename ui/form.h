@@ -7,9 +7,6 @@
 
 namespace rectiq::ui {
 
-enum class ModalResult { kNone, kOk, kCancel };
-enum class WindowState { kNormal, kMinimized, kMaximized };
-enum class BorderStyle { kNone, kSingle, kSizeable, kDialog };
 // Where the form appears when first shown: where its bounds say, or centred on the primary
 // screen.
 enum class FormPosition { kDesigned, kScreenCenter };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/text_encoding.h"
+#include "ui/application.h"
 
 namespace rectiq::ui {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/backend.h"
+#include "ui/backend_interface.h"
 #include "ui/controls.h"
 
 namespace rectiq::ui {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/desktop.h"
+#include "ui/application.h"
 #include "ui/controls.h"
 #include "ui/headless_backend.h"
 

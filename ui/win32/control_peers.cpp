@@ -7,7 +7,7 @@
 
 #include "platform/scoped_flag.h"
 #include "platform/win32/wide_text.h"
-#include "ui/win32/backend.h"
+#include "ui/application.h"
 #include "ui/win32/dark_look.h"
 #include "ui/win32/gdi_owners.h"
 
@@ -56,7 +56,7 @@ void ButtonPeer::Command(WORD code) {
 
 bool ButtonPeer::DrawItem(const DRAWITEMSTRUCT& item) {
   const bool flat = Speed() && static_cast<const SpeedButton&>(component_).Flat();
-  DrawButton(item, WideFromUtf8(Caption()), flat, hot_, backend_.Look());
+  DrawButton(item, WideFromUtf8(Caption()), flat, hot_, host_.Look());
   return true;
 }
 
@@ -131,7 +131,7 @@ void CheckBoxPeer::Apply(Property property) {
     case Property::kChecked:
       SendMessageW(window_.get(), BM_SETCHECK, box.Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
       // A themed check box ignores the text colour we give it; the classic one honours it.
-      if (backend_.Look().Dark()) UseClassicLook(window_.get());
+      if (host_.Look().Dark()) UseClassicLook(window_.get());
       break;
     default:
       ControlPeer::Apply(property);
@@ -229,7 +229,7 @@ void EditPeer::Command(WORD code) {
 }
 
 HBRUSH EditPeer::ControlColor(HDC dc) {
-  const Palette& look = backend_.Look();
+  const Palette& look = host_.Look();
   if (!look.Dark()) return nullptr;
   SetTextColor(dc, look.Color().text);
   SetBkColor(dc, look.Color().field);
@@ -286,9 +286,9 @@ LRESULT EditPeer::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ImmAssociateContextEx(window_.get(), nullptr, 0);
       break;
     case WM_NCPAINT:
-      if (backend_.Look().Dark()) {
+      if (host_.Look().Dark()) {
         const LRESULT result = DefSubclassProc(window_.get(), message, wParam, lParam);
-        PaintFieldFrame(window_.get(), backend_.Look());
+        PaintFieldFrame(window_.get(), host_.Look());
         return result;
       }
       break;
@@ -339,7 +339,7 @@ void MemoPeer::Apply(Property property) {
 }
 
 HBRUSH MemoPeer::ControlColor(HDC dc) {
-  const Palette& look = backend_.Look();
+  const Palette& look = host_.Look();
   if (!look.Dark()) return nullptr;
   SetTextColor(dc, look.Color().text);
   SetBkColor(dc, look.Color().field);
@@ -413,7 +413,7 @@ void ListBoxPeer::Command(WORD code) {
 }
 
 HBRUSH ListBoxPeer::ControlColor(HDC dc) {
-  const Palette& look = backend_.Look();
+  const Palette& look = host_.Look();
   if (!look.Dark()) return nullptr;
   SetTextColor(dc, look.Color().text);
   SetBkColor(dc, look.Color().field);
@@ -427,9 +427,9 @@ LRESULT ListBoxPeer::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     FitHorizontalExtent();
     return result;
   }
-  if (message == WM_NCPAINT && backend_.Look().Dark()) {
+  if (message == WM_NCPAINT && host_.Look().Dark()) {
     const LRESULT result = DefSubclassProc(window_.get(), message, wParam, lParam);
-    PaintFieldFrame(window_.get(), backend_.Look());
+    PaintFieldFrame(window_.get(), host_.Look());
     return result;
   }
   return DefSubclassProc(window_.get(), message, wParam, lParam);
@@ -454,19 +454,19 @@ void GroupBoxPeer::Apply(Property property) {
 }
 
 LRESULT GroupBoxPeer::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!backend_.Look().Dark()) return DefSubclassProc(window_.get(), message, wParam, lParam);
+  if (!host_.Look().Dark()) return DefSubclassProc(window_.get(), message, wParam, lParam);
   switch (message) {
     case WM_ERASEBKGND:
       // The form's background shows through; the controls inside are the form's windows.
       return 1;
     case WM_PAINT: {
       const PaintDc dc(window_.get());
-      PaintGroupFrame(window_.get(), dc.get(), backend_.Look());
+      PaintGroupFrame(window_.get(), dc.get(), host_.Look());
       const std::wstring caption = WideFromUtf8(static_cast<const GroupBox&>(component_).Caption());
       if (!caption.empty()) {
         const auto selectFont = SelectInto(dc.get(), FontOfWindow(window_.get()));
-        SetTextColor(dc.get(), backend_.Look().Color().text);
-        SetBkColor(dc.get(), backend_.Look().Color().window);
+        SetTextColor(dc.get(), host_.Look().Color().text);
+        SetBkColor(dc.get(), host_.Look().Color().window);
         SetBkMode(dc.get(), OPAQUE);
         TextOutW(dc.get(), 8, 0, caption.c_str(), int(caption.size()));
       }
@@ -522,9 +522,8 @@ void ImagePeer::Paint() {
     picture_ = DibPicture();
     pictureCurrent_ = true;
   }
-  FillRect(
-      dc.get(), &client,
-      backend_.Look().Dark() ? backend_.Look().WindowBrush() : GetSysColorBrush(COLOR_BTNFACE));
+  FillRect(dc.get(), &client,
+           host_.Look().Dark() ? host_.Look().WindowBrush() : GetSysColorBrush(COLOR_BTNFACE));
 }
 
 LRESULT ImagePeer::ControlMessage(UINT message, WPARAM wParam, LPARAM lParam) {

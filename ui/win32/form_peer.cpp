@@ -7,8 +7,6 @@
 #include "platform/scoped_flag.h"
 #include "platform/win32/wide_text.h"
 #include "ui/application.h"
-#include "ui/win32/backend.h"
-#include "ui/win32/control_peers.h"
 #include "ui/win32/dark_look.h"
 #include "ui/win32/dpi.h"
 
@@ -19,12 +17,12 @@ using platform::win32::WideFromUtf8;
 // ---------------------------------------------------------------------------------------------
 // Forms
 
-FormPeer::FormPeer(Win32Backend& backend, Component& component) : WindowPeer(backend, component) {
-  backend_.AddForm(this);
+FormPeer::FormPeer(PeerHost& host, Component& component) : ControlHost(host, component) {
+  host_.AddForm(this);
 }
 
 FormPeer::~FormPeer() {
-  backend_.RemoveForm(this);
+  host_.RemoveForm(this);
   if (disabledOwner_) EnableWindow(disabledOwner_, TRUE);
   tooltip_.reset();
   // The window goes before the fonts its controls might still hold.
@@ -91,7 +89,7 @@ DWORD FormPeer::Style() const {
 DWORD FormPeer::ExStyle() const {
   DWORD exStyle = ExStyleOf(GetForm().GetBorderStyle());
   if (GetForm().Topmost()) exStyle |= WS_EX_TOPMOST;
-  if (backend_.MainFormOnTaskBar() && Application::Current().MainForm() == &GetForm()) {
+  if (host_.MainFormOnTaskBar() && Application::Current().MainForm() == &GetForm()) {
     exStyle |= WS_EX_APPWINDOW;
   }
   return exStyle;
@@ -111,34 +109,6 @@ void FormPeer::KeepOuterSize(UINT dpi) {
   if (size.cx == form.Width() && size.cy == form.Height()) return;
   const platform::ScopedFlag reporting(reporting_);
   form.SetBounds(form.Left(), form.Top(), size.cx, size.cy);
-}
-
-HFONT FormPeer::FontOf(const Font& font) {
-  const UINT dpi = dpi_ ? dpi_ : SystemDpi();
-  auto key = std::make_tuple(font.name, font.size, font.height, dpi);
-  auto found = fonts_.find(key);
-  if (found != fonts_.end()) return found->second.get();
-
-  LOGFONTW logFont{};
-  if (font.size > 0) {
-    logFont.lfHeight = -MulDiv(font.size, int(dpi), 72);
-  } else if (font.height > 0) {
-    // A character height (the cell without its internal leading), as a negative height asks.
-    logFont.lfHeight = -ScaleToDpi(font.height, dpi);
-  } else {
-    logFont.lfHeight = -MulDiv(8, int(dpi), 72);
-  }
-  logFont.lfWeight = FW_NORMAL;
-  // Any character set: the system's font linking supplies the Japanese glyphs Tahoma lacks.
-  logFont.lfCharSet = DEFAULT_CHARSET;
-  logFont.lfQuality = DEFAULT_QUALITY;
-  const std::wstring name = WideFromUtf8(font.name.empty() ? "Tahoma" : font.name);
-  lstrcpynW(logFont.lfFaceName, name.c_str(), LF_FACESIZE);
-  UniqueFont created(CreateFontIndirectW(&logFont));
-  HFONT result = created.get();
-  if (!result) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  fonts_.emplace(std::move(key), std::move(created));
-  return result;
 }
 
 HWND FormPeer::HandleNeeded() {
@@ -161,7 +131,7 @@ HWND FormPeer::HandleNeeded() {
   dpi_ = DpiOfWindow(window);
   if (dpi_ != systemDpi) PlaceWindow();
   KeepOuterSize(dpi_);
-  UseDarkTitleBar(window, backend_.Look().Dark());
+  UseDarkTitleBar(window, host_.Look().Dark());
 
   // Not owned by the form: under Wine a window that owns another can no longer enter or leave
   // the topmost band, which the main window and the dialog do.
@@ -172,10 +142,10 @@ HWND FormPeer::HandleNeeded() {
   if (tooltip_) {
     SendMessageW(tooltip_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(form.EffectiveFont())),
                  FALSE);
-    if (backend_.Look().Dark()) {
+    if (host_.Look().Dark()) {
       UseDarkControlTheme(tooltip_.get(), true);
-      SendMessageW(tooltip_.get(), TTM_SETTIPBKCOLOR, backend_.Look().Color().tooltip, 0);
-      SendMessageW(tooltip_.get(), TTM_SETTIPTEXTCOLOR, backend_.Look().Color().text, 0);
+      SendMessageW(tooltip_.get(), TTM_SETTIPBKCOLOR, host_.Look().Color().tooltip, 0);
+      SendMessageW(tooltip_.get(), TTM_SETTIPTEXTCOLOR, host_.Look().Color().text, 0);
     }
   }
   CreateControls(form);
@@ -266,9 +236,9 @@ void FormPeer::ApplyTopmost() {
 
 void FormPeer::ApplyLook() {
   if (!window_.get()) return;
-  UseDarkTitleBar(window_.get(), backend_.Look().Dark());
+  UseDarkTitleBar(window_.get(), host_.Look().Dark());
   ForEachDescendant(GetForm(), [this](ControlPeer& peer) {
-    if (peer.Handle()) UseDarkControlTheme(peer.Handle(), backend_.Look().Dark());
+    if (peer.Handle()) UseDarkControlTheme(peer.Handle(), host_.Look().Dark());
   });
   RedrawWindow(window_.get(), nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
@@ -387,9 +357,8 @@ LRESULT FormPeer::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: {
       RECT client;
       GetClientRect(window_.get(), &client);
-      FillRect(
-          reinterpret_cast<HDC>(wParam), &client,
-          backend_.Look().Dark() ? backend_.Look().WindowBrush() : GetSysColorBrush(COLOR_BTNFACE));
+      FillRect(reinterpret_cast<HDC>(wParam), &client,
+               host_.Look().Dark() ? host_.Look().WindowBrush() : GetSysColorBrush(COLOR_BTNFACE));
       return 1;
     }
     case WM_CTLCOLOREDIT:
@@ -419,7 +388,7 @@ LRESULT FormPeer::Message(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE: {
       ui::Form& form = GetForm();
       // Closing the main window ends the message loop; the windows are destroyed after it.
-      if (!form.Modal() && Application::Current().MainForm() == &form) backend_.Terminate();
+      if (!form.Modal() && Application::Current().MainForm() == &form) host_.Terminate();
       DispatchEvent([&] { form.Close(); });
       return 0;
     }

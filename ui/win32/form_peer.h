@@ -3,10 +3,6 @@
 
 #include <windows.h>
 
-#include <map>
-#include <string>
-#include <tuple>
-
 #include "ui/form.h"
 #include "ui/win32/gdi_owners.h"
 #include "ui/win32/window_peer.h"
@@ -14,17 +10,13 @@
 namespace rectiq::ui::win32 {
 
 // A form: a top-level window, owner of its controls' fonts and of the tooltip window.
-class FormPeer : public WindowPeer {
+class FormPeer : public ControlHost {
  public:
-  FormPeer(Win32Backend& backend, Component& component);
+  FormPeer(PeerHost& host, Component& component);
   ~FormPeer() override;
 
   ui::Form& GetForm() const { return static_cast<ui::Form&>(component_); }
-  Win32Backend& Backend() const { return backend_; }
-  UINT Dpi() const { return dpi_; }
-  HWND Tooltip() const { return tooltip_.get(); }
-  // The font of `font` at the form's DPI; the form keeps it while it lives.
-  HFONT FontOf(const Font& font);
+  PeerHost& Backend() const { return host_; }
 
   HWND HandleNeeded() override;
   void PropertyChanged(Property property) override;
@@ -53,12 +45,9 @@ class FormPeer : public WindowPeer {
   void DpiChanged(UINT dpi, const RECT& suggested);
   void ForEachControl(Control& parent, void (ControlPeer::*action)());
 
-  UINT dpi_ = 0;
-  UniqueWindow tooltip_;
   HWND lastFocus_ = nullptr;
   // The owner this form disabled while it is shown modally.
   HWND disabledOwner_ = nullptr;
-  std::map<std::tuple<std::string, int, int, UINT>, UniqueFont> fonts_;
 };
 
 }  // namespace rectiq::ui::win32

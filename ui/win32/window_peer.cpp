@@ -4,10 +4,8 @@
 
 #include "platform/win32/wide_text.h"
 #include "ui/application.h"
-#include "ui/win32/backend.h"
 #include "ui/win32/dark_look.h"
 #include "ui/win32/dpi.h"
-#include "ui/win32/form_peer.h"
 
 namespace rectiq::ui::win32 {
 
@@ -73,16 +71,47 @@ void WindowPeer::Detach() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// ControlHost
+
+HFONT ControlHost::FontOf(const Font& font) {
+  const UINT dpi = dpi_ ? dpi_ : SystemDpi();
+  auto key = std::make_tuple(font.name, font.size, font.height, dpi);
+  auto found = fonts_.find(key);
+  if (found != fonts_.end()) return found->second.get();
+
+  LOGFONTW logFont{};
+  if (font.size > 0) {
+    logFont.lfHeight = -MulDiv(font.size, int(dpi), 72);
+  } else if (font.height > 0) {
+    // A character height (the cell without its internal leading), as a negative height asks.
+    logFont.lfHeight = -ScaleToDpi(font.height, dpi);
+  } else {
+    logFont.lfHeight = -MulDiv(8, int(dpi), 72);
+  }
+  logFont.lfWeight = FW_NORMAL;
+  // Any character set: the system's font linking supplies the Japanese glyphs Tahoma lacks.
+  logFont.lfCharSet = DEFAULT_CHARSET;
+  logFont.lfQuality = DEFAULT_QUALITY;
+  const std::wstring name = WideFromUtf8(font.name.empty() ? "Tahoma" : font.name);
+  lstrcpynW(logFont.lfFaceName, name.c_str(), LF_FACESIZE);
+  UniqueFont created(CreateFontIndirectW(&logFont));
+  HFONT result = created.get();
+  if (!result) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  fonts_.emplace(std::move(key), std::move(created));
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
 // ControlPeer
 
-FormPeer* ControlPeer::Form() const {
+ControlHost* ControlPeer::Form() const {
   ui::Form* form = GetControl().ParentForm();
-  return form ? dynamic_cast<FormPeer*>(form->GetPeer()) : nullptr;
+  return form ? dynamic_cast<ControlHost*>(form->GetPeer()) : nullptr;
 }
 
 HWND ControlPeer::HandleNeeded() {
   if (window_.get()) return window_.get();
-  FormPeer* form = Form();
+  ControlHost* form = Form();
   if (!form) return nullptr;
   form->HandleNeeded();
   // A control added after its form's windows were made has none yet.
@@ -92,14 +121,14 @@ HWND ControlPeer::HandleNeeded() {
 
 void ControlPeer::PropertyChanged(Property property) {
   if (!window_.get()) {
-    FormPeer* form = Form();
+    ControlHost* form = Form();
     if (form && form->Handle()) Create(*form);
     return;
   }
   Apply(property);
 }
 
-void ControlPeer::Create(FormPeer& form) {
+void ControlPeer::Create(ControlHost& form) {
   const WindowRecipe recipe = Recipe();
   DWORD style = WS_CHILD | recipe.style;
   if (TakesTabStop()) style |= WS_TABSTOP;
@@ -115,7 +144,7 @@ void ControlPeer::Create(FormPeer& form) {
   // Last among its siblings, so that the Tab key visits the controls in the order they were
   // made, as in a dialog.
   SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  UseDarkControlTheme(window, backend_.Look().Dark());
+  UseDarkControlTheme(window, host_.Look().Dark());
   ApplyFont();
   Relayout();
   ApplyVisibleAndEnabled();
@@ -139,7 +168,7 @@ RECT ControlPeer::Placement() const {
   const Bounds& bounds = GetControl().GetBounds();
   left += bounds.left;
   top += bounds.top;
-  const FormPeer* form = Form();
+  const ControlHost* form = Form();
   const UINT dpi = form && form->Dpi() ? form->Dpi() : kDesignDpi;
   // Edges scaled, not sizes: controls that touch at 96 DPI still touch.
   return {ScaleToDpi(left, dpi), ScaleToDpi(top, dpi), ScaleToDpi(left + bounds.width, dpi),
@@ -154,7 +183,7 @@ void ControlPeer::Relayout() {
 }
 
 void ControlPeer::ApplyFont() {
-  FormPeer* form = Form();
+  ControlHost* form = Form();
   if (!window_ || !form) return;
   SendMessageW(window_.get(), WM_SETFONT,
                reinterpret_cast<WPARAM>(form->FontOf(GetControl().EffectiveFont())), TRUE);
@@ -175,7 +204,7 @@ void ControlPeer::ApplyVisibleAndEnabled() {
 }
 
 void ControlPeer::ApplyTool() {
-  FormPeer* form = Form();
+  ControlHost* form = Form();
   if (!window_ || !form || !form->Tooltip()) return;
   const Control& control = GetControl();
   std::wstring text = WideFromUtf8(control.Hint());
@@ -234,7 +263,7 @@ void ControlPeer::Apply(Property property) {
 }
 
 HBRUSH ControlPeer::ControlColor(HDC dc) {
-  const Palette& look = backend_.Look();
+  const Palette& look = host_.Look();
   if (!look.Dark()) return nullptr;
   SetTextColor(dc, GetControl().Enabled() ? look.Color().text : look.Color().disabledText);
   SetBkColor(dc, look.Color().window);

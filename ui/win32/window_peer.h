@@ -2,26 +2,26 @@
 // The peers of the Windows backend: one window per component. A peer creates its window from
 // the component's state when the form's windows are first needed, mirrors every later change of
 // the component into it, and turns what the user does in it back into the component's "User..."
-// entry points and handlers. This file holds what every peer has and what every control has;
-// control_peers.h the controls, form_peer.h the form.
+// entry points and handlers. This file holds what every peer has, what every control has and what
+// the controls need of their form; control_peers.h the controls, form_peer.h the rest of the form.
+// The peers sit below the backend that makes them and reach it through PeerHost.
 
 #include <windows.h>
 
+#include <map>
 #include <string>
+#include <tuple>
 
-#include "ui/backend.h"
+#include "ui/backend_interface.h"
 #include "ui/controls.h"
 #include "ui/win32/gdi_owners.h"
+#include "ui/win32/peer_host.h"
 
 namespace rectiq::ui::win32 {
 
-class Win32Backend;
-class FormPeer;
-
 class WindowPeer : public Peer {
  public:
-  WindowPeer(Win32Backend& backend, Component& component)
-      : backend_(backend), component_(component) {}
+  WindowPeer(PeerHost& host, Component& component) : host_(host), component_(component) {}
   ~WindowPeer() override;
   WindowPeer(const WindowPeer&) = delete;
   WindowPeer& operator=(const WindowPeer&) = delete;
@@ -41,12 +41,29 @@ class WindowPeer : public Peer {
   // The window went away without us (its parent was destroyed).
   void Detach();
 
-  Win32Backend& backend_;
+  PeerHost& host_;
   Component& component_;
   UniqueWindow window_;
   // Set while the peer itself updates the component, so that the change it causes is not
   // mirrored back into the window that reported it.
   bool reporting_ = false;
+};
+
+// The part of a form's peer that its controls use: the DPI of the form's window, fonts at that
+// DPI and the tooltip window. The rest of the form's peer is FormPeer (form_peer.h).
+class ControlHost : public WindowPeer {
+ public:
+  using WindowPeer::WindowPeer;
+
+  UINT Dpi() const { return dpi_; }
+  HWND Tooltip() const { return tooltip_.get(); }
+  // The font of `font` at the form's DPI; the form keeps it while it lives.
+  HFONT FontOf(const Font& font);
+
+ protected:
+  UINT dpi_ = 0;
+  UniqueWindow tooltip_;
+  std::map<std::tuple<std::string, int, int, UINT>, UniqueFont> fonts_;
 };
 
 // A control: a child window of its form's window.
@@ -55,13 +72,13 @@ class ControlPeer : public WindowPeer {
   using WindowPeer::WindowPeer;
 
   Control& GetControl() const { return static_cast<Control&>(component_); }
-  FormPeer* Form() const;
+  ControlHost* Form() const;
 
   HWND HandleNeeded() override;
   void PropertyChanged(Property property) override;
 
   // Creates the window inside the form's window, after the controls created before it.
-  void Create(FormPeer& form);
+  void Create(ControlHost& form);
   // Places, shows and sets the font again from the component (after a change of DPI, or of a
   // group box that holds the control).
   void Relayout();

@@ -12,9 +12,10 @@
 
 #include "platform/desktop.h"
 #include "platform/win32/wide_text.h"
-#include "ui/backend.h"
-#include "ui/win32/backend.h"
+#include "ui/backend_interface.h"
+#include "ui/component.h"
 #include "ui/win32/dpi.h"
+#include "ui/win32/win32_backend.h"
 
 namespace rectiq::ui::win32 {
 

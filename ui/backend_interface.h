@@ -9,11 +9,12 @@
 #include <string>
 
 #include "platform/seam.h"
-#include "ui/application.h"
-#include "ui/component.h"
-#include "ui/form.h"
+#include "ui/component_values.h"
 
 namespace rectiq::ui {
+
+class Component;
+class Form;
 
 // The native counterpart of one component.
 class Peer {

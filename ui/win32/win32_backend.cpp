@@ -1,4 +1,4 @@
-#include "ui/win32/backend.h"
+#include "ui/win32/win32_backend.h"
 
 #include <commctrl.h>
 

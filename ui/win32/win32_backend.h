@@ -31,14 +31,15 @@
 #include <vector>
 
 #include "platform/win32/com_apartment.h"
-#include "ui/backend.h"
+#include "ui/backend_interface.h"
 #include "ui/win32/dark_look.h"
+#include "ui/win32/peer_host.h"
 
 namespace rectiq::ui::win32 {
 
 class FormPeer;
 
-class Win32Backend final : public Backend {
+class Win32Backend final : public Backend, public PeerHost {
  public:
   Win32Backend();
   ~Win32Backend() override;
@@ -50,20 +51,19 @@ class Win32Backend final : public Backend {
   // under another backend.
   HWND WindowOf(Component& component);
 
-  const Palette& Look() const { return palette_; }
   const std::string& Title() const { return title_; }
-  bool MainFormOnTaskBar() const { return mainFormOnTaskBar_; }
+  bool Terminated() const { return terminated_; }
 
   // Translates and dispatches one message, with the Tab key and the other dialog keys of our
   // forms handled as in a dialog.
   void Dispatch(MSG& message);
-  // The main form was closed: the message loop ends.
-  void Terminate();
-  bool Terminated() const { return terminated_; }
 
-  // The forms whose peers live now, for the dialog keys and the look.
-  void AddForm(FormPeer* form);
-  void RemoveForm(FormPeer* form);
+  // PeerHost
+  const Palette& Look() const override { return palette_; }
+  bool MainFormOnTaskBar() const override { return mainFormOnTaskBar_; }
+  void Terminate() override;
+  void AddForm(FormPeer* form) override;
+  void RemoveForm(FormPeer* form) override;
 
   // Backend
   std::unique_ptr<Peer> CreatePeer(Component& component) override;
