@@ -148,7 +148,7 @@ MainWindow::MainWindow() : ui::Form("Form102") {
     ui::Button& button;
     std::string caption;
     std::string hint;
-    ui::Bounds bounds;
+    platform::PixelRect bounds;
   };
   const ButtonLayout buttons[] = {
       {Button4, "CAD", text(Key::kTargetCadHint), {2, 2, 59, 25}},

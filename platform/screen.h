@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/raster.h"
+#include "platform/pixel_rect.h"
 #include "platform/seam.h"
 
 namespace rectiq::platform {
@@ -18,15 +19,6 @@ inline constexpr std::uint32_t kCaptureBlt = 0x40000000;
 class ScreenError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// A rectangle of pixels.
-struct PixelRect {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
 // The device context of one window's client area. Released (ReleaseDC to its window) when

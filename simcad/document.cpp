@@ -121,7 +121,7 @@ void Document::SetWindowLayout(const WindowLayout& layout) {
   const double unitsPerPixel = view_.UnitsPerPixel();
   std::vector<View> views;
   for (const ViewportCorners& corners : layout.viewports) {
-    const PixelBox box = ViewportPixels(corners, width, height);
+    const rectiq::platform::PixelRect box = ViewportPixels(corners, width, height);
     View view = view_;
     view.screenWidth = box.width;
     view.screenHeight = box.height;
@@ -137,7 +137,7 @@ void Document::SetWindowLayout(const WindowLayout& layout) {
   UpdateViewVariables();
 }
 
-PixelBox Document::CurrentViewportPixels() const {
+rectiq::platform::PixelRect Document::CurrentViewportPixels() const {
   if (windowLayout_.viewports.empty()) return {0, 0, view_.screenWidth, view_.screenHeight};
   return ViewportPixels(windowLayout_.viewports[std::size_t(windowLayout_.current)], clientWidth_,
                         clientHeight_);
@@ -152,7 +152,8 @@ rectiq::engine::Raster Document::RenderView() {
   rectiq::engine::Raster window(clientWidth_, clientHeight_);
   FillRaster(window, windowLayout_.layout ? kPaperColour : kViewportGapColour);
   for (std::size_t i = 0; i < windowLayout_.viewports.size(); ++i) {
-    const PixelBox box = ViewportPixels(windowLayout_.viewports[i], clientWidth_, clientHeight_);
+    const rectiq::platform::PixelRect box =
+        ViewportPixels(windowLayout_.viewports[i], clientWidth_, clientHeight_);
     const bool current = int(i) == windowLayout_.current;
     PasteRaster(window, render(current ? view_ : viewportViews_[i]), box.left, box.top);
   }

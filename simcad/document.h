@@ -70,7 +70,7 @@ class Document : public Object {
     return windowLayout_.viewports.empty() ? view_.screenHeight : clientHeight_;
   }
   // Where the current viewport lies in the client area.
-  PixelBox CurrentViewportPixels() const;
+  rectiq::platform::PixelRect CurrentViewportPixels() const;
 
   const Display& GetDisplay() const { return display_; }
   void SetDisplay(const Display& display) { display_ = display; }

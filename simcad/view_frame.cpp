@@ -25,7 +25,7 @@ Point WorldFromUcs(const Point& inUcs, const Ucs& ucs) {
           ucs.origin.y + inUcs.x * x.y + inUcs.y * y.y, ucs.origin.z + inUcs.z};
 }
 
-PixelBox ViewportPixels(const ViewportCorners& corners, int width, int height) {
+rectiq::platform::PixelRect ViewportPixels(const ViewportCorners& corners, int width, int height) {
   const int left = int(std::lround(corners.left * width));
   const int right = int(std::lround(corners.right * width));
   const int top = int(std::lround((1 - corners.top) * height));

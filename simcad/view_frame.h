@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/pixel_rect.h"
 #include "simcad/geometry.h"
 
 namespace simcad {
@@ -35,18 +36,9 @@ struct ViewportCorners {
   friend bool operator==(const ViewportCorners&, const ViewportCorners&) = default;
 };
 
-// A rectangle of window pixels.
-struct PixelBox {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const PixelBox&, const PixelBox&) = default;
-};
-
 // The pixels a viewport covers in a client area of `width` x `height`: each fraction times the
 // side, rounded to the nearest pixel.
-PixelBox ViewportPixels(const ViewportCorners& corners, int width, int height);
+rectiq::platform::PixelRect ViewportPixels(const ViewportCorners& corners, int width, int height);
 
 // How the drawing window is split. No viewports: the view fills the window (TILEMODE 1,
 // CVPORT 2). Tiled: the model tab split into viewports, `current` the one the view variables and

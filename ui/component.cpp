@@ -27,7 +27,7 @@ Control::~Control() {
 }
 
 void Control::SetBounds(int left, int top, int width, int height) {
-  const Bounds bounds{left, top, width, height};
+  const platform::PixelRect bounds{left, top, width, height};
   if (bounds == bounds_) return;
   bounds_ = bounds;
   Changed(Property::kBounds);

@@ -9,22 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/pixel_rect.h"
 #include "ui/component_values.h"
 
 namespace rectiq::ui {
 
 class Form;
 class Peer;
-
-// Position and size in pixels at 96 dots per inch, relative to the parent's client area (for a
-// form: the screen; for a form, width and height are the outer size).
-struct Bounds {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const Bounds&, const Bounds&) = default;
-};
 
 struct Font {
   std::string name;  // "" inherits the parent's font
@@ -70,7 +61,9 @@ class Control : public Component {
   // The form this control lies on (itself for a form).
   Form* ParentForm();
 
-  const Bounds& GetBounds() const { return bounds_; }
+  // Position and size in pixels at 96 dots per inch, relative to the parent's client area (for a
+  // form: the screen; for a form, width and height are the outer size).
+  const platform::PixelRect& GetBounds() const { return bounds_; }
   int Left() const { return bounds_.left; }
   int Top() const { return bounds_.top; }
   int Width() const { return bounds_.width; }
@@ -97,12 +90,12 @@ class Control : public Component {
  protected:
   Control(ComponentKind kind, Control* parent, std::string name);
   // Bounds kept without telling the peer, for derived setters that tell it themselves.
-  Bounds& MutableBounds() { return bounds_; }
+  platform::PixelRect& MutableBounds() { return bounds_; }
 
  private:
   Control* parent_;
   std::vector<Control*> children_;
-  Bounds bounds_;
+  platform::PixelRect bounds_;
   bool visible_;  // forms start hidden, controls visible
   bool enabled_ = true;
   std::string hint_;

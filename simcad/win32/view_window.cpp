@@ -243,7 +243,7 @@ void ViewWindow::PlaceGpuView() {
 }
 
 POINT ViewWindow::ViewOrigin() const {
-  const PixelBox box = application_->ActiveDocument()->CurrentViewportPixels();
+  const rectiq::platform::PixelRect box = application_->ActiveDocument()->CurrentViewportPixels();
   return {box.left, box.top};
 }
 

@@ -22,13 +22,13 @@ namespace rectiq::testing {
 // placed by the frame's origin.
 struct DesignedPlace {
   const ui::Control* control;
-  ui::Bounds bounds;
+  platform::PixelRect bounds;
 };
 
 inline void CollectDesignedPlaces(const ui::Control& parent, int left, int top,
                                   std::vector<DesignedPlace>& places) {
   for (const ui::Control* control : parent.Children()) {
-    const ui::Bounds& b = control->GetBounds();
+    const platform::PixelRect& b = control->GetBounds();
     places.push_back({control, {left + b.left, top + b.top, b.width, b.height}});
     CollectDesignedPlaces(*control, left + b.left, top + b.top, places);
   }
@@ -75,7 +75,7 @@ inline std::string CaptionOf(const ui::Control& control) {
   }
 }
 
-inline bool Overlap(const ui::Bounds& a, const ui::Bounds& b) {
+inline bool Overlap(const platform::PixelRect& a, const platform::PixelRect& b) {
   return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
          b.top < a.top + a.height;
 }
@@ -100,7 +100,7 @@ inline void ExpectDeclaredLayout(
   for (const DesignedPlace& p : places) {
     if (!IsShown(*p.control)) continue;
     SCOPED_TRACE(p.control->Name());
-    const ui::Bounds& b = p.bounds;
+    const platform::PixelRect& b = p.bounds;
     EXPECT_GE(b.left, 0);
     EXPECT_GE(b.top, 0);
     EXPECT_GE(b.width, 0);

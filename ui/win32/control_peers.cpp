@@ -166,7 +166,7 @@ void LabelPeer::Apply(Property property) {
 
 RECT LabelPeer::Placement() const {
   RECT rect = ControlPeer::Placement();
-  const Bounds& bounds = GetControl().GetBounds();
+  const platform::PixelRect& bounds = GetControl().GetBounds();
   if ((bounds.width > 0 && bounds.height > 0) || !window_.get()) return rect;
   // Given no size, a label takes the size of its text.
   const UniqueWindowDc dc = DcOf(window_.get());

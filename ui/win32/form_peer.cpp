@@ -310,7 +310,8 @@ void FormPeer::WindowMoved() {
   RECT rect;
   if (!GetWindowRect(window_.get(), &rect)) return;
   ui::Form& form = GetForm();
-  const Bounds bounds{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+  const platform::PixelRect bounds{rect.left, rect.top, rect.right - rect.left,
+                                   rect.bottom - rect.top};
   if (bounds == form.GetBounds()) return;
   // Where the user (or the system) put the window is where the form is: the settings file and
   // the next showing of a dialog read it.

@@ -165,7 +165,7 @@ RECT ControlPeer::Placement() const {
     left += parent->Left();
     top += parent->Top();
   }
-  const Bounds& bounds = GetControl().GetBounds();
+  const platform::PixelRect& bounds = GetControl().GetBounds();
   left += bounds.left;
   top += bounds.top;
   const ControlHost* form = Form();

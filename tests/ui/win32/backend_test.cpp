@@ -103,10 +103,10 @@ TEST_F(Win32UiTest, PropertiesSetOnComponentsReachTheirWindows) {
   form.Go.SetEnabled(false);
   EXPECT_FALSE(IsWindowEnabled(Window(form.Go)));
   form.Go.SetBounds(20, 30, 100, 40);
-  const Bounds place = PlaceInForm(Window(form.Go));
+  const platform::PixelRect place = PlaceInForm(Window(form.Go));
   HWND formWindow = Window(form);
-  EXPECT_EQ(place, (Bounds{Scaled(20, formWindow), Scaled(30, formWindow), Scaled(100, formWindow),
-                           Scaled(40, formWindow)}));
+  EXPECT_EQ(place, (platform::PixelRect{Scaled(20, formWindow), Scaled(30, formWindow),
+                                        Scaled(100, formWindow), Scaled(40, formWindow)}));
 
   form.Log.SetLines({"first", "二行目"});
   EXPECT_EQ(TextOf(Window(form.Log)), "first\r\n二行目");
@@ -240,7 +240,8 @@ TEST_F(Win32UiTest, FormsBoundsAreTheWindowsOuterRectangleBothWays) {
   HWND window = Window(form);
   RECT rect;
   GetWindowRect(window, &rect);
-  EXPECT_EQ(form.GetBounds(), (Bounds{100, 120, rect.right - rect.left, rect.bottom - rect.top}));
+  EXPECT_EQ(form.GetBounds(),
+            (platform::PixelRect{100, 120, rect.right - rect.left, rect.bottom - rect.top}));
   RECT client;
   GetClientRect(window, &client);
   EXPECT_EQ(client.right, Scaled(300, window));

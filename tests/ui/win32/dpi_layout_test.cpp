@@ -55,8 +55,8 @@ class DpiLayoutTest : public Win32UiTest {
         ADD_FAILURE() << control.Name() << " is shown but has no shown window";
         continue;
       }
-      const Bounds place = PlaceInForm(window);
-      const Bounds& b = d.bounds;
+      const platform::PixelRect place = PlaceInForm(window);
+      const platform::PixelRect& b = d.bounds;
       controls.push_back(
           {&control,
            {b.left, b.top, b.left + b.width, b.top + b.height},
@@ -93,7 +93,7 @@ class DpiLayoutTest : public Win32UiTest {
     ASSERT_FALSE(controls.empty());
     for (const PlacedControl& c : controls) {
       SCOPED_TRACE(c.control->Name());
-      const Bounds& b = c.control->GetBounds();
+      const platform::PixelRect& b = c.control->GetBounds();
       EXPECT_EQ(c.placed.left, ScaleToDpi(c.designed.left, dpi));
       EXPECT_EQ(c.placed.top, ScaleToDpi(c.designed.top, dpi));
       if (b.width > 0 && b.height > 0) {

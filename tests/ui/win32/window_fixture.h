@@ -46,7 +46,7 @@ inline LONG_PTR ExStyleOf(HWND window) {
 }
 
 // The control's rectangle in its form's client coordinates, as left, top, width, height.
-inline Bounds PlaceInForm(HWND control) {
+inline platform::PixelRect PlaceInForm(HWND control) {
   RECT rect;
   GetWindowRect(control, &rect);
   MapWindowPoints(nullptr, GetAncestor(control, GA_ROOT), reinterpret_cast<POINT*>(&rect), 2);
