@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/jpeg_segments.h"
 #include "platform/read_file.h"
 
 namespace rectiq::platform {
@@ -163,34 +164,22 @@ std::optional<ExifFocalLength> FocalLengthInTiff(std::span<const std::uint8_t> b
   return ExifFocalLength{*mm * *perUnit / unitMm, *mm, ExifFocalLength::Source::kFocalPlane};
 }
 
-bool IsStandaloneMarker(std::uint8_t marker) {
-  return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);  // TEM, RSTn: no length
-}
-
 // The Exif block (its TIFF structure) of a JPEG file's bytes; empty when it has none.
 std::span<const std::uint8_t> JpegExifBlock(std::span<const std::uint8_t> file) {
-  if (file.size() < 2 || file[0] != 0xFF || file[1] != 0xD8) return {};
-  std::size_t at = 2;
-  while (true) {
-    // Stray bytes before a marker are skipped, as decoders skip them; then its fill bytes.
-    while (at < file.size() && file[at] != 0xFF) ++at;
-    while (at < file.size() && file[at] == 0xFF) ++at;
-    if (at >= file.size()) return {};
-    const std::uint8_t marker = file[at++];
-    if (IsStandaloneMarker(marker)) continue;
-    // The picture data (or the file's end) comes after every segment that could say more.
-    if (marker == 0xDA || marker == 0xD9 || marker == 0x00) return {};
-    if (file.size() - at < 2) return {};
-    const std::size_t length = std::size_t(file[at]) << 8 | file[at + 1];
-    if (length < 2 || length > file.size() - at) return {};
-    const std::span<const std::uint8_t> payload = file.subspan(at + 2, length - 2);
+  JpegSpanBytes bytes(file);
+  if (!ReadJpegStart(bytes)) return {};
+  // The picture data (or the file's end) comes after every segment that could say more.
+  while (const std::optional<JpegSegment> segment = NextJpegSegment(bytes)) {
+    const std::size_t at = bytes.Position();
+    if (!bytes.Skip(segment->payloadLength)) return {};
+    const std::span<const std::uint8_t> payload = file.subspan(at, segment->payloadLength);
     static constexpr char kExifMark[] = {'E', 'x', 'i', 'f', 0, 0};
-    if (marker == 0xE1 && payload.size() >= sizeof kExifMark &&
+    if (segment->marker == 0xE1 && payload.size() >= sizeof kExifMark &&
         std::memcmp(payload.data(), kExifMark, sizeof kExifMark) == 0) {
       return payload.subspan(sizeof kExifMark);
     }
-    at += length;
   }
+  return {};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/jpeg_segments.h"
 #include "platform/read_file.h"
 
 namespace rectiq::platform {
@@ -46,43 +47,39 @@ std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) {
   return (a + b - 1) / b;
 }
 
-// Walks the marker segments up to the first frame header. Gives up (nullopt) at anything it does
-// not expect, leaving the fault to the decoder's own message.
-std::optional<JpegFrame> ReadJpegFrame(std::FILE* file, std::uint64_t fileBytes) {
-  std::uint8_t start[2];
-  if (std::fread(start, 1, 2, file) != 2 || start[0] != 0xFF || start[1] != 0xD8) {
-    return std::nullopt;
-  }
-  std::uint64_t position = 2;
-  while (position < fileBytes) {
-    int c = std::fgetc(file);
-    ++position;
-    if (c != 0xFF) return std::nullopt;
-    while (c == 0xFF) {  // fill bytes
-      c = std::fgetc(file);
-      ++position;
-    }
+// The bytes of an open file from where it stands.
+class FileBytes final : public JpegByteSource {
+ public:
+  explicit FileBytes(std::FILE* file) : file_(file) {}
+  std::optional<std::uint8_t> Next() override {
+    const int c = std::fgetc(file_);
     if (c == EOF) return std::nullopt;
-    const int marker = c;
-    if (marker == 0xDA || marker == 0xD9) return std::nullopt;  // a scan or the end, no frame
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
-    std::uint8_t lengthBytes[2];
-    if (std::fread(lengthBytes, 1, 2, file) != 2) return std::nullopt;
-    const unsigned length = unsigned(lengthBytes[0]) << 8 | lengthBytes[1];
-    if (length < 2) return std::nullopt;
-    if (!IsStartOfFrame(marker)) {
-      if (std::fseek(file, long(length - 2), SEEK_CUR) != 0) return std::nullopt;
-      position += length;
+    return std::uint8_t(c);
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// Walks the marker segments up to the first frame header, as the decoder will. Gives up (nullopt)
+// at a header it cannot read, leaving the fault to the decoder's own message.
+std::optional<JpegFrame> ReadJpegFrame(std::FILE* file) {
+  FileBytes bytes(file);
+  if (!ReadJpegStart(bytes)) return std::nullopt;
+  while (const std::optional<JpegSegment> segment = NextJpegSegment(bytes)) {
+    const std::size_t length = segment->payloadLength;
+    if (!IsStartOfFrame(segment->marker)) {
+      if (std::fseek(file, long(length), SEEK_CUR) != 0) return std::nullopt;
       continue;
     }
     std::array<std::uint8_t, 6 + 3 * 255> body{};
-    if (length - 2 < 6 || length - 2 > body.size()) return std::nullopt;
-    if (std::fread(body.data(), 1, length - 2, file) != length - 2) return std::nullopt;
+    if (length < 6 || length > body.size()) return std::nullopt;
+    if (std::fread(body.data(), 1, length, file) != length) return std::nullopt;
     JpegFrame frame;
     frame.height = unsigned(body[1]) << 8 | body[2];
     frame.width = unsigned(body[3]) << 8 | body[4];
     const unsigned components = body[5];
-    if (components == 0 || 6 + 3 * components > length - 2) return std::nullopt;
+    if (components == 0 || 6 + 3 * components > length) return std::nullopt;
     unsigned hMax = 1, vMax = 1;
     for (unsigned i = 0; i < components; ++i) {
       const std::uint8_t sampling = body[6 + 3 * i + 1];
@@ -97,7 +94,7 @@ std::optional<JpegFrame> ReadJpegFrame(std::FILE* file, std::uint64_t fileBytes)
       const std::uint64_t rows = CeilDiv(CeilDiv(std::uint64_t(frame.height) * v, vMax), 8);
       frame.blocks += columns * rows;
     }
-    frame.arithmetic = marker >= 0xC9;
+    frame.arithmetic = segment->marker >= 0xC9;
     return frame;
   }
   return std::nullopt;
@@ -136,7 +133,7 @@ void CheckFileCanHoldPicture(const std::string& path, SourceFormat format) {
   try {
     if (format == SourceFormat::kPng) {
       if (const auto header = ReadPngHeader(file.get())) CheckPngDataSize(*header, fileBytes);
-    } else if (const auto frame = ReadJpegFrame(file.get(), fileBytes)) {
+    } else if (const auto frame = ReadJpegFrame(file.get())) {
       CheckJpegDataSize(*frame, fileBytes);
     }
   } catch (const CodecError& e) {

@@ -40,6 +40,10 @@ TEST(ExifOrientationTest, ReadsTheTagInEitherByteOrderAfterOtherSegments) {
       SCOPED_TRACE(std::to_string(value) + (little ? " II" : " MM"));
       EXPECT_EQ(JpegExifOrientation(JpegWith({ExifSegment(value, little)})), value);
       EXPECT_EQ(JpegExifOrientation(JpegWith({comment, xmp, ExifSegment(value, little)})), value);
+      // Bytes between segments that are no marker, skipped as the decoder skips them.
+      EXPECT_EQ(JpegExifOrientation(
+                    JpegWith({comment, {0x00, 0x17, 0xFF, 0x00}, ExifSegment(value, little)})),
+                value);
     }
   }
   // Nothing to say, or nothing valid: as stored.

@@ -33,6 +33,13 @@ Bytes JpegStart(int width, int height, std::uint8_t frameMarker, std::uint8_t lu
           1, lumaSampling, 0, 2, 0x11, 1, 3, 0x11, 1};
 }
 
+// `stray` between the APP segment and the frame header, where some cameras pad and the decoder
+// skips what is no marker.
+Bytes WithStrayBytes(Bytes b, const Bytes& stray) {
+  b.insert(b.begin() + 10, stray.begin(), stray.end());
+  return b;
+}
+
 Bytes Padded(Bytes b, std::size_t size) {
   b.resize(size, 0);
   return b;
@@ -60,6 +67,13 @@ TEST(PictureBudget, RefusesHeadersTheFileCannotHold) {
        SourceFormat::kJpeg, true},
       {"progressive JPEG beyond", Padded(JpegStart(1600, 1600, 0xC2, 0x22), 7499),
        SourceFormat::kJpeg, true},
+      // The decoder finds the frame after stray bytes and a 0xFF 0x00 pair: so does the check.
+      {"JPEG beyond, stray bytes before its frame",
+       Padded(WithStrayBytes(JpegStart(1600, 1600, 0xC0, 0x22), {0x00, 0x00, 0xFF, 0x00}), 7499),
+       SourceFormat::kJpeg, true},
+      {"JPEG within, stray bytes before its frame",
+       Padded(WithStrayBytes(JpegStart(1600, 1600, 0xC0, 0x22), {0x00, 0x00, 0xFF, 0x00}), 7500),
+       SourceFormat::kJpeg, false},
       // Arithmetic coding can take far less than a bit a block.
       {"arithmetic-coded JPEG", Padded(JpegStart(1600, 1600, 0xC9, 0x22), 100), SourceFormat::kJpeg,
        false},
