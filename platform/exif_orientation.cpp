@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/raster_orientation.h"
 #include "platform/jpeg_segments.h"
 #include "platform/read_file.h"
 
@@ -182,6 +183,29 @@ std::span<const std::uint8_t> JpegExifBlock(std::span<const std::uint8_t> file) 
   return {};
 }
 
+// The turn that shows a picture stored in `orientation` as it is viewed (transpose, mirrorX,
+// mirrorY).
+engine::RasterOrientation ViewingOrientation(int orientation) {
+  switch (orientation) {
+    case 2:
+      return {false, true, false};
+    case 3:
+      return {false, true, true};
+    case 4:
+      return {false, false, true};
+    case 5:
+      return {true, false, false};
+    case 6:
+      return {true, false, true};
+    case 7:
+      return {true, true, true};
+    case 8:
+      return {true, true, false};
+    default:  // as stored, and any value outside 1 to 8
+      return {};
+  }
+}
+
 }  // namespace
 
 int JpegExifOrientation(std::span<const std::uint8_t> file) {
@@ -203,34 +227,7 @@ int JpegFileExifOrientation(const std::string& path) {
 }
 
 engine::Raster OrientedRaster(const engine::Raster& stored, int orientation) {
-  if (orientation < 2 || orientation > 8 || stored.Empty()) return stored;
-  const int w = stored.Width();
-  const int h = stored.Height();
-  const bool transposes = OrientationTransposes(orientation);
-  engine::Raster viewed(transposes ? h : w, transposes ? w : h);
-  // The stored pixel each viewed pixel (x, y) shows.
-  const auto source = [&](int x, int y) -> const std::uint8_t* {
-    switch (orientation) {
-      case 2:
-        return stored.Pixel(w - 1 - x, y);
-      case 3:
-        return stored.Pixel(w - 1 - x, h - 1 - y);
-      case 4:
-        return stored.Pixel(x, h - 1 - y);
-      case 5:
-        return stored.Pixel(y, x);
-      case 6:
-        return stored.Pixel(y, h - 1 - x);
-      case 7:
-        return stored.Pixel(w - 1 - y, h - 1 - x);
-      default:  // 8
-        return stored.Pixel(w - 1 - y, x);
-    }
-  };
-  for (int y = 0; y < viewed.Height(); ++y) {
-    for (int x = 0; x < viewed.Width(); ++x) std::memcpy(viewed.Pixel(x, y), source(x, y), 3);
-  }
-  return viewed;
+  return engine::Reoriented(stored, ViewingOrientation(orientation));
 }
 
 }  // namespace rectiq::platform
