@@ -77,6 +77,7 @@ struct Profiles {
   int band = 0;
   std::vector<double> along;     // each station's distance from the side's first corner
   std::vector<double> gradient;  // (2 band + 1) per station
+  int outside = 0;               // stations whose profile leaves the picture, not kept
   double At(std::size_t station, double offset) const {
     const double i = std::clamp(offset + band, 0.0, 2.0 * band);
     const int lo = std::min(int(i), 2 * band - 1);
@@ -84,6 +85,13 @@ struct Profiles {
     return g[lo] + (i - lo) * (g[lo + 1] - g[lo]);
   }
   const double* Of(std::size_t station) const { return gradient.data() + station * (2 * band + 1); }
+  // The offset at distance t of the line through `first` at the first station and `last` at the
+  // last one.
+  double OffsetAt(double first, double last, double t) const {
+    const double t0 = along.front();
+    const double t1 = along.back();
+    return first + (last - first) * (t - t0) / (t1 - t0);
+  }
 };
 
 // A line near the side, by its offsets along the normal at the first and the last station.
@@ -92,10 +100,170 @@ struct Candidate {
   double score = 0;
 };
 
+// Edge points along a side: where each station's edge lies across the side, to a fraction of a
+// pixel, and how strong it is there.
+struct EdgePoints {
+  std::vector<double> ts;       // the station's distance from the side's first corner
+  std::vector<double> offsets;  // the edge's offset along the normal
+  std::vector<double> peaks;    // the gradient at the edge
+  std::vector<std::size_t> at;  // the station
+  std::size_t Size() const { return ts.size(); }
+};
+
+// A straight line through edge points: offset = intercept + slope (t - tMean).
+struct EdgeLine {
+  double slope = 0, intercept = 0, tMean = 0;
+  double scatter = 0;  // root mean square distance of the inliers
+  std::size_t inliers = 0;
+};
+
 struct SideFit {
   SideResult result;
   Vec start, end;  // the side's line at its two corners' places
 };
+
+// The profiles at `stations` points spread over `span` of the side from p along u, past
+// `startMargin`; a station whose profile leaves the picture is counted and left out.
+Profiles SampleProfiles(const Raster& picture, Vec p, Vec u, Vec n, double startMargin, double span,
+                        int stations, int band) {
+  const int width = 2 * band + 1;
+  Profiles profiles;
+  profiles.band = band;
+  std::vector<double> colours(std::size_t(width + 2) * 3);
+  std::vector<double> gradient(width);
+  for (int s = 0; s < stations; ++s) {
+    const double t = startMargin + span * s / std::max(stations - 1, 1);
+    const Vec at = p + t * u;
+    bool inside = true;
+    for (int o = -band - 1; o <= band + 1 && inside; ++o) {
+      const Vec v = at + double(o) * n;
+      inside = Sample(picture, v.x, v.y, &colours[std::size_t(o + band + 1) * 3]);
+    }
+    if (!inside) {
+      ++profiles.outside;
+      continue;
+    }
+    for (int o = 0; o < width; ++o) {
+      const double* before = &colours[std::size_t(o) * 3];
+      const double* after = &colours[std::size_t(o + 2) * 3];
+      gradient[o] = (std::abs(after[0] - before[0]) + std::abs(after[1] - before[1]) +
+                     std::abs(after[2] - before[2])) /
+                    2;
+    }
+    profiles.along.push_back(t);
+    profiles.gradient.insert(profiles.gradient.end(), gradient.begin(), gradient.end());
+  }
+  return profiles;
+}
+
+// The line search: every line through whole-pixel offsets at both ends of the stations,
+// scored by the gradient it gathers over a sample of them.
+Candidate SearchLine(const Profiles& profiles) {
+  const int band = profiles.band;
+  const std::size_t usable = profiles.along.size();
+  const std::size_t step = std::max<std::size_t>(1, usable / kSearchStations);
+  Candidate best{0, 0, -1};
+  for (int a = -band; a <= band; ++a) {
+    for (int b = -band; b <= band; ++b) {
+      double score = 0;
+      for (std::size_t s = 0; s < usable; s += step) {
+        score += profiles.At(s, profiles.OffsetAt(a, b, profiles.along[s]));
+      }
+      if (score > best.score) best = {a, b, score};
+    }
+  }
+  return best;
+}
+
+// Edge points near the line found, each to a fraction of a pixel (a parabola through the
+// gradient's peak and its neighbours), where the edge stands out of its profile.
+EdgePoints FindEdgePoints(const Profiles& profiles, const Candidate& line) {
+  const int band = profiles.band;
+  const int width = 2 * band + 1;
+  EdgePoints points;
+  std::vector<double> sorted(width);
+  for (std::size_t s = 0; s < profiles.along.size(); ++s) {
+    const double* g = profiles.Of(s);
+    const double expected = profiles.OffsetAt(line.first, line.last, profiles.along[s]);
+    const int centre = int(std::lround(expected)) + band;
+    int peak = -1;
+    for (int i = std::max(centre - 2, 0); i <= std::min(centre + 2, width - 1); ++i) {
+      if (peak < 0 || g[i] > g[peak]) peak = i;
+    }
+    if (peak <= 0 || peak >= width - 1) continue;
+    std::copy(g, g + width, sorted.begin());
+    std::nth_element(sorted.begin(), sorted.begin() + width / 2, sorted.end());
+    if (g[peak] < std::max(kMinGradient, kOverTexture * sorted[width / 2])) continue;
+    const double curve = g[peak - 1] - 2 * g[peak] + g[peak + 1];
+    const double shift =
+        curve < 0 ? std::clamp(0.5 * (g[peak - 1] - g[peak + 1]) / curve, -0.5, 0.5) : 0.0;
+    points.ts.push_back(profiles.along[s]);
+    points.offsets.push_back(peak - band + shift);
+    points.peaks.push_back(g[peak]);
+    points.at.push_back(s);
+  }
+  return points;
+}
+
+// A straight line through the edge points by least squares, points far off it left out and the
+// line fitted again.
+EdgeLine FitEdgeLine(const EdgePoints& points) {
+  const std::vector<double>& ts = points.ts;
+  const std::vector<double>& offsets = points.offsets;
+  std::vector<bool> kept(ts.size(), true);
+  EdgeLine line;
+  for (int round = 0; round < 3; ++round) {
+    double st = 0, so = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < ts.size(); ++i) {
+      if (!kept[i]) continue;
+      st += ts[i];
+      so += offsets[i];
+      ++count;
+    }
+    if (count < std::size_t(kMinStations)) break;
+    line.tMean = st / count;
+    const double oMean = so / count;
+    double stt = 0, sto = 0;
+    for (std::size_t i = 0; i < ts.size(); ++i) {
+      if (!kept[i]) continue;
+      stt += (ts[i] - line.tMean) * (ts[i] - line.tMean);
+      sto += (ts[i] - line.tMean) * (offsets[i] - oMean);
+    }
+    line.slope = stt > 0 ? sto / stt : 0;
+    line.intercept = oMean;
+    double squares = 0;
+    line.inliers = 0;
+    for (std::size_t i = 0; i < ts.size(); ++i) {
+      const double r = offsets[i] - (line.intercept + line.slope * (ts[i] - line.tMean));
+      kept[i] = std::abs(r) <= kOutlierDistance;
+      if (kept[i]) {
+        squares += r * r;
+        ++line.inliers;
+      }
+    }
+    line.scatter = line.inliers ? std::sqrt(squares / line.inliers) : 0;
+  }
+  return line;
+}
+
+// Edge points that see a second edge of like strength beside their own.
+std::size_t CountRivals(const Profiles& profiles, const EdgePoints& points) {
+  const int band = profiles.band;
+  const int width = 2 * band + 1;
+  std::size_t rivals = 0;
+  for (std::size_t i = 0; i < points.Size(); ++i) {
+    const double* g = profiles.Of(points.at[i]);
+    for (int o = 0; o < width; ++o) {
+      if (std::abs(o - band - points.offsets[i]) >= kRivalDistance &&
+          g[o] >= kRivalGradient * points.peaks[i]) {
+        ++rivals;
+        break;
+      }
+    }
+  }
+  return rivals;
+}
 
 SideFit FitSide(const Raster& picture, Vec p, Vec q, double startMargin, double endMargin,
                 int band) {
@@ -109,150 +277,29 @@ SideFit FitSide(const Raster& picture, Vec p, Vec q, double startMargin, double 
   const Vec u = (1 / length) * (q - p);
   const Vec n{-u.y, u.x};
   const int stations = std::min(kMaxStations, int(span) + 1);
-  const int width = 2 * band + 1;
 
-  Profiles profiles;
-  profiles.band = band;
-  int outside = 0;
-  std::vector<double> colours(std::size_t(width + 2) * 3);
-  std::vector<double> gradient(width);
-  for (int s = 0; s < stations; ++s) {
-    const double t = startMargin + span * s / std::max(stations - 1, 1);
-    const Vec at = p + t * u;
-    bool inside = true;
-    for (int o = -band - 1; o <= band + 1 && inside; ++o) {
-      const Vec v = at + double(o) * n;
-      inside = Sample(picture, v.x, v.y, &colours[std::size_t(o + band + 1) * 3]);
-    }
-    if (!inside) {
-      ++outside;
-      continue;
-    }
-    for (int o = 0; o < width; ++o) {
-      const double* before = &colours[std::size_t(o) * 3];
-      const double* after = &colours[std::size_t(o + 2) * 3];
-      gradient[o] = (std::abs(after[0] - before[0]) + std::abs(after[1] - before[1]) +
-                     std::abs(after[2] - before[2])) /
-                    2;
-    }
-    profiles.along.push_back(t);
-    profiles.gradient.insert(profiles.gradient.end(), gradient.begin(), gradient.end());
-  }
-  if (outside > stations * (1 - kMinCoverage)) {
+  const Profiles profiles = SampleProfiles(picture, p, u, n, startMargin, span, stations, band);
+  if (profiles.outside > stations * (1 - kMinCoverage)) {
     fit.result.outcome = SideSnap::kLeavesPicture;
     return fit;
   }
-  const std::size_t usable = profiles.along.size();
-  if (usable < std::size_t(kMinStations)) {
+  if (profiles.along.size() < std::size_t(kMinStations)) {
     fit.result.outcome = SideSnap::kTooShort;
     return fit;
   }
-  const double t0 = profiles.along.front();
-  const double t1 = profiles.along.back();
-  const auto offsetAt = [&](double first, double last, double t) {
-    return first + (last - first) * (t - t0) / (t1 - t0);
-  };
-
-  // The line search: every line through whole-pixel offsets at both ends of the stations,
-  // scored by the gradient it gathers over a sample of them.
-  const std::size_t step = std::max<std::size_t>(1, usable / kSearchStations);
-  Candidate best{0, 0, -1};
-  for (int a = -band; a <= band; ++a) {
-    for (int b = -band; b <= band; ++b) {
-      double score = 0;
-      for (std::size_t s = 0; s < usable; s += step) {
-        score += profiles.At(s, offsetAt(a, b, profiles.along[s]));
-      }
-      if (score > best.score) best = {a, b, score};
-    }
-  }
-
-  // Edge points near the line found, each to a fraction of a pixel (a parabola through the
-  // gradient's peak and its neighbours), where the edge stands out of its profile.
-  std::vector<double> ts, offsets, peaks;
-  std::vector<std::size_t> at;
-  std::vector<double> sorted(width);
-  for (std::size_t s = 0; s < usable; ++s) {
-    const double* g = profiles.Of(s);
-    const double expected = offsetAt(best.first, best.last, profiles.along[s]);
-    const int centre = int(std::lround(expected)) + band;
-    int peak = -1;
-    for (int i = std::max(centre - 2, 0); i <= std::min(centre + 2, width - 1); ++i) {
-      if (peak < 0 || g[i] > g[peak]) peak = i;
-    }
-    if (peak <= 0 || peak >= width - 1) continue;
-    std::copy(g, g + width, sorted.begin());
-    std::nth_element(sorted.begin(), sorted.begin() + width / 2, sorted.end());
-    if (g[peak] < std::max(kMinGradient, kOverTexture * sorted[width / 2])) continue;
-    const double curve = g[peak - 1] - 2 * g[peak] + g[peak + 1];
-    const double shift =
-        curve < 0 ? std::clamp(0.5 * (g[peak - 1] - g[peak + 1]) / curve, -0.5, 0.5) : 0.0;
-    ts.push_back(profiles.along[s]);
-    offsets.push_back(peak - band + shift);
-    peaks.push_back(g[peak]);
-    at.push_back(s);
-  }
-
-  // A straight line through them by least squares, points far off it left out and the line
-  // fitted again.
-  std::vector<bool> kept(ts.size(), true);
-  double slope = 0, intercept = 0, tMean = 0, scatter = 0;
-  std::size_t inliers = 0;
-  for (int round = 0; round < 3; ++round) {
-    double st = 0, so = 0;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < ts.size(); ++i) {
-      if (!kept[i]) continue;
-      st += ts[i];
-      so += offsets[i];
-      ++count;
-    }
-    if (count < std::size_t(kMinStations)) break;
-    tMean = st / count;
-    const double oMean = so / count;
-    double stt = 0, sto = 0;
-    for (std::size_t i = 0; i < ts.size(); ++i) {
-      if (!kept[i]) continue;
-      stt += (ts[i] - tMean) * (ts[i] - tMean);
-      sto += (ts[i] - tMean) * (offsets[i] - oMean);
-    }
-    slope = stt > 0 ? sto / stt : 0;
-    intercept = oMean;
-    double squares = 0;
-    inliers = 0;
-    for (std::size_t i = 0; i < ts.size(); ++i) {
-      const double r = offsets[i] - (intercept + slope * (ts[i] - tMean));
-      kept[i] = std::abs(r) <= kOutlierDistance;
-      if (kept[i]) {
-        squares += r * r;
-        ++inliers;
-      }
-    }
-    scatter = inliers ? std::sqrt(squares / inliers) : 0;
-  }
-
-  // Edge points that see a second edge of like strength beside their own.
-  std::size_t rivals = 0;
-  for (std::size_t i = 0; i < ts.size(); ++i) {
-    const double* g = profiles.Of(at[i]);
-    for (int o = 0; o < width; ++o) {
-      if (std::abs(o - band - offsets[i]) >= kRivalDistance && g[o] >= kRivalGradient * peaks[i]) {
-        ++rivals;
-        break;
-      }
-    }
-  }
-  if (double(rivals) >= kRivalPoints * double(ts.size()) &&
-      ts.size() >= std::size_t(kMinStations)) {
+  const EdgePoints points = FindEdgePoints(profiles, SearchLine(profiles));
+  const EdgeLine line = FitEdgeLine(points);
+  if (double(CountRivals(profiles, points)) >= kRivalPoints * double(points.Size()) &&
+      points.Size() >= std::size_t(kMinStations)) {
     fit.result.outcome = SideSnap::kRivalEdges;
     return fit;
   }
-  if (double(inliers) < kMinCoverage * stations || scatter > kMaxScatter) {
+  if (double(line.inliers) < kMinCoverage * stations || line.scatter > kMaxScatter) {
     fit.result.outcome = SideSnap::kNoClearEdge;
     return fit;
   }
-  const double atStart = intercept + slope * (0 - tMean);
-  const double atEnd = intercept + slope * (length - tMean);
+  const double atStart = line.intercept + line.slope * (0 - line.tMean);
+  const double atEnd = line.intercept + line.slope * (length - line.tMean);
   if (std::abs(atStart) > band + 1 || std::abs(atEnd) > band + 1) {
     fit.result.outcome = SideSnap::kOtherAngle;
     return fit;
