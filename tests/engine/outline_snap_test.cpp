@@ -94,62 +94,102 @@ TEST(SnapOutline, CornersComeWithinAFractionOfAPixelOfTheEdges) {
   }
 }
 
+// Corner k of the truth moved `offset` pixels along the normal of side 2, to the outside.
+PixelPoint OffSide2(int k, double offset) {
+  const SubPixelPoint& a = kTruth[2];
+  const SubPixelPoint& b = kTruth[3];
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  const double nx = (b.y - a.y) / length, ny = -(b.x - a.x) / length;
+  return {std::int32_t(std::lround(kTruth[k].x + offset * nx)),
+          std::int32_t(std::lround(kTruth[k].y + offset * ny))};
+}
+
 // Where no clear straight edge runs along a side, the side stays on its traced line (its
-// corners may slide along it to meet the neighbours' edges), and says why. A rival edge may lie
-// outside the band searched: the side then finds the object's edge, never the rival.
+// corners may slide along it to meet the neighbours' edges), and says why. A second edge beyond
+// the band searched is no rival: the side finds the object's edge.
 TEST(SnapOutline, ASideWithoutAClearEdgeKeepsItsTracedLine) {
   const auto belowSide2 = [](int x, int y) {
     return Inside(kTruth[2], kTruth[3], x, y) < 0 && Inside(kTruth[1], kTruth[2], x, y) > 0 &&
            Inside(kTruth[3], kTruth[0], x, y) > 0;
   };
+  // A line as bright as the object, painted below side 2 between these distances from it.
+  const auto paintedLine = [&](double from, double to) {
+    return Scene{200, [=](int x, int y, double d) -> std::uint8_t {
+                   return belowSide2(x, y) && d < -from && d > -to ? 200 : 60;
+                 }};
+  };
+  const std::function<void(PixelQuad&)> asTraced = [](PixelQuad&) {};
   const struct {
     const char* name;
     Scene scene;
     int width;
+    std::function<void(PixelQuad&)> retrace;
     int side;
     SideSnap outcome;
   } cases[] = {
       {"the object runs on in the background's colour below side 2",
        {200, [&](int x, int y, double) -> std::uint8_t { return belowSide2(x, y) ? 200 : 60; }},
        640,
+       asTraced,
        2,
        SideSnap::kNoClearEdge},
       {"contrast of three levels below side 2",
        {200, [&](int x, int y, double) -> std::uint8_t { return belowSide2(x, y) ? 197 : 60; }},
        640,
+       asTraced,
        2,
        SideSnap::kNoClearEdge},
-      {"a painted line of like contrast four pixels outside side 2",
-       {200,
-        [&](int x, int y, double d) -> std::uint8_t {
-          return belowSide2(x, y) && d < -3.5 && d > -5.5 ? 200 : 60;
-        }},
+      {"a painted line of like contrast 2.5 to 4.5 pixels outside side 2", paintedLine(2.5, 4.5),
+       640, asTraced, 2, SideSnap::kRivalEdges},
+      {"a painted line beyond the band, 8 to 10 pixels outside side 2", paintedLine(8, 10), 640,
+       asTraced, 2, SideSnap::kMoved},
+      {"side 1 runs out of the picture",
+       {},
+       505,
+       [](PixelQuad& q) { q[1].x = q[2].x = 505 + 2; },
+       1,
+       SideSnap::kLeavesPicture},
+      // Traced 3.3 pixels inside the edge at corner 2 and 6 outside at corner 3: the edge is
+      // found along most of the side, but its line leaves the band before the corner.
+      {"side 2 traced at another angle than its edge",
+       {},
        640,
+       [](PixelQuad& q) {
+         q[2] = OffSide2(2, -3.3);
+         q[3] = OffSide2(3, 6);
+       },
        2,
-       SideSnap::kRivalEdges},
-      {"side 1 runs out of the picture", {}, 505, 1, SideSnap::kLeavesPicture},
+       SideSnap::kOtherAngle},
+      {"side 0 traced eight pixels long",
+       {},
+       640,
+       [](PixelQuad& q) {
+         q[1] = {q[0].x + 8, q[0].y + 1};
+       },
+       0,
+       SideSnap::kTooShort},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Raster picture = Render(c.scene, c.width);
     for (unsigned seed = 1; seed <= 3; ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed));
       PixelQuad traced = Traced(seed);
-      if (c.outcome == SideSnap::kLeavesPicture) traced[1].x = traced[2].x = c.width + 2;
+      c.retrace(traced);
       const SnappedOutline s = SnapOutline(picture, traced);
-      const SubPixelPoint& corner = s.corners[c.side];
-      if (c.outcome == SideSnap::kRivalEdges && s.sides[c.side].outcome == SideSnap::kMoved) {
-        EXPECT_LT(std::abs(Inside(kTruth[2], kTruth[3], corner.x, corner.y)), 0.3) << seed;
+      EXPECT_EQ(s.sides[c.side].outcome, c.outcome);
+      EXPECT_EQ(s.sides[(c.side + 2) % 4].outcome, SideSnap::kMoved);
+      if (c.outcome == SideSnap::kMoved) {
+        for (const int k : {c.side, (c.side + 1) % 4}) {
+          EXPECT_LT(std::hypot(s.corners[k].x - kTruth[k].x, s.corners[k].y - kTruth[k].y), 0.3)
+              << "corner " << k;
+        }
         continue;
-      }
-      // The painted line can spoil the line fit rather than show as a second edge.
-      if (c.outcome != SideSnap::kRivalEdges || s.sides[c.side].outcome != SideSnap::kNoClearEdge) {
-        EXPECT_EQ(s.sides[c.side].outcome, c.outcome) << "seed " << seed;
       }
       EXPECT_EQ(s.sides[c.side].moved, 0);
       const PixelPoint a = traced[c.side], b = traced[(c.side + 1) % 4];
       EXPECT_LT(DistanceFromLine(s.corners[c.side], a, b), 1e-9);
       EXPECT_LT(DistanceFromLine(s.corners[(c.side + 1) % 4], a, b), 1e-9);
-      EXPECT_EQ(s.sides[(c.side + 2) % 4].outcome, SideSnap::kMoved) << "seed " << seed;
     }
   }
 }
