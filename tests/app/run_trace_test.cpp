@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "app/version.h"
 #include "cad/cad_commands.h"
 #include "engine/raster.h"
 #include "platform/clock.h"
@@ -122,7 +123,7 @@ TEST_F(RunTraceTest, TheTraceHoldsTheCallsTheTypedLinesTheFailuresAndTheEnds) {
   const std::string attachLine =
       *cad::AttachLine(File("corrected.bmp"), cad::ProductRulesFor(kProgId));
   const std::string expected[] = {
-      "start     CAD Rectiq2 - 0.85, settings file " + File("rectiq.ini"),
+      "start     CAD Rectiq2 - " RECTIQ_VERSION_TEXT ", settings file " + File("rectiq.ini"),
       "request   Button7Click (attach) begins; target BricsCAD (" + std::string(kProgId) +
           "); Edit4 " + File("corrected.bmp"),
       "call      GetActiveObject(\"" + std::string(kProgId) + "\") -> #1",

@@ -25,6 +25,7 @@
 
 #include "app/cli/sample_scene.h"
 #include "app/main_window.h"
+#include "app/version.h"
 #include "engine/raster.h"
 #include "platform/image_codec.h"
 #include "platform/texts.h"
@@ -626,7 +627,7 @@ TEST_F(RectiqEndToEnd, TraceRecordsWhyARequestEnded) {
                 fs::path(WideFromUtf8(ArtifactPath("TraceRecordsWhyARequestEnded.log"))),
                 fs::copy_options::overwrite_existing);
   const std::string expected[] = {
-      "start     CAD Rectiq2 - 0.85, settings file " + Path("rectiq.ini"),
+      "start     CAD Rectiq2 - " RECTIQ_VERSION_TEXT ", settings file " + Path("rectiq.ini"),
       "request   Button6Click (select and correct) begins; target SimCAD (" +
           std::string(kBricsProgId) + "); capture off",
       "call      GetActiveObject(\"" + std::string(kBricsProgId) + "\") -> #1",
