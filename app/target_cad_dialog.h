@@ -59,7 +59,6 @@ class TargetCadDialog : public ui::Form {
 
   // How the list file is written: as found at the last load in this run; before any load, the
   // system's ANSI code page without a mark.
-  const platform::TextFormat& ListFileFormat() const { return listFileFormat_; }
 
  private:
   void SaveList();

@@ -23,8 +23,6 @@ class IniFile {
 
   explicit IniFile(std::string path);
 
-  const std::string& FileName() const { return path_; }
-
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view defaultValue) const;
   // Decimal, or hexadecimal after "0x" (or '$'), with an optional sign; anything else (a

@@ -228,15 +228,4 @@ void CommandLine::AnswerPersonCommand(const PersonAnswer& answer, std::size_t re
   personCommand_.reset();
 }
 
-void CommandLine::FinishAll() {
-  while (Busy()) {
-    if (asking_) {
-      Answer({});
-    } else {
-      Resume();
-    }
-  }
-  document_.Busy().BusyForPolls(0);
-}
-
 }  // namespace simcad

@@ -143,9 +143,6 @@ class CommandLine {
   // The application is idle again: the waiting command finishes, then queued lines run. True
   // when a command waits again (a prompt to the person waits until it is answered).
   bool Resume();
-  // The user answers at once: everything waiting and queued runs to its end; prompts to the person
-  // are cancelled.
-  void FinishAll();
 
  private:
   using Input = TypedInput;

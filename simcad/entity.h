@@ -64,7 +64,6 @@ class RasterImage : public Entity {
 
   RasterImage(std::shared_ptr<Context> context, Placement placement);
 
-  const Placement& GetPlacement() const { return placement_; }
   const std::string& File() const { return placement_.file; }
   // What ImageFile reports: the path as saved in the drawing, which need not be where the file
   // was found (File); empty: File.
@@ -102,7 +101,6 @@ class PolylineEntity : public Entity {
   const std::vector<Point>& Vertices() const { return vertices_; }
   void SetVertices(std::vector<Point> vertices);  // at least two
   bool Closed() const { return closed_; }
-  void SetClosed(bool closed) { closed_ = closed; }
   // Numbers per vertex in Coordinates: 2 (x, y) for a lightweight polyline, 3 for a heavy one.
   int CoordinateDimension() const { return dimension_; }
 

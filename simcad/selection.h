@@ -32,7 +32,6 @@ class EntityFilter {
 
   bool Admits(const Entity& entity) const;
   // The type patterns, one per group code 0 pair.
-  const std::vector<std::string>& TypePatterns() const { return typePatterns_; }
 
  private:
   std::vector<std::string> typePatterns_;
@@ -47,7 +46,6 @@ class SelectionSet : public Object {
 
   const std::string& Name() const { return name_; }
   const std::vector<std::shared_ptr<Entity>>& Items() const { return items_; }
-  bool Deleted() const { return deleted_; }
 
   // Adds the entities of the next on-screen selection that pass `filter`.
   void SelectOnScreen(const EntityFilter& filter);

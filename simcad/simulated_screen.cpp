@@ -126,7 +126,6 @@ std::unique_ptr<rectiq::platform::WindowCanvas> SimulatedScreen::GetWindowCanvas
   for (const auto& weak : documents_) {
     const auto document = weak.lock();
     if (document && SameWindow(document->WindowHandle(), windowHandle)) {
-      ++canvasesTaken_;
       return std::make_unique<DocumentCanvas>(document, openCanvases_, shared_);
     }
   }
@@ -134,7 +133,6 @@ std::unique_ptr<rectiq::platform::WindowCanvas> SimulatedScreen::GetWindowCanvas
 }
 
 Raster SimulatedScreen::CopyScreenArea(const rectiq::platform::PixelRect& area) {
-  ++screenCopies_;
   Raster copy(area.width, area.height);
   std::shared_ptr<Document> front;
   for (const auto& weak : documents_) {

@@ -56,11 +56,9 @@ class SimulatedScreen : public rectiq::platform::Screen {
   // Display says), the windows on top over it, black elsewhere. The copy records, as a window
   // copy does, which windows on top lay over `area`.
   rectiq::engine::Raster CopyScreenArea(const rectiq::platform::PixelRect& area) override;
-  int ScreenCopies() const { return screenCopies_; }
 
   // Canvases handed out and not yet released: 0 once every request has given its back.
   int OpenCanvases() const { return *openCanvases_; }
-  int CanvasesTaken() const { return canvasesTaken_; }
 
  private:
   class DocumentCanvas;
@@ -76,10 +74,8 @@ class SimulatedScreen : public rectiq::platform::Screen {
   };
 
   std::vector<std::weak_ptr<Document>> documents_;
-  int screenCopies_ = 0;
   std::shared_ptr<int> openCanvases_ = std::make_shared<int>(0);
   std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
-  int canvasesTaken_ = 0;
 };
 
 // A simulated screen installed for its lifetime.

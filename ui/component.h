@@ -70,7 +70,6 @@ class Control : public Component {
   int Height() const { return bounds_.height; }
   void SetBounds(int left, int top, int width, int height);
   void SetLeft(int left) { SetBounds(left, bounds_.top, bounds_.width, bounds_.height); }
-  void SetTop(int top) { SetBounds(bounds_.left, top, bounds_.width, bounds_.height); }
 
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
@@ -84,13 +83,10 @@ class Control : public Component {
   void SetTabStop(bool tabStop);
   // The control's own font where it has one, else the parent's.
   Font EffectiveFont() const;
-  const Font& OwnFont() const { return font_; }
   void SetFont(Font font);
 
  protected:
   Control(ComponentKind kind, Control* parent, std::string name);
-  // Bounds kept without telling the peer, for derived setters that tell it themselves.
-  platform::PixelRect& MutableBounds() { return bounds_; }
 
  private:
   Control* parent_;

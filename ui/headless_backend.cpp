@@ -137,10 +137,6 @@ void HeadlessBackend::Select(ListBox& list, int index) {
   DispatchEvent([&] { list.UserSelect(index); });
 }
 
-void HeadlessBackend::CloseForm(Form& form) {
-  DispatchEvent([&] { form.Close(); });
-}
-
 void HeadlessBackend::AnswerModal(std::function<void(Form&)> answer) {
   answers_.push_back(std::move(answer));
 }

@@ -70,7 +70,6 @@ class HeadlessBackend : public Backend {
   void Type(Edit& edit, std::string_view text);
   void PressKey(Edit& edit, char32_t key);
   void Select(ListBox& list, int index);
-  void CloseForm(Form& form);
 
   // The next modal showing runs `answer` while the dialog is open; it acts on the dialog (for
   // example clicks OK). A showing that the answer leaves open, or that has no answer queued,

@@ -16,7 +16,6 @@ class FormPeer : public ControlHost {
   ~FormPeer() override;
 
   ui::Form& GetForm() const { return static_cast<ui::Form&>(component_); }
-  PeerHost& Backend() const { return host_; }
 
   HWND HandleNeeded() override;
   void PropertyChanged(Property property) override;

@@ -32,9 +32,6 @@ class DibPicture {
   bool Empty() const { return width_ == 0 || height_ == 0; }
   int Width() const { return width_; }
   int Height() const { return height_; }
-  // Where Draw puts the pixels: `dest`, or the part of it inside the view when cropped.
-  const RECT& Dest() const { return dest_; }
-
   void Draw(HDC dc) const;
 
  private:

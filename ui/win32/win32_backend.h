@@ -51,9 +51,6 @@ class Win32Backend final : public Backend, public PeerHost {
   // under another backend.
   HWND WindowOf(Component& component);
 
-  const std::string& Title() const { return title_; }
-  bool Terminated() const { return terminated_; }
-
   // Translates and dispatches one message, with the Tab key and the other dialog keys of our
   // forms handled as in a dialog.
   void Dispatch(MSG& message);
@@ -70,7 +67,9 @@ class Win32Backend final : public Backend, public PeerHost {
   FrameExtents FrameOf(BorderStyle style) override;
   void InitializeApplication() override;
   void SetMainFormOnTaskBar(bool onTaskBar) override { mainFormOnTaskBar_ = onTaskBar; }
-  void SetTitle(const std::string& title) override { title_ = title; }
+  // Each window shows its form's caption, and message boxes get the application's title with
+  // their text: nothing here shows the title itself.
+  void SetTitle(const std::string&) override {}
   void ApplyStyle(const std::string& name) override;
   void ShowMessage(const std::string& text, const std::string& caption) override;
   ModalResult RunModal(Form& form) override;
@@ -83,7 +82,6 @@ class Win32Backend final : public Backend, public PeerHost {
   std::optional<platform::win32::ComApartment> apartment_;  // left after everything else
   bool mainFormOnTaskBar_ = true;
   bool terminated_ = false;
-  std::string title_;
   Palette palette_{false};
   std::vector<FormPeer*> forms_;
 };

@@ -26,7 +26,6 @@ class WindowPeer : public Peer {
   WindowPeer(const WindowPeer&) = delete;
   WindowPeer& operator=(const WindowPeer&) = delete;
 
-  Component& GetComponent() const { return component_; }
   HWND Handle() const { return window_.get(); }
   // Creates the windows of this peer's form, this one among them, when they do not exist yet.
   virtual HWND HandleNeeded() = 0;
