@@ -4,13 +4,14 @@
 # then needs the other to build and to be understood. Within a folder the units form layers, and
 # an include only ever goes down to a lower one (across folders the libraries' own order holds).
 #
-# cad and simcad are not checked yet: in cad/win32 variants and dispatch objects convert into
-# each other, and in simcad the document and its command line know each other.
+# cad is not checked: in cad/win32 the VARIANT conversion and the two IDispatch adapters (a COM
+# object as our Dispatch, ours as a COM object) convert into each other, as an argument or a
+# result of either kind may hold an object of the other.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 dirs=()
-for d in engine platform ui workflows app; do [ -d "$d" ] && dirs+=("$d"); done
+for d in engine platform ui workflows app simcad; do [ -d "$d" ] && dirs+=("$d"); done
 
 grep -rHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${dirs[@]}" \
   --include='*.h' --include='*.cpp' |

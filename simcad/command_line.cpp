@@ -4,7 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "simcad/document.h"
+#include "simcad/object.h"
 
 namespace simcad {
 
@@ -59,7 +59,8 @@ const char* ToString(CommandStatus status) {
   return "?";
 }
 
-CommandLine::CommandLine(Document& document) : document_(document) {}
+CommandLine::CommandLine(Document& document, std::shared_ptr<Context> context)
+    : document_(document), context_(std::move(context)) {}
 
 // Whatever goes wrong inside a command shows on the command line; SendCommand itself succeeds.
 template <class F>
@@ -155,7 +156,7 @@ void CommandLine::Conclude(Outcome outcome) {
     if (outcome.busyPolls > 0) {
       record.status = CommandStatus::kBusy;
       waiting_ = std::move(outcome.finish);
-      document_.Busy().BusyForPolls(outcome.busyPolls);
+      context_->busy.BusyForPolls(outcome.busyPolls);
       return;
     }
     Conclude(Guarded(outcome.finish));

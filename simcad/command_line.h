@@ -44,6 +44,7 @@
 namespace simcad {
 
 class Document;
+struct Context;
 
 enum class CommandStatus {
   kDone,
@@ -110,7 +111,9 @@ struct CommandScript {
 
 class CommandLine {
  public:
-  explicit CommandLine(Document& document);
+  // `document`: what its commands read and change; `context`: the application state it shares
+  // with the document, whose busy answers it sets while a command waits.
+  CommandLine(Document& document, std::shared_ptr<Context> context);
 
   // SendCommand: runs the line, or queues it while a command waits for the user.
   void Send(const std::string& line);
@@ -191,6 +194,7 @@ class CommandLine {
   static Outcome AskLinePoint(bool first);
 
   Document& document_;
+  std::shared_ptr<Context> context_;
   CommandNames names_;
   CommandScript script_;
   std::vector<CommandRecord> history_;

@@ -23,7 +23,7 @@ Document::Document(std::shared_ptr<Context> context)
       windowHandle_(NextWindowHandle()),
       drawing_(std::make_shared<Drawing>(context)),
       selectionSets_(std::make_shared<SelectionSets>(context, drawing_)),
-      commandLine_(std::make_shared<CommandLine>(*this)),
+      commandLine_(std::make_shared<CommandLine>(*this, context)),
       utility_(std::make_shared<Utility>(context, [this] { return ucs_; })),
       activeViewport_(std::make_shared<Viewport>(context, [this] {
         return windowLayout_.viewports.empty()
