@@ -147,6 +147,10 @@ struct Lines {
 
 }  // namespace
 
+std::string ProgressText(int done, int rows) {
+  return std::to_string(done) + " / " + std::to_string(rows);
+}
+
 std::vector<std::string> EventLines(const CorrectionEvent& event, TextStyle style) {
   return std::visit(Lines{style}, event);
 }

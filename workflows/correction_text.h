@@ -17,6 +17,9 @@ enum class TextStyle {
   kConsole,  // rectiq-cli: shorter lines, a plain decimal point
 };
 
+// The warp's progress as the result field and the terminal show it: "120 / 639".
+std::string ProgressText(int done, int rows);
+
 // The lines that tell `event`, in order.
 std::vector<std::string> EventLines(const CorrectionEvent& event, TextStyle style);
 

@@ -57,7 +57,7 @@ CorrectionResult CorrectInWindow(const CorrectionRequest& request, CorrectionOut
   };
   progress.sourceReady = [&window](const engine::Raster& source) { window.ShowSource(source); };
   progress.rows = [&window](int done, int rows) {
-    window.SetResultText(std::to_string(done) + " / " + std::to_string(rows));
+    window.SetResultText(ProgressText(done, rows));
     window.PumpMessages();
   };
   CorrectionResult result = RunCorrection(request, progress);

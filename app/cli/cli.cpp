@@ -23,6 +23,7 @@
 #include "platform/trace.h"
 #include "workflows/correction_pipeline.h"
 #include "workflows/correction_text.h"
+#include "workflows/request_steps.h"
 
 namespace rectiq::app {
 
@@ -238,9 +239,7 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
   };
   if (progress) {
-    watch.rows = [&](int done, int rows) {
-      show(std::to_string(done) + " / " + std::to_string(rows));
-    };
+    watch.rows = [&](int done, int rows) { show(workflows::ProgressText(done, rows)); };
   }
   engine::Raster corrected;
   try {
@@ -251,13 +250,13 @@ int Correct(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     throw;
   }
   if (progress) {
-    show(std::to_string(corrected.Width()) + " x " + std::to_string(corrected.Height()));
+    show(workflows::SizeText(corrected));
     err << '\r' << std::string(shown.size() + 3, ' ') << '\r' << std::flush;
   }
   out << held.str();
   source = engine::Raster();  // its memory goes back before the PNG writer takes its own
   platform::SaveCorrectedPng(corrected, positional[1]);
-  out << corrected.Width() << " x " << corrected.Height() << '\n';
+  out << workflows::SizeText(corrected) << '\n';
   return kExitOk;
 }
 
